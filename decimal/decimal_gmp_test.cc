@@ -1,0 +1,172 @@
+// Differential test: every operation against GMP on integers scaled by
+// 10^20, over operands drawn across the whole domain and beyond it.
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "decimal/decimal.h"
+
+namespace quantomat {
+namespace {
+
+constexpr int kOperationsPerKind = 100'000;
+
+const mpz_class& scale() {
+  static const mpz_class s("100000000000000000000");  // 10^20
+  return s;
+}
+const mpz_class& modulus() {
+  static const mpz_class m = scale() * scale();  // 10^40
+  return m;
+}
+
+mpz_class scaled_of(const decimal_value& v) {
+  std::string text = v.to_string();
+  text.erase(text.find('.'), 1);
+  return mpz_class(text, 10);
+}
+
+// The result the arithmetic promises for an exact scaled result r: the sign
+// of r and the 40 lowest digits of |r|.
+decimal_value expected_of(const mpz_class& r) {
+  mpz_class magnitude = abs(r) % modulus();
+  std::string digits = magnitude.get_str(10);
+  if (digits.size() < 21) digits.insert(0, 21 - digits.size(), '0');
+  const std::string text = std::string(r < 0 ? "-" : "") + digits.substr(0, digits.size() - 20) +
+                           "." + digits.substr(digits.size() - 20);
+  return decimal_value::parse(text).value();
+}
+
+class operand_source {
+ public:
+  explicit operand_source(unsigned seed) : random_(seed) {}
+
+  // A value of at most `integer_digits` integer digits, with the edges of
+  // the domain drawn far more often than their share.
+  decimal_value next(int integer_digits) {
+    std::string text = pick(0, 1) ? "-" : "";
+    switch (pick(0, 9)) {
+      case 0:  // a few units of 10^-20
+        text += "0." + std::string(19, '0') + std::to_string(pick(1, 9));
+        break;
+      case 1:  // just below 10^integer_digits
+        text += std::string(static_cast<std::size_t>(integer_digits), '9') + "." +
+                std::string(static_cast<std::size_t>(pick(0, 20)), '9');
+        break;
+      case 2:  // many nines
+        text += std::string(static_cast<std::size_t>(pick(1, integer_digits)), '9') + "." +
+                std::string(static_cast<std::size_t>(pick(0, 20)), '9');
+        break;
+      case 3:  // small integers and common rates
+        text += std::to_string(pick(0, 1000)) + "." + std::to_string(pick(0, 99));
+        break;
+      case 4:  // exactly one power of ten
+        text += pick(0, 1) ? "1" + std::string(static_cast<std::size_t>(pick(0, integer_digits - 1)), '0')
+                           : "0." + std::string(static_cast<std::size_t>(pick(0, 19)), '0') + "1";
+        break;
+      default:  // random digits of random lengths
+        text += digits(pick(0, integer_digits)) + "." + digits(pick(0, 20));
+        break;
+    }
+    return decimal_value::parse(text).value();
+  }
+
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  std::string digits(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s.push_back(static_cast<char>('0' + pick(0, 9)));
+    return s.empty() ? "0" : s;
+  }
+
+ private:
+  std::mt19937_64 random_;
+};
+
+// Domain sizes: operands of + and − up to 20 integer digits, of × and ÷ up
+// to 18; one draw in eight goes past the domain to check the 40-digit wrap.
+int integer_digits_for(operand_source& source, int domain) {
+  return source.pick(0, 7) == 0 ? 20 : domain;
+}
+
+TEST(DecimalGmpTest, AddAndSubtract) {
+  operand_source source(20261221);
+  for (int i = 0; i < kOperationsPerKind; ++i) {
+    const decimal_value a = source.next(integer_digits_for(source, 19));
+    const decimal_value b = source.next(integer_digits_for(source, 19));
+    ASSERT_EQ(add(a, b), expected_of(scaled_of(a) + scaled_of(b)))
+        << a.to_string() << " + " << b.to_string() << " gave " << add(a, b).to_string();
+    ASSERT_EQ(subtract(a, b), expected_of(scaled_of(a) - scaled_of(b)))
+        << a.to_string() << " - " << b.to_string() << " gave " << subtract(a, b).to_string();
+  }
+}
+
+TEST(DecimalGmpTest, Multiply) {
+  operand_source source(1);
+  for (int i = 0; i < kOperationsPerKind; ++i) {
+    const decimal_value a = source.next(integer_digits_for(source, 18));
+    const decimal_value b = source.next(integer_digits_for(source, 18));
+    mpz_class product = scaled_of(a) * scaled_of(b);
+    mpz_tdiv_q(product.get_mpz_t(), product.get_mpz_t(), scale().get_mpz_t());
+    ASSERT_EQ(multiply(a, b), expected_of(product))
+        << a.to_string() << " * " << b.to_string() << " gave " << multiply(a, b).to_string();
+  }
+}
+
+TEST(DecimalGmpTest, Divide) {
+  operand_source source(2);
+  for (int i = 0; i < kOperationsPerKind; ++i) {
+    decimal_value a = source.next(integer_digits_for(source, 18));
+    const decimal_value b = source.next(integer_digits_for(source, 18));
+    if (i % 4 == 0) {
+      // An exact quotient: a = b × q for a small q.
+      a = multiply(b, decimal_value::parse(std::to_string(source.pick(0, 100000))).value());
+    }
+    mpz_class quotient;
+    if (scaled_of(b) != 0) {
+      mpz_class numerator = scaled_of(a) * scale();
+      const mpz_class divisor = scaled_of(b);
+      mpz_tdiv_q(quotient.get_mpz_t(), numerator.get_mpz_t(), divisor.get_mpz_t());
+    }
+    ASSERT_EQ(divide(a, b), expected_of(quotient))
+        << a.to_string() << " / " << b.to_string() << " gave " << divide(a, b).to_string();
+  }
+}
+
+TEST(DecimalGmpTest, LoadAndStore) {
+  operand_source source(3);
+  for (int i = 0; i < kOperationsPerKind; ++i) {
+    // Load: a field of up to 20 integer and 20 decimal digits.
+    const int s = source.pick(0, 20);
+    const std::string chars = source.digits(source.pick(s == 0 ? 1 : s, s + 20));
+    const decimal_value loaded = load_digits(digit_field(chars, s));
+    mpz_class expected_load;
+    mpz_ui_pow_ui(expected_load.get_mpz_t(), 10, static_cast<unsigned long>(20 - s));
+    expected_load *= mpz_class(chars, 10);
+    ASSERT_EQ(loaded, expected_of(expected_load)) << "digits(" << chars.size() << ", " << s << ") " << chars;
+
+    // Store: rounded or truncated into digits(n, t).
+    const decimal_value v = source.next(integer_digits_for(source, 19));
+    const int t = source.pick(0, 20);
+    const int n = source.pick(t, std::min(40, t + 21));
+    const bool rounded = source.pick(0, 1) == 1;
+    mpz_class m = abs(scaled_of(v));
+    mpz_class unit;
+    mpz_ui_pow_ui(unit.get_mpz_t(), 10, static_cast<unsigned long>(20 - t));
+    if (rounded) m += unit / 2;
+    m /= unit;
+    mpz_class limit;
+    mpz_ui_pow_ui(limit.get_mpz_t(), 10, static_cast<unsigned long>(n));
+    std::string want = n == 0 ? "" : mpz_class(m % limit).get_str(10);
+    want.insert(0, static_cast<std::size_t>(n) - want.size(), '0');
+    const digit_field f = rounded ? store_rounded(v, n, t) : store_truncated(v, n, t);
+    ASSERT_EQ(f.chars(), want) << v.to_string() << (rounded ? " rounded" : " truncated")
+                               << " into digits(" << n << ", " << t << ")";
+    ASSERT_EQ(f.overflowed(), m >= limit) << v.to_string() << " into digits(" << n << ", " << t << ")";
+  }
+}
+
+}  // namespace
+}  // namespace quantomat

@@ -1,0 +1,49 @@
+#include "frame/program.h"
+
+#include <cerrno>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "frame/posix_target.h"
+
+namespace quantomat {
+
+namespace {
+
+constexpr std::string_view kRefusal =
+    " \r\nDiese Programm kann nur vom QUANTOMAT-Programm gestartet werden!\r\n";
+
+void print(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+int program_main(int argc, char** argv, report_function run) {
+  install_signal_handling();
+  std::vector<std::string_view> parameters;
+  for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+
+  const report_outcome outcome = run(parameters);
+  switch (outcome.what) {
+    case report_outcome::kind::completed:
+      return outcome.return_code;
+    case report_outcome::kind::rejected:
+      if (!outcome.fault.empty()) print(STDERR_FILENO, outcome.fault + "\n");
+      print(STDOUT_FILENO, kRefusal);
+      return outcome.return_code;
+    case report_outcome::kind::channel_failure:
+      print(STDERR_FILENO,
+            "\r\nRun time error number: " + std::string(three_digits(outcome.error)) + " \r\n");
+      return kChannelFailureStatus;
+  }
+  return outcome.return_code;
+}
+
+}  // namespace quantomat
