@@ -310,6 +310,14 @@ decimal_value divide(const decimal_value& a, const decimal_value& b) {
   return decimal_value::of_scaled(a.is_negative() != b.is_negative(), m);
 }
 
+int integer_part_up_to(const decimal_value& v, int cap) {
+  const limbs& m = v.scaled_magnitude();
+  // Integer digits start at position 20: limb 2 holds digits 18 to 26.
+  if (m[3] != 0 || m[4] != 0) return cap;
+  const std::uint64_t integer = m[2] / 100;  // below 10^7
+  return integer > static_cast<std::uint64_t>(cap) ? cap : static_cast<int>(integer);
+}
+
 digit_field store_truncated(const decimal_value& v, int n, int s) { return store(v, n, s, false); }
 
 digit_field store_rounded(const decimal_value& v, int n, int s) { return store(v, n, s, true); }

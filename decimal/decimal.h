@@ -65,6 +65,10 @@ decimal_value multiply(const decimal_value& a, const decimal_value& b);
 // a ÷ b, cut after the 20th decimal toward zero; plus zero when b is zero.
 decimal_value divide(const decimal_value& a, const decimal_value& b);
 
+// Returns the integer part of the magnitude, or cap when it is larger
+// (cap at least 0).
+int integer_part_up_to(const decimal_value& v, int cap);
+
 // Stores the magnitude into digits(n, s): decimals after the s-th dropped,
 // then the n lowest digits kept (n up to 40, s up to 20). When a dropped
 // high-order digit is not zero the field carries the overflow mark; its

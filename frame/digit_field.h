@@ -47,6 +47,11 @@ class digit_field {
   // True when the value meant for this field did not fit it.
   constexpr bool overflowed() const { return overflowed_; }
   constexpr void mark_overflow() { overflowed_ = true; }
+  // Carries the mark of a field this one was computed from.
+  constexpr digit_field& keep_mark_of(const digit_field& source) {
+    overflowed_ = overflowed_ || source.overflowed_;
+    return *this;
+  }
 
   friend constexpr bool operator==(const digit_field&, const digit_field&) = default;
 

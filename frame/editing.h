@@ -21,7 +21,7 @@ class edit_layout {
   // possibly a 9, then optionally ",99".
   template <std::size_t N>
   consteval edit_layout(const char (&pattern)[N]) : pattern_(std::string_view(pattern, N - 1)) {  // NOLINT
-    if (!has_report_shape(view())) throw "not a layout of the reports";
+    if (!has_report_shape(std::string_view(pattern, N - 1))) throw "not a layout of the reports";
   }
 
   // Returns the layout for any string of Z, 9, "." and "," with at most one
