@@ -37,7 +37,7 @@ std::string table_notes(char mode) {
          text("Berechnung nicht berücksichtigt.") + e.off;
 }
 
-std::string result_notes(char mode, bool savings_goal, bool advice) {
+std::string expected_result_notes(char mode, bool savings_goal, bool advice) {
   std::string notes = text("Hinweise:") + text("─────────") + blank() +
                       text("Die Zahlen und Eckdaten sind sorgfältig zusammengestellt worden.") +
                       text("Für die Richtigkeit der Rechenergebnisse kann jedoch keine") +

@@ -33,7 +33,7 @@ std::string title_block(char mode, std::initializer_list<at> module_title);
 std::string table_notes(char mode);
 // The result-form notes block, with the savings-goal lines (and advice)
 // when asked.
-std::string result_notes(char mode, bool savings_goal, bool advice);
+std::string expected_result_notes(char mode, bool savings_goal, bool advice);
 // The report end: CR FF.
 inline constexpr std::string_view kReportEnd = "\r\f";
 

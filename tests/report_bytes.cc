@@ -36,7 +36,7 @@ std::string cp437(std::string_view utf8) {
   return out;
 }
 
-std::string line(std::initializer_list<at> texts) {
+std::string line(std::span<const at> texts) {
   std::string record(80, ' ');
   for (const at& t : texts) {
     const std::string bytes = cp437(t.utf8);

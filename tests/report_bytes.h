@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,10 @@ struct at {
 
 // The bytes of an ordinary line write: the texts at their columns, trailing
 // spaces dropped, CR LF.
-std::string line(std::initializer_list<at> texts);
+std::string line(std::span<const at> texts);
+inline std::string line(std::initializer_list<at> texts) {
+  return line(std::span<const at>(texts.begin(), texts.size()));
+}
 // A blank line: CR LF.
 std::string blank(int count = 1);
 // A text line (column 6).
