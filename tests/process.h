@@ -1,0 +1,58 @@
+// Test helpers: running a program as a child process in a scratch folder.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quantomat::testing {
+
+// A scratch folder, removed with its contents at the end of the test.
+class scratch_dir {
+ public:
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // The file's bytes, or nothing when it does not exist.
+  std::optional<std::string> read(const std::string& name) const;
+  void write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+struct run_options {
+  std::string cwd;                        // folder to run in
+  std::vector<std::string> env;           // NAME=value added to the environment
+  bool unprivileged = false;              // drop root to nobody before exec
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes
+  int timeout_seconds = 60;               // killed with SIGKILL after this
+};
+
+struct run_result {
+  int exit_status = -1;  // exit status, or 128 + signal when killed
+  std::string out;       // standard output
+  std::string err;       // standard error
+  bool timed_out = false;
+};
+
+// Runs the program with the arguments (argv[1..]), standard input from
+// /dev/null, and waits for it.
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                       const run_options& options);
+
+// Runs body in a forked child (no exec) with its standard output and error
+// captured; the child's exit status is body's return value.
+run_result run_in_child(const std::string& cwd, const std::function<int()>& body);
+
+// The path of one of the five programs, next to the test binary's build.
+std::string program_path(const std::string& name);
+
+}  // namespace quantomat::testing
