@@ -1,0 +1,73 @@
+#include "frame/module.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/report_bytes.h"
+
+namespace quantomat {
+namespace {
+
+using testing::line;
+
+constexpr parameter_spec kSpecs[] = {title_text("titeltext1"), ignored(), title_text("titeltext2"),
+                                     mode_byte()};
+constexpr module_definition kModule{"probe", kSpecs};
+
+// A module whose own lines are one text line.
+report_outcome run(module_state& state, std::vector<std::string_view> parameters,
+                   report_target& target) {
+  return run_report(state, kModule, parameters, target, [](report_writer& out, const parameter_list&) {
+    out.write_text_line("eigene Zeile");
+  });
+}
+
+TEST(RunReportTest, WritesTheBodyAndTheReportEnd) {
+  module_state state;
+  memory_target target;
+  const report_outcome outcome = run(state, {"Eins", "", "Zwei", "4"}, target);
+  EXPECT_EQ(outcome.what, report_outcome::kind::completed);
+  EXPECT_EQ(outcome.return_code, 0);
+  EXPECT_TRUE(state.channel_bound);
+  EXPECT_TRUE(testing::same_report(line({{6, "eigene Zeile"}}) + "\r\f", target.file));
+}
+
+TEST(RunReportTest, WrongModeAndMalformedListOpenNothing) {
+  module_state state;
+  memory_target target;
+  target.open_failure = error_number::other;  // any open would show as a failure
+  for (std::string_view mode : {" ", "0", "5", "a"}) {
+    const report_outcome outcome = run(state, {"Eins", "", "Zwei", mode}, target);
+    EXPECT_EQ(outcome.what, report_outcome::kind::rejected) << mode;
+    EXPECT_EQ(outcome.fault, "");
+  }
+  const report_outcome malformed = run(state, {"Eins", "", "Zwei"}, target);
+  EXPECT_EQ(malformed.what, report_outcome::kind::rejected);
+  EXPECT_EQ(malformed.fault, "probe: expected 4 parameters, got 3");
+  EXPECT_EQ(target.file, "");
+}
+
+TEST(RunReportTest, ChannelFailuresCarryTheirNumber) {
+  module_state state;
+  memory_target target;
+  target.open_failure = error_number::access_denied;
+  report_outcome outcome = run(state, {"Eins", "", "Zwei", "4"}, target);
+  EXPECT_EQ(outcome.what, report_outcome::kind::channel_failure);
+  EXPECT_EQ(outcome.error, error_number::access_denied);
+
+  target.open_failure.reset();
+  target.commit_failure = error_number::device_not_ready;
+  outcome = run(state, {"Eins", "", "Zwei", "1"}, target);
+  EXPECT_EQ(outcome.what, report_outcome::kind::channel_failure);
+  EXPECT_EQ(outcome.error, error_number::device_not_ready);
+  EXPECT_FALSE(state.channel.is_open());
+
+  // The state survives a failure: the next report is complete.
+  target.commit_failure.reset();
+  EXPECT_EQ(run(state, {"Eins", "", "Zwei", "4"}, target).what, report_outcome::kind::completed);
+}
+
+}  // namespace
+}  // namespace quantomat
