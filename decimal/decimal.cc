@@ -34,11 +34,12 @@ limbs add_magnitudes(const limbs& a, const limbs& b) {
   limbs sum;
   std::uint32_t carry = 0;
   for (int i = 0; i < kLimbs; ++i) {
-    std::uint32_t s = a[i] + b[i] + carry;  // below 2 * 10^9 + 1 < 2^32
+    const std::uint32_t s = a[i] + b[i] + carry;  // below 2 * 10^9 + 1 < 2^32
     carry = s >= kBase;
-    sum[i] = carry ? s - static_cast<std::uint32_t>(kBase) : s;
+    sum[i] = s - (carry ? static_cast<std::uint32_t>(kBase) : 0);
   }
-  sum[kLimbs - 1] %= kTopLimbBound;
+  // Both magnitudes are below 10^40, so one subtraction wraps the sum.
+  if (sum[kLimbs - 1] >= kTopLimbBound) sum[kLimbs - 1] -= kTopLimbBound;
   return sum;
 }
 
@@ -49,8 +50,7 @@ limbs subtract_magnitudes(const limbs& a, const limbs& b) {
   for (int i = 0; i < kLimbs; ++i) {
     const std::uint32_t subtrahend = b[i] + borrow;
     borrow = a[i] < subtrahend;
-    difference[i] = borrow ? a[i] + static_cast<std::uint32_t>(kBase) - subtrahend
-                           : a[i] - subtrahend;
+    difference[i] = a[i] - subtrahend + (borrow ? static_cast<std::uint32_t>(kBase) : 0);
   }
   return difference;
 }
@@ -63,9 +63,19 @@ decimal_value add_signed(bool a_negative, const limbs& a, bool b_negative, const
                    : decimal_value::of_scaled(b_negative, subtract_magnitudes(b, a));
 }
 
-// Digit p (0 = the 20th decimal) of a magnitude in limbs; p < 45.
-std::uint32_t digit_at(const limbs& m, int p) {
-  return m[static_cast<std::size_t>(p / kLimbDigits)] / kPow10[p % kLimbDigits] % 10;
+// Writes the nine digits of a limb, most significant first.
+void limb_digits(std::uint32_t limb, char* out) {
+  for (int k = kLimbDigits - 1; k >= 0; --k) {
+    out[k] = static_cast<char>('0' + limb % 10);
+    limb /= 10;
+  }
+}
+
+// The number of limbs up to the highest non-zero one.
+int length_of(const limbs& m) {
+  int n = kLimbs;
+  while (n > 0 && m[static_cast<std::size_t>(n - 1)] == 0) --n;
+  return n;
 }
 
 // Long division of u (size un) by v (size vn, top limb non-zero, vn >= 2),
@@ -146,17 +156,27 @@ digit_field store(const decimal_value& v, int n, int s, bool rounded) {
       m[i] = carry ? t - static_cast<std::uint32_t>(kBase) : t;
     }
   }
-  char chars[digit_field::kMaxLength];
+  // The digits of all limbs, most significant first: position p (0 = the
+  // 20th decimal) is all[44 - p].
+  constexpr int kAllDigits = kLimbs * kLimbDigits;
+  char all[kAllDigits];
   const int highest = lowest + n;  // first position not kept
+  const int first_limb = lowest / kLimbDigits;
+  const int last_limb = std::min(kLimbs - 1, (highest - 1) / kLimbDigits);
+  for (int i = first_limb; i <= last_limb && n > 0; ++i) {
+    limb_digits(m[static_cast<std::size_t>(i)], all + kAllDigits - kLimbDigits * (i + 1));
+  }
+  char chars[digit_field::kMaxLength];
   for (int p = lowest; p < highest; ++p) {
-    chars[highest - 1 - p] = static_cast<char>('0' + (p < kLimbs * kLimbDigits ? digit_at(m, p) : 0));
+    chars[highest - 1 - p] = p < kAllDigits ? all[kAllDigits - 1 - p] : '0';
   }
   digit_field field(std::string_view(chars, static_cast<std::size_t>(n)), s);
-  for (int p = highest; p < kLimbs * kLimbDigits; ++p) {
-    if (digit_at(m, p) != 0) {
-      field.mark_overflow();
-      break;
-    }
+  // Dropped high-order digits are not all zero when m >= 10^highest.
+  if (highest < kAllDigits) {
+    const int limb = highest / kLimbDigits;
+    bool lost = m[static_cast<std::size_t>(limb)] >= kPow10[highest % kLimbDigits];
+    for (int i = limb + 1; i < kLimbs; ++i) lost = lost || m[static_cast<std::size_t>(i)] != 0;
+    if (lost) field.mark_overflow();
   }
   return field;
 }
@@ -166,7 +186,7 @@ digit_field store(const decimal_value& v, int n, int s, bool rounded) {
 bool decimal_value::is_zero() const { return is_zero_magnitude(magnitude_); }
 
 decimal_value decimal_value::of_scaled(bool negative, limbs magnitude) {
-  magnitude[kLimbs - 1] %= kTopLimbBound;
+  if (magnitude[kLimbs - 1] >= kTopLimbBound) magnitude[kLimbs - 1] %= kTopLimbBound;
   decimal_value v;
   v.magnitude_ = magnitude;
   v.negative_ = negative && !is_zero_magnitude(magnitude);
@@ -206,18 +226,46 @@ std::optional<decimal_value> decimal_value::parse(std::string_view text) {
 }
 
 std::string decimal_value::to_string() const {
-  std::string digits;
-  for (int p = kDigits - 1; p >= 0; --p) digits.push_back(static_cast<char>('0' + digit_at(magnitude_, p)));
-  std::string integer = digits.substr(0, kDigits - kFractionDigits);
-  integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
-  return (negative_ ? "-" : "") + integer + "." + digits.substr(kDigits - kFractionDigits);
+  char all[kLimbs * kLimbDigits];
+  for (int i = 0; i < kLimbs; ++i) {
+    limb_digits(magnitude_[static_cast<std::size_t>(i)], all + kLimbDigits * (kLimbs - 1 - i));
+  }
+  const std::string_view digits(all + kLimbs * kLimbDigits - kDigits, kDigits);
+  std::string_view integer = digits.substr(0, kDigits - kFractionDigits);
+  integer.remove_prefix(std::min(integer.find_first_not_of('0'), integer.size() - 1));
+  std::string out;
+  if (negative_) out.push_back('-');
+  out.append(integer);
+  out.push_back('.');
+  out.append(digits.substr(kDigits - kFractionDigits));
+  return out;
 }
 
 decimal_value load_digits(const digit_field& field) {
-  // Sums per limb first: up to 40 characters of value up to 15 each.
-  std::uint64_t sums[kLimbs] = {};
   const std::string_view chars = field.chars();
   const int n = field.length();
+  if (n <= 18) {
+    // The characters as one number (each below 16, so 18 of them fit 64
+    // bits), then shifted up by the 20 - s decimals it lacks.
+    std::uint64_t number = 0;
+    for (char c : chars) number = number * 10 + (static_cast<unsigned char>(c) & 0x0F);
+    const int shift = kFractionDigits - field.scale();  // 2 to 20
+    std::uint64_t parts[3] = {number % kBase, number / kBase % kBase, number / kBase / kBase};
+    const std::uint64_t factor = kPow10[shift % kLimbDigits];
+    limbs m{};
+    std::uint64_t carry = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int target = i + shift / kLimbDigits;
+      const std::uint64_t t = parts[i] * factor + carry;
+      if (target < kLimbs) m[static_cast<std::size_t>(target)] = static_cast<std::uint32_t>(t % kBase);
+      carry = t / kBase;
+    }
+    const int top = 3 + shift / kLimbDigits;
+    if (top < kLimbs) m[static_cast<std::size_t>(top)] = static_cast<std::uint32_t>(carry);
+    return decimal_value::of_scaled(false, m);
+  }
+  // Sums per limb first: up to 40 characters of value up to 15 each.
+  std::uint64_t sums[kLimbs] = {};
   for (int i = 0; i < n; ++i) {
     // Position of character i: its exponent (n - s - 1 - i) plus 20.
     const int position = kFractionDigits + n - field.scale() - 1 - i;
@@ -250,8 +298,10 @@ decimal_value multiply(const decimal_value& a, const decimal_value& b) {
   // and they lie in limbs 2 to 6. Lower limbs are needed for their carries.
   constexpr int kColumns = 7;
   std::uint64_t column[kColumns] = {};  // each below 5 × 10^18
-  for (int i = 0; i < kLimbs; ++i) {
-    for (int j = 0; i + j < kColumns && j < kLimbs; ++j) {
+  const int x_length = length_of(x);
+  const int y_length = length_of(y);
+  for (int i = 0; i < x_length; ++i) {
+    for (int j = 0; i + j < kColumns && j < y_length; ++j) {
       column[i + j] += std::uint64_t{x[i]} * y[j];
     }
   }

@@ -1,0 +1,192 @@
+// Each decimal operation side by side with the same operation done by GMP
+// on integers scaled by 10^20.
+#include <benchmark/benchmark.h>
+#include <gmp.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decimal/decimal.h"
+
+namespace quantomat {
+namespace {
+
+constexpr int kOperands = 1024;
+
+// Operands of the module formulas' size: rates, amounts and capitals up to
+// 10^9 with up to 20 decimals, and a share of long values across the domain.
+struct operands {
+  std::vector<decimal_value> values;
+  std::vector<mpz_t> scaled;
+  std::vector<std::string> fields;  // 13 digit characters
+  std::vector<digit_field> digit_fields;  // the same as digits(13, 4)
+
+  operands() : scaled(kOperands) {
+    std::mt19937_64 random(42);
+    auto digits = [&](int n) {
+      std::string s;
+      for (int i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + random() % 10));
+      return s;
+    };
+    for (int i = 0; i < kOperands; ++i) {
+      const bool long_value = i % 4 == 0;
+      std::string text = i % 3 == 0 ? "-1" : "1";
+      text.append(digits(long_value ? 16 : static_cast<int>(random() % 9)));
+      text.push_back('.');
+      text.append(digits(long_value ? 20 : static_cast<int>(random() % 5)));
+      values.push_back(decimal_value::parse(text).value());
+      std::string scaled_text = values.back().to_string();
+      scaled_text.erase(scaled_text.find('.'), 1);
+      mpz_init_set_str(scaled[i], scaled_text.c_str(), 10);
+      fields.push_back(digits(13));
+      digit_fields.emplace_back(fields.back(), 4);
+    }
+  }
+  ~operands() {
+    for (auto& z : scaled) mpz_clear(z);
+  }
+};
+
+const operands& data() {
+  static const operands d;
+  return d;
+}
+
+struct gmp_scratch {
+  mpz_t result, temp, scale;
+  gmp_scratch() {
+    mpz_inits(result, temp, nullptr);
+    mpz_init_set_str(scale, "100000000000000000000", 10);
+  }
+  ~gmp_scratch() { mpz_clears(result, temp, scale, nullptr); }
+};
+
+template <decimal_value (*Op)(const decimal_value&, const decimal_value&)>
+void BM_Decimal(benchmark::State& state) {
+  const auto& v = data().values;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Op(v[i % kOperands], v[(i + 1) % kOperands]));
+    ++i;
+  }
+}
+
+void BM_GmpAdd(benchmark::State& state) {
+  gmp_scratch g;
+  const auto& z = data().scaled;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    mpz_add(g.result, z[i % kOperands], z[(i + 1) % kOperands]);
+    benchmark::DoNotOptimize(g.result);
+    ++i;
+  }
+}
+
+void BM_GmpSubtract(benchmark::State& state) {
+  gmp_scratch g;
+  const auto& z = data().scaled;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    mpz_sub(g.result, z[i % kOperands], z[(i + 1) % kOperands]);
+    benchmark::DoNotOptimize(g.result);
+    ++i;
+  }
+}
+
+void BM_GmpMultiply(benchmark::State& state) {
+  gmp_scratch g;
+  const auto& z = data().scaled;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    mpz_mul(g.temp, z[i % kOperands], z[(i + 1) % kOperands]);
+    mpz_tdiv_q(g.result, g.temp, g.scale);
+    benchmark::DoNotOptimize(g.result);
+    ++i;
+  }
+}
+
+void BM_GmpDivide(benchmark::State& state) {
+  gmp_scratch g;
+  const auto& z = data().scaled;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    mpz_mul(g.temp, z[i % kOperands], g.scale);
+    mpz_tdiv_q(g.result, g.temp, z[(i + 1) % kOperands]);
+    benchmark::DoNotOptimize(g.result);
+    ++i;
+  }
+}
+
+void BM_DecimalLoad(benchmark::State& state) {
+  const auto& f = data().digit_fields;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(load_digits(f[i % kOperands]));
+    ++i;
+  }
+}
+
+void BM_GmpLoad(benchmark::State& state) {
+  gmp_scratch g;
+  mpz_t unit;
+  mpz_init(unit);
+  mpz_ui_pow_ui(unit, 10, 16);
+  const auto& f = data().fields;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    mpz_set_str(g.temp, f[i % kOperands].c_str(), 10);
+    mpz_mul(g.result, g.temp, unit);
+    benchmark::DoNotOptimize(g.result);
+    ++i;
+  }
+  mpz_clear(unit);
+}
+
+void BM_DecimalStoreRounded(benchmark::State& state) {
+  const auto& v = data().values;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(store_rounded(v[i % kOperands], 13, 4));
+    ++i;
+  }
+}
+
+void BM_GmpStoreRounded(benchmark::State& state) {
+  gmp_scratch g;
+  mpz_t unit, half, limit;
+  mpz_inits(unit, half, limit, nullptr);
+  mpz_ui_pow_ui(unit, 10, 16);
+  mpz_tdiv_q_ui(half, unit, 2);
+  mpz_ui_pow_ui(limit, 10, 13);
+  char digits[64];
+  const auto& z = data().scaled;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    mpz_abs(g.temp, z[i % kOperands]);
+    mpz_add(g.temp, g.temp, half);
+    mpz_tdiv_q(g.result, g.temp, unit);
+    mpz_tdiv_r(g.result, g.result, limit);
+    benchmark::DoNotOptimize(mpz_get_str(digits, 10, g.result));
+    ++i;
+  }
+  mpz_clears(unit, half, limit, nullptr);
+}
+
+BENCHMARK(BM_Decimal<add>)->Name("add/decimal");
+BENCHMARK(BM_GmpAdd)->Name("add/gmp");
+BENCHMARK(BM_Decimal<subtract>)->Name("subtract/decimal");
+BENCHMARK(BM_GmpSubtract)->Name("subtract/gmp");
+BENCHMARK(BM_Decimal<multiply>)->Name("multiply/decimal");
+BENCHMARK(BM_GmpMultiply)->Name("multiply/gmp");
+BENCHMARK(BM_Decimal<divide>)->Name("divide/decimal");
+BENCHMARK(BM_GmpDivide)->Name("divide/gmp");
+BENCHMARK(BM_DecimalLoad)->Name("load_digits/decimal");
+BENCHMARK(BM_GmpLoad)->Name("load_digits/gmp");
+BENCHMARK(BM_DecimalStoreRounded)->Name("store_rounded/decimal");
+BENCHMARK(BM_GmpStoreRounded)->Name("store_rounded/gmp");
+
+}  // namespace
+}  // namespace quantomat
+
+BENCHMARK_MAIN();
