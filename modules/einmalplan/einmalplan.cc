@@ -34,10 +34,11 @@ constexpr int kMaxRows = 99;
 
 decimal_value constant(std::string_view text) { return decimal_value::parse(text).value(); }
 
-// One capital column: its rate, the capital carried with four decimals and
-// the capital rounded to the cent as printed.
+// One capital column: the yearly factor 1 + (zins ÷ 100), worked out once,
+// the capital carried with four decimals and the capital rounded to the
+// cent as printed.
 struct spalte {
-  decimal_value zins;
+  decimal_value zinsfaktor;
   digit_field kapital;
   digit_field kapital_gerundet = digit_field::zeros(11, 2);
 };
@@ -76,16 +77,14 @@ void write_report(report_writer& out, const parameter_list& p) {
   // after the last. The row count is laufzeit as it loads, at most 99.
   digit_field jahr = store_truncated(add(load_digits(startjahr), k1), 4, 0);
   const digit_field start_kapital = store_truncated(load_digits(anlagebetrag), 13, 4);
-  spalte spalten[3] = {{load_digits(zins[0]), start_kapital},
-                       {load_digits(zins[1]), start_kapital},
-                       {load_digits(zins[2]), start_kapital}};
+  spalte spalten[3];
+  for (int i = 0; i < 3; ++i) spalten[i] = {add(k1, divide(load_digits(zins[i]), k100)), start_kapital};
 
   const int zeilen = integer_part_up_to(load_digits(laufzeit), kMaxRows);
   int jahreszaehler = 0;
   while (jahreszaehler < zeilen) {
     for (spalte& s : spalten) {
-      s.kapital = store_truncated(multiply(add(k1, divide(s.zins, k100)), load_digits(s.kapital)),
-                                  13, 4).keep_mark_of(s.kapital);
+      s.kapital = store_truncated(multiply(s.zinsfaktor, load_digits(s.kapital)), 13, 4).keep_mark_of(s.kapital);
     }
     for (spalte& s : spalten) {
       s.kapital_gerundet = store_rounded(load_digits(s.kapital), 11, 2).keep_mark_of(s.kapital);

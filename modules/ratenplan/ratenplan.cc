@@ -36,9 +36,13 @@ constexpr int kMaxRows = 99;
 
 decimal_value constant(std::string_view text) { return decimal_value::parse(text).value(); }
 
-// One capital column: its rate and the capital after the current row.
+// One capital column. The parts of the row formula that do not change from
+// year to year are worked out once, in the formula's own order:
+//   kapital ← (jahresbetrag + (((anlagebetrag ÷ 100) × zins) × 6.50))
+//             + (kapital × (1 + (zins ÷ 100)))
 struct spalte {
-  decimal_value zins;
+  decimal_value einzahlungen_mit_zinsen;  // jahresbetrag + (((anlagebetrag ÷ 100) × zins) × 6.50)
+  decimal_value zinsfaktor;               // 1 + (zins ÷ 100)
   digit_field kapital = digit_field::zeros(10, 2);
 };
 
@@ -82,17 +86,20 @@ void write_report(report_writer& out, const parameter_list& p) {
   // after the last. The row count is laufzeit as it loads, at most 99.
   digit_field jahr = store_truncated(add(load_digits(startjahr), k1), 4, 0);
   const digit_field jahresbetrag = store_truncated(multiply(load_digits(anlagebetrag), k12), 8, 2);
-  spalte spalten[3] = {{load_digits(zins[0])}, {load_digits(zins[1])}, {load_digits(zins[2])}};
+  spalte spalten[3];
+  for (int i = 0; i < 3; ++i) {
+    const decimal_value z = load_digits(zins[i]);
+    spalten[i].einzahlungen_mit_zinsen = add(
+        load_digits(jahresbetrag), multiply(multiply(divide(load_digits(anlagebetrag), k100), z), k6_50));
+    spalten[i].zinsfaktor = add(k1, divide(z, k100));
+  }
 
   const int zeilen = integer_part_up_to(load_digits(laufzeit), kMaxRows);
   int jahreszaehler = 0;
   while (jahreszaehler < zeilen) {
     for (spalte& s : spalten) {
-      s.kapital = store_rounded(
-          add(add(load_digits(jahresbetrag),
-                  multiply(multiply(divide(load_digits(anlagebetrag), k100), s.zins), k6_50)),
-              multiply(load_digits(s.kapital), add(k1, divide(s.zins, k100)))),
-          10, 2).keep_mark_of(s.kapital);
+      s.kapital = store_rounded(add(s.einzahlungen_mit_zinsen, multiply(load_digits(s.kapital), s.zinsfaktor)),
+                                10, 2).keep_mark_of(s.kapital);
     }
     out.write_line({{9, edit_month_year(startmonat, jahr)},
                     {22, edit_digits(spalten[0].kapital, kKapital)},

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# What a user feels: one whole ratenplan run of 99 years in mode "4" (start,
+# compute, append, sync, exit) side by side with dd appending the same
+# report bytes with the same durability and no computation. Also the peak
+# resident memory of each. Needs hyperfine and GNU time (Debian packages
+# hyperfine and time).
+#
+#   bench/process.sh [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-300}"
+command -v hyperfine >/dev/null || { echo "bench/process.sh needs hyperfine (apt-get install hyperfine)"; exit 2; }
+test -x /usr/bin/time || { echo "bench/process.sh needs GNU time (apt-get install time)"; exit 2; }
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target ratenplan >/dev/null
+program="$PWD/build/bench/modules/ratenplan"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+args=(Sparplan "" Vorschlag 0100 03 1996 99 0500 0500 0650 0800 4)
+"$program" "${args[@]}"
+mv QUANTOMA.TXT report.bin
+quoted="$(printf '%q ' "$program" "${args[@]}")"
+dd_command="dd if=report.bin of=DD.TXT oflag=append conv=notrunc,fsync status=none"
+
+# Rounds that alternate the two commands, so that drift in the cost of an
+# fsync meets both alike; the ratio is taken over all runs of all rounds.
+rounds=10
+per_round=$(( (runs + rounds - 1) / rounds ))
+for round in $(seq 1 "$rounds"); do
+  hyperfine --shell=none --warmup 3 --runs "$per_round" --export-json "program-$round.json" \
+    --style none "$quoted" >/dev/null
+  hyperfine --shell=none --warmup 3 --runs "$per_round" --export-json "dd-$round.json" \
+    --style none "$dd_command" >/dev/null
+done
+
+python3 - "$rounds" <<'PY'
+import json, statistics, sys
+rounds = int(sys.argv[1])
+def times(kind):
+    return [t for r in range(1, rounds + 1) for t in json.load(open(f"{kind}-{r}.json"))["results"][0]["times"]]
+program, dd = times("program"), times("dd")
+print(f"ratenplan 99 years, mode 4: median {statistics.median(program) * 1000:.2f} ms, "
+      f"mean {statistics.mean(program) * 1000:.2f} ms over {len(program)} runs")
+print(f"dd append + fsync, same bytes: median {statistics.median(dd) * 1000:.2f} ms, "
+      f"mean {statistics.mean(dd) * 1000:.2f} ms over {len(dd)} runs")
+print(f"time ratio ratenplan / dd: median {statistics.median(program) / statistics.median(dd):.3f}, "
+      f"mean {statistics.mean(program) / statistics.mean(dd):.3f} (goal <= 1.10)")
+PY
+
+peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'; }
+ratenplan_kb="$(peak "$program" "${args[@]}")"
+dd_kb="$(peak dd if=report.bin of=DD.TXT oflag=append conv=notrunc,fsync status=none)"
+echo "peak resident memory: ratenplan ${ratenplan_kb} kB, dd ${dd_kb} kB," \
+  "ratio $(python3 -c "print(f'{$ratenplan_kb / $dd_kb:.2f}')") (goal <= 1.5)"
