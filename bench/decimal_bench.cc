@@ -14,8 +14,9 @@ namespace {
 
 constexpr int kOperands = 1024;
 
-// Operands of the module formulas' size: rates, amounts and capitals up to
-// 10^9 with up to 20 decimals, and a share of long values across the domain.
+// Operands of the module formulas' size and beyond, inside the exact domain
+// for every pair: rates, amounts and capitals up to 10^9 with up to 4
+// decimals, and one in four with 10 integer digits and all 20 decimals.
 struct operands {
   std::vector<decimal_value> values;
   std::vector<mpz_t> scaled;
@@ -32,7 +33,7 @@ struct operands {
     for (int i = 0; i < kOperands; ++i) {
       const bool long_value = i % 4 == 0;
       std::string text = i % 3 == 0 ? "-1" : "1";
-      text.append(digits(long_value ? 16 : static_cast<int>(random() % 9)));
+      text.append(digits(long_value ? 9 : static_cast<int>(random() % 9)));
       text.push_back('.');
       text.append(digits(long_value ? 20 : static_cast<int>(random() % 5)));
       values.push_back(decimal_value::parse(text).value());

@@ -1,197 +1,385 @@
 #include "decimal/decimal.h"
 
 #include <algorithm>
+#include <bit>
+
+#include "decimal/words.h"
 
 namespace quantomat {
 
 namespace {
 
-using limbs = decimal_value::limbs;
-constexpr int kLimbs = decimal_value::kLimbs;
-constexpr std::uint64_t kBase = decimal_value::kLimbBase;
-constexpr int kLimbDigits = 9;
+using namespace words;
+
 constexpr int kFractionDigits = 20;
 constexpr int kDigits = 40;
-// The top limb holds digits 36 to 44; digits from the 40th on are dropped.
-constexpr std::uint32_t kTopLimbBound = 10'000;
+constexpr int kWords = 3;
 
-constexpr std::uint32_t kPow10[kLimbDigits + 1] = {
-    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
+constexpr u64 power(u64 base, int exponent) {
+  u64 p = 1;
+  for (int i = 0; i < exponent; ++i) p *= base;
+  return p;
+}
 
-int compare_magnitudes(const limbs& a, const limbs& b) {
-  for (int i = kLimbs - 1; i >= 0; --i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+// 5^k for k = 0 to 20: 10^k = 5^k × 2^k, and 5^20 still fits a word.
+constexpr auto kPow5 = [] {
+  std::array<u64, kFractionDigits + 1> p{};
+  for (int k = 0; k <= kFractionDigits; ++k) p[static_cast<std::size_t>(k)] = power(5, k);
+  return p;
+}();
+
+// 10^k for k = 0 to 19.
+constexpr auto kPow10 = [] {
+  std::array<u64, 20> p{};
+  for (int k = 0; k < 20; ++k) p[static_cast<std::size_t>(k)] = power(10, k);
+  return p;
+}();
+constexpr u64 kTen19 = kPow10[19];
+
+// 5^k prepared for division by multiplication.
+constexpr auto kDividePow5 = [] {
+  std::array<prepared_divisor, kFractionDigits + 1> d{};
+  for (int k = 0; k <= kFractionDigits; ++k) d[static_cast<std::size_t>(k)] = prepared_divisor(kPow5[static_cast<std::size_t>(k)]);
+  return d;
+}();
+
+// "00" to "99", the digits of every number below 100.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
   }
-  return 0;
-}
+  return pairs;
+}();
 
-bool is_zero_magnitude(const limbs& m) {
-  return std::all_of(m.begin(), m.end(), [](std::uint32_t limb) { return limb == 0; });
-}
+// 10^40, the capacity: magnitudes stay below it.
+constexpr u64 kCapacity[kWords] = {0xb9f5610000000000, 0x6329f1c35ca4bfab, 0x1d};
 
-// a + b, modulo 10^40.
-limbs add_magnitudes(const limbs& a, const limbs& b) {
-  limbs sum;
-  std::uint32_t carry = 0;
-  for (int i = 0; i < kLimbs; ++i) {
-    const std::uint32_t s = a[i] + b[i] + carry;  // below 2 * 10^9 + 1 < 2^32
-    carry = s >= kBase;
-    sum[i] = s - (carry ? static_cast<std::uint32_t>(kBase) : 0);
-  }
-  // Both magnitudes are below 10^40, so one subtraction wraps the sum.
-  if (sum[kLimbs - 1] >= kTopLimbBound) sum[kLimbs - 1] -= kTopLimbBound;
-  return sum;
-}
-
-// a − b for a >= b.
-limbs subtract_magnitudes(const limbs& a, const limbs& b) {
-  limbs difference;
-  std::uint32_t borrow = 0;
-  for (int i = 0; i < kLimbs; ++i) {
-    const std::uint32_t subtrahend = b[i] + borrow;
-    borrow = a[i] < subtrahend;
-    difference[i] = a[i] - subtrahend + (borrow ? static_cast<std::uint32_t>(kBase) : 0);
-  }
-  return difference;
-}
-
-decimal_value add_signed(bool a_negative, const limbs& a, bool b_negative, const limbs& b) {
-  if (a_negative == b_negative) return decimal_value::of_scaled(a_negative, add_magnitudes(a, b));
-  const int order = compare_magnitudes(a, b);
-  if (order == 0) return {};
-  return order > 0 ? decimal_value::of_scaled(a_negative, subtract_magnitudes(a, b))
-                   : decimal_value::of_scaled(b_negative, subtract_magnitudes(b, a));
-}
-
-// Writes the nine digits of a limb, most significant first.
-void limb_digits(std::uint32_t limb, char* out) {
-  for (int k = kLimbDigits - 1; k >= 0; --k) {
-    out[k] = static_cast<char>('0' + limb % 10);
-    limb /= 10;
-  }
-}
-
-// The number of limbs up to the highest non-zero one.
-int length_of(const limbs& m) {
-  int n = kLimbs;
-  while (n > 0 && m[static_cast<std::size_t>(n - 1)] == 0) --n;
-  return n;
-}
-
-// Long division of u (size un) by v (size vn, top limb non-zero, vn >= 2),
-// both little-endian in base 10^9, as in Knuth's algorithm D. Writes
-// un - vn + 1 quotient limbs to q. u and v are scratch.
-void divide_limbs(std::uint32_t* u, int un, std::uint32_t* v, int vn, std::uint32_t* q) {
-  // Normalise so that the top limb of v is at least kBase / 2.
-  const std::uint64_t d = kBase / (static_cast<std::uint64_t>(v[vn - 1]) + 1);
-  std::uint64_t carry = 0;
-  for (int i = 0; i < un; ++i) {
-    const std::uint64_t t = u[i] * d + carry;
-    u[i] = static_cast<std::uint32_t>(t % kBase);
-    carry = t / kBase;
-  }
-  u[un] = static_cast<std::uint32_t>(carry);
-  carry = 0;
-  for (int i = 0; i < vn; ++i) {
-    const std::uint64_t t = v[i] * d + carry;
-    v[i] = static_cast<std::uint32_t>(t % kBase);
-    carry = t / kBase;
-  }
-
-  const std::uint64_t top = v[vn - 1];
-  const std::uint64_t next = v[vn - 2];
-  for (int j = un - vn; j >= 0; --j) {
-    const std::uint64_t numerator = u[j + vn] * kBase + u[j + vn - 1];
-    std::uint64_t qhat = numerator / top;
-    std::uint64_t rhat = numerator % top;
-    while (qhat >= kBase || qhat * next > rhat * kBase + u[j + vn - 2]) {
-      --qhat;
-      rhat += top;
-      if (rhat >= kBase) break;
-    }
-    // u[j .. j+vn] -= qhat × v
-    std::int64_t borrow = 0;
-    std::uint64_t product_carry = 0;
-    for (int i = 0; i < vn; ++i) {
-      const std::uint64_t p = qhat * v[i] + product_carry;
-      product_carry = p / kBase;
-      std::int64_t t = static_cast<std::int64_t>(u[i + j]) -
-                       static_cast<std::int64_t>(p % kBase) + borrow;
-      borrow = t < 0 ? -1 : 0;
-      if (t < 0) t += static_cast<std::int64_t>(kBase);
-      u[i + j] = static_cast<std::uint32_t>(t);
-    }
-    std::int64_t t = static_cast<std::int64_t>(u[j + vn]) -
-                     static_cast<std::int64_t>(product_carry) + borrow;
-    if (t < 0) {
-      // qhat was one too large: add v back.
-      u[j + vn] = static_cast<std::uint32_t>(t + static_cast<std::int64_t>(kBase));
-      --qhat;
-      std::uint32_t c = 0;
-      for (int i = 0; i < vn; ++i) {
-        std::uint32_t s = u[i + j] + v[i] + c;
-        c = s >= kBase;
-        u[i + j] = c ? s - static_cast<std::uint32_t>(kBase) : s;
+// A magnitude of up to kMax words taken modulo 10^40, into three words.
+template <int kMax>
+[[gnu::noinline]] void reduce_to_capacity(const u64 (&x)[kMax], int n, u64 (&m)[kWords]) {
+  n = length_of(x, n);
+  if (n <= kWords) {
+    u64 padded[kWords] = {};
+    std::copy(x, x + n, padded);
+    bool below = true;
+    for (int i = kWords - 1; i >= 0; --i) {
+      if (padded[i] != kCapacity[i]) {
+        below = padded[i] < kCapacity[i];
+        break;
       }
-      u[j + vn] = static_cast<std::uint32_t>((u[j + vn] + c) % kBase);
-    } else {
-      u[j + vn] = static_cast<std::uint32_t>(t);
+      if (i == 0) below = false;
     }
-    q[j] = static_cast<std::uint32_t>(qhat);
+    if (below) {
+      std::copy(padded, padded + kWords, m);
+      return;
+    }
   }
+  u64 q[kMax] = {};
+  u64 r[kWords] = {};
+  divide_words(q, r, x, std::max(n, kWords), kCapacity, kWords);
+  std::copy(r, r + kWords, m);
+}
+
+// Sets q = floor(x / 10^k) for 0 <= k <= 20, x of n words (the top bits of
+// x's last word free for a shift of up to 63 bits into one more word, which
+// x must have room for): 10^k = 5^k × 2^k, and 5^k is divided by
+// multiplication once x is shifted to the normalized divisor's scale.
+void divide_by_power_of_ten(u64* q, u64* x, int n, int k) {
+  const prepared_divisor& d = kDividePow5[static_cast<std::size_t>(k)];
+  const int net = d.shift - k;
+  if (net > 0) {
+    x[n] = x[n - 1] >> (64 - net);
+    for (int i = n - 1; i > 0; --i) x[i] = (x[i] << net) | (x[i - 1] >> (64 - net));
+    x[0] <<= net;
+    ++n;
+  } else if (net < 0) {
+    shift_right(x, x, n, -net);
+  }
+  std::fill(q, q + n, 0);
+  divide_by_word(q, x, length_of(x, n), d);
+}
+
+}  // namespace
+
+// Reads and writes the representation of decimal_value.
+struct decimal_access {
+  // The magnitude of v × 10^20 in three words; returns whether v is minus.
+  static bool magnitude(const decimal_value& v, u64 (&m)[kWords]) {
+    const bool negative = v.is_negative();
+    u64 carry = negative;
+    for (int i = 0; i < kWords; ++i) {
+      const u64 w = negative ? ~v.scaled_[static_cast<std::size_t>(i)] : v.scaled_[static_cast<std::size_t>(i)];
+      m[i] = w + carry;
+      carry = carry && m[i] == 0;
+    }
+    return negative;
+  }
+
+  // The value of sign and magnitude (below 10^40) × 10^-20.
+  static decimal_value of_magnitude(bool negative, const u64 (&m)[kWords]) {
+    decimal_value v;
+    const bool minus = negative && (m[0] | m[1] | m[2]) != 0;
+    u64 carry = minus;
+    for (int i = 0; i < kWords; ++i) {
+      const u64 w = minus ? ~m[i] : m[i];
+      v.scaled_[static_cast<std::size_t>(i)] = w + carry;
+      carry = carry && v.scaled_[static_cast<std::size_t>(i)] == 0;
+    }
+    return v;
+  }
+
+  // As of_magnitude for a magnitude of any size, taken modulo 10^40.
+  template <int kMax>
+  static decimal_value of_any_magnitude(bool negative, const u64 (&x)[kMax], int n) {
+    // Below 29 × 2^128 (< 10^40) in three words: nothing to reduce.
+    bool small = x[kWords - 1] < 29;
+    for (int i = kWords; i < kMax; ++i) small = small && x[i] == 0;
+    u64 m[kWords];
+    if (small) {
+      std::copy(x, x + kWords, m);
+    } else {
+      reduce_to_capacity(x, n, m);
+    }
+    return of_magnitude(negative, m);
+  }
+
+  // a + b, or a − b as a + ~b + 1 (two's complement), of in-range values.
+  static decimal_value sum(const decimal_value& a, const decimal_value& b, bool subtract) {
+    const u64 flip = subtract ? ~u64{0} : 0;
+    u128 s = static_cast<u128>(a.scaled_[0]) + (b.scaled_[0] ^ flip) + (subtract ? 1 : 0);
+    const u64 w0 = static_cast<u64>(s);
+    s = static_cast<u128>(a.scaled_[1]) + (b.scaled_[1] ^ flip) + static_cast<u64>(s >> 64);
+    const u64 w1 = static_cast<u64>(s);
+    const u64 w2 = a.scaled_[2] + (b.scaled_[2] ^ flip) + static_cast<u64>(s >> 64);
+    // |r| < 28 × 2^128 < 10^40 needs no reduction; otherwise wrap.
+    if (w2 + 28 < 57) return of_words(w0, w1, w2);
+    return wrapped(of_words(w0, w1, w2));
+  }
+
+  static decimal_value of_words(u64 w0, u64 w1, u64 w2) {
+    decimal_value v;
+    v.scaled_ = {w0, w1, w2};
+    return v;
+  }
+
+  // A sum at or beyond 10^40 in magnitude, taken modulo 10^40.
+  [[gnu::noinline, gnu::cold]] static decimal_value wrapped(const decimal_value& r) {
+    u64 m[kWords];
+    const bool negative = magnitude(r, m);
+    return of_any_magnitude<kWords>(negative, m, kWords);
+  }
+
+  static decimal_value negated(const decimal_value& v) {
+    u64 m[kWords];
+    const bool negative = magnitude(v, m);
+    return of_magnitude(!negative, m);
+  }
+};
+
+namespace {
+
+// Writes the 19 digits of a word below 10^19, most significant first.
+void word_digits(u64 x, char* out) {
+  for (int i = 18; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + x % 10);
+    x /= 10;
+  }
+}
+
+// The 41 digits of a magnitude below 10^41, most significant first.
+void magnitude_digits(const std::array<u64, kWords>& m, char (&out)[41]) {
+  u64 q[kWords];
+  const u64 low = divide_by_word(q, m.data(), kWords, kTen19);
+  const u64 middle = divide_by_word(q, q, kWords, kTen19);
+  const u64 high = q[0];  // below 1000
+  out[0] = static_cast<char>('0' + high / 100);
+  out[1] = static_cast<char>('0' + high / 10 % 10);
+  out[2] = static_cast<char>('0' + high % 10);
+  word_digits(middle, out + 3);
+  word_digits(low, out + 22);
 }
 
 digit_field store(const decimal_value& v, int n, int s, bool rounded) {
   n = std::clamp(n, 0, digit_field::kMaxLength);
   s = std::clamp(s, 0, std::min(n, kFractionDigits));
-  limbs m = v.scaled_magnitude();
-  const int lowest = kFractionDigits - s;  // position of the last kept decimal
-  if (rounded && lowest > 0) {
-    // Half a unit of the last kept place; the top limb may now reach 10^4.
-    const int p = lowest - 1;
-    std::uint32_t carry = 5 * kPow10[p % kLimbDigits];
-    for (int i = p / kLimbDigits; i < kLimbs && carry != 0; ++i) {
-      const std::uint32_t t = m[i] + carry;
-      carry = t >= kBase;
-      m[i] = carry ? t - static_cast<std::uint32_t>(kBase) : t;
+  u64 m[kWords];
+  decimal_access::magnitude(v, m);
+  const int k = kFractionDigits - s;  // decimals dropped
+  if (rounded && k > 0) {
+    // Half a unit of the last kept place: 5 × 10^(k-1) = 5^k × 2^(k-1).
+    const u128 half = static_cast<u128>(kPow5[static_cast<std::size_t>(k)]) << (k - 1);
+    u128 t = static_cast<u128>(m[0]) + static_cast<u64>(half);
+    m[0] = static_cast<u64>(t);
+    t = static_cast<u128>(m[1]) + static_cast<u64>(half >> 64) + static_cast<u64>(t >> 64);
+    m[1] = static_cast<u64>(t);
+    m[2] += static_cast<u64>(t >> 64);
+  }
+  // The digits that stay: m / 10^k.
+  u64 q[kWords + 1];
+  u64 x[kWords + 1] = {m[0], m[1], m[2], 0};
+  divide_by_power_of_ten(q, x, kWords, k);
+  if (q[1] == 0 && q[2] == 0 && q[0] < kTen19 && n <= 19) {
+    // The common case: the digits of one word, two at a time.
+    char chars[19];
+    u64 rest = q[0];
+    int i = n;
+    for (; i >= 2; i -= 2) {
+      const std::size_t pair = static_cast<std::size_t>(rest % 100) * 2;
+      rest /= 100;
+      chars[i - 2] = kDigitPairs[pair];
+      chars[i - 1] = kDigitPairs[pair + 1];
     }
+    if (i == 1) {
+      chars[0] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    digit_field field(std::string_view(chars, static_cast<std::size_t>(n)), s);
+    if (rest != 0) field.mark_overflow();
+    return field;
   }
-  // The digits of all limbs, most significant first: position p (0 = the
-  // 20th decimal) is all[44 - p].
-  constexpr int kAllDigits = kLimbs * kLimbDigits;
-  char all[kAllDigits];
-  const int highest = lowest + n;  // first position not kept
-  const int first_limb = lowest / kLimbDigits;
-  const int last_limb = std::min(kLimbs - 1, (highest - 1) / kLimbDigits);
-  for (int i = first_limb; i <= last_limb && n > 0; ++i) {
-    limb_digits(m[static_cast<std::size_t>(i)], all + kAllDigits - kLimbDigits * (i + 1));
-  }
-  char chars[digit_field::kMaxLength];
-  for (int p = lowest; p < highest; ++p) {
-    chars[highest - 1 - p] = p < kAllDigits ? all[kAllDigits - 1 - p] : '0';
-  }
-  digit_field field(std::string_view(chars, static_cast<std::size_t>(n)), s);
-  // Dropped high-order digits are not all zero when m >= 10^highest.
-  if (highest < kAllDigits) {
-    const int limb = highest / kLimbDigits;
-    bool lost = m[static_cast<std::size_t>(limb)] >= kPow10[highest % kLimbDigits];
-    for (int i = limb + 1; i < kLimbs; ++i) lost = lost || m[static_cast<std::size_t>(i)] != 0;
-    if (lost) field.mark_overflow();
-  }
+  char digits[41];  // q is below 10^41
+  magnitude_digits({q[0], q[1], q[2]}, digits);
+  // The n lowest digits stay; a dropped one that is not zero marks the field.
+  digit_field field(std::string_view(digits + 41 - n, static_cast<std::size_t>(n)), s);
+  if (std::any_of(digits, digits + 41 - n, [](char c) { return c != '0'; })) field.mark_overflow();
   return field;
 }
 
 }  // namespace
 
-bool decimal_value::is_zero() const { return is_zero_magnitude(magnitude_); }
-
-decimal_value decimal_value::of_scaled(bool negative, limbs magnitude) {
-  if (magnitude[kLimbs - 1] >= kTopLimbBound) magnitude[kLimbs - 1] %= kTopLimbBound;
-  decimal_value v;
-  v.magnitude_ = magnitude;
-  v.negative_ = negative && !is_zero_magnitude(magnitude);
-  return v;
+decimal_value load_digits(const digit_field& field) {
+  std::string_view chars = field.chars();
+  int s = field.scale();
+  if (s > kFractionDigits) {
+    // Decimals after the 20th are cut off.
+    chars.remove_suffix(static_cast<std::size_t>(s - kFractionDigits));
+    s = kFractionDigits;
+  }
+  const int k = kFractionDigits - s;
+  auto nibble = [](char c) { return static_cast<u64>(static_cast<unsigned char>(c) & 0x0F); };
+  if (chars.size() <= 19) {
+    // Nineteen characters of at most 15 each fit a word.
+    u64 number = 0;
+    for (char c : chars) number = number * 10 + nibble(c);
+    const u128 scaled = static_cast<u128>(number) * kPow5[static_cast<std::size_t>(k)];
+    u64 m[kWords] = {static_cast<u64>(scaled << k), static_cast<u64>((scaled << k) >> 64),
+                     k == 0 ? 0 : static_cast<u64>(scaled >> (128 - k))};
+    return decimal_access::of_magnitude(false, m);
+  }
+  // Up to 40 characters: m = m × 10 + digit, then × 5^k and shifted by k.
+  constexpr int kMax = 4;
+  u64 m[kMax] = {};
+  auto multiply_add = [&](u64 factor, u64 addend) {
+    u64 carry = addend;
+    for (u64& w : m) {
+      const u128 t = static_cast<u128>(w) * factor + carry;
+      w = static_cast<u64>(t);
+      carry = static_cast<u64>(t >> 64);
+    }
+  };
+  for (char c : chars) multiply_add(10, nibble(c));
+  multiply_add(kPow5[static_cast<std::size_t>(k)], 0);
+  if (k > 0) {
+    for (int i = kMax - 1; i > 0; --i) m[i] = (m[i] << k) | (m[i - 1] >> (64 - k));
+    m[0] <<= k;
+  }
+  return decimal_access::of_any_magnitude<kMax>(false, m, kMax);
 }
+
+decimal_value add(const decimal_value& a, const decimal_value& b) {
+  return decimal_access::sum(a, b, false);
+}
+
+decimal_value subtract(const decimal_value& a, const decimal_value& b) {
+  return decimal_access::sum(a, b, true);
+}
+
+decimal_value multiply(const decimal_value& a, const decimal_value& b) {
+  u64 x[kWords];
+  u64 y[kWords];
+  const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
+  const int xn = length_of(x, kWords);
+  const int yn = length_of(y, kWords);
+  constexpr int kProduct = 2 * kWords;
+  u64 p[kProduct] = {};
+  for (int i = 0; i < xn; ++i) {
+    u64 carry = 0;
+    for (int j = 0; j < yn; ++j) {
+      const u128 t = static_cast<u128>(x[i]) * y[j] + p[i + j] + carry;
+      p[i + j] = static_cast<u64>(t);
+      carry = static_cast<u64>(t >> 64);
+    }
+    p[i + yn] = carry;
+  }
+  // The product is in units of 10^-40: drop 20 decimals, that is divide by
+  // 10^20 = 2^20 × 5^20, toward zero.
+  const int pn = std::max(length_of(p, kProduct - 1), 1);
+  u64 q[kProduct] = {};
+  divide_by_power_of_ten(q, p, pn, kFractionDigits);
+  return decimal_access::of_any_magnitude<kProduct>(negative, q, pn);
+}
+
+decimal_value divide(const decimal_value& a, const decimal_value& b) {
+  u64 x[kWords];
+  u64 y[kWords];
+  const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
+  int yn = length_of(y, kWords);
+  if (yn == 0 || length_of(x, kWords) == 0) return {};
+
+  // The quotient of x × 10^20 = (x × 5^20) × 2^20 by y. The trailing zero
+  // bits of y come off both: floor(n / (d × 2^t)) = floor((n >> t) / d).
+  constexpr int kMax = kWords + 2;
+  u64 n[kMax] = {};
+  u64 carry = 0;
+  for (int i = 0; i < kWords; ++i) {
+    const u128 t = static_cast<u128>(x[i]) * kPow5[kFractionDigits] + carry;
+    n[i] = static_cast<u64>(t);
+    carry = static_cast<u64>(t >> 64);
+  }
+  n[kWords] = carry;
+  int zero_words = 0;
+  while (y[zero_words] == 0) ++zero_words;
+  const int t = zero_words * 64 + std::countr_zero(y[zero_words]);
+  shift_right(y, y + zero_words, yn - zero_words, t % 64);
+  yn = length_of(y, yn - zero_words);
+  // n × 2^20 >> t: a shift left by 20 - t or right by t - 20.
+  int shift = kFractionDigits - t;
+  int nn = kMax;
+  if (shift > 0) {
+    for (int i = kMax - 1; i > 0; --i) n[i] = (n[i] << shift) | (n[i - 1] >> (64 - shift));
+    n[0] <<= shift;
+  } else if (shift < 0) {
+    const int words = -shift / 64;
+    shift_right(n, n + words, kMax - words, -shift % 64);
+    std::fill(n + kMax - words, n + kMax, 0);
+  }
+  nn = length_of(n, nn);
+  u64 q[kMax] = {};
+  if (nn == 0) return {};
+  if (yn == 1) {
+    divide_by_word(q, n, nn, y[0]);
+  } else if (nn >= yn) {
+    u64 r[kWords];
+    divide_words(q, r, n, nn, y, yn);
+  }
+  return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
+}
+
+int integer_part_up_to(const decimal_value& v, int cap) {
+  u64 x[kWords];
+  decimal_access::magnitude(v, x);
+  u64 padded[kWords + 1] = {x[0], x[1], x[2], 0};
+  u64 m[kWords + 1];
+  divide_by_power_of_ten(m, padded, kWords, kFractionDigits);
+  if (m[1] != 0 || m[2] != 0 || m[0] > static_cast<u64>(std::max(cap, 0))) return std::max(cap, 0);
+  return static_cast<int>(m[0]);
+}
+
+digit_field store_truncated(const decimal_value& v, int n, int s) { return store(v, n, s, false); }
+
+digit_field store_rounded(const decimal_value& v, int n, int s) { return store(v, n, s, true); }
 
 std::optional<decimal_value> decimal_value::parse(std::string_view text) {
   bool negative = false;
@@ -210,166 +398,26 @@ std::optional<decimal_value> decimal_value::parse(std::string_view text) {
   }
   if (integer.size() > kFractionDigits) integer.remove_prefix(integer.size() - kFractionDigits);
   fraction = fraction.substr(0, kFractionDigits);
-  limbs m{};
-  // Digit of exponent e goes to position e + 20.
-  auto put = [&](char c, int position) {
-    m[static_cast<std::size_t>(position / kLimbDigits)] +=
-        static_cast<std::uint32_t>(c - '0') * kPow10[position % kLimbDigits];
-  };
-  for (std::size_t i = 0; i < integer.size(); ++i) {
-    put(integer[i], kFractionDigits + static_cast<int>(integer.size() - 1 - i));
-  }
-  for (std::size_t i = 0; i < fraction.size(); ++i) {
-    put(fraction[i], kFractionDigits - 1 - static_cast<int>(i));
-  }
-  return of_scaled(negative, m);
+  std::string digits(integer);
+  digits.append(fraction);
+  const decimal_value magnitude = load_digits(digit_field(digits, static_cast<int>(fraction.size())));
+  return negative ? decimal_access::negated(magnitude) : magnitude;
 }
 
 std::string decimal_value::to_string() const {
-  char all[kLimbs * kLimbDigits];
-  for (int i = 0; i < kLimbs; ++i) {
-    limb_digits(magnitude_[static_cast<std::size_t>(i)], all + kLimbDigits * (kLimbs - 1 - i));
-  }
-  const std::string_view digits(all + kLimbs * kLimbDigits - kDigits, kDigits);
-  std::string_view integer = digits.substr(0, kDigits - kFractionDigits);
+  u64 m[kWords];
+  const bool negative = decimal_access::magnitude(*this, m);
+  char digits[41];
+  magnitude_digits({m[0], m[1], m[2]}, digits);
+  const std::string_view all(digits + 1, kDigits);  // below 10^40: 40 digits
+  std::string_view integer = all.substr(0, kDigits - kFractionDigits);
   integer.remove_prefix(std::min(integer.find_first_not_of('0'), integer.size() - 1));
   std::string out;
-  if (negative_) out.push_back('-');
+  if (negative) out.push_back('-');
   out.append(integer);
   out.push_back('.');
-  out.append(digits.substr(kDigits - kFractionDigits));
+  out.append(all.substr(kDigits - kFractionDigits));
   return out;
 }
-
-decimal_value load_digits(const digit_field& field) {
-  const std::string_view chars = field.chars();
-  const int n = field.length();
-  if (n <= 18) {
-    // The characters as one number (each below 16, so 18 of them fit 64
-    // bits), then shifted up by the 20 - s decimals it lacks.
-    std::uint64_t number = 0;
-    for (char c : chars) number = number * 10 + (static_cast<unsigned char>(c) & 0x0F);
-    const int shift = kFractionDigits - field.scale();  // 2 to 20
-    std::uint64_t parts[3] = {number % kBase, number / kBase % kBase, number / kBase / kBase};
-    const std::uint64_t factor = kPow10[shift % kLimbDigits];
-    limbs m{};
-    std::uint64_t carry = 0;
-    for (int i = 0; i < 3; ++i) {
-      const int target = i + shift / kLimbDigits;
-      const std::uint64_t t = parts[i] * factor + carry;
-      if (target < kLimbs) m[static_cast<std::size_t>(target)] = static_cast<std::uint32_t>(t % kBase);
-      carry = t / kBase;
-    }
-    const int top = 3 + shift / kLimbDigits;
-    if (top < kLimbs) m[static_cast<std::size_t>(top)] = static_cast<std::uint32_t>(carry);
-    return decimal_value::of_scaled(false, m);
-  }
-  // Sums per limb first: up to 40 characters of value up to 15 each.
-  std::uint64_t sums[kLimbs] = {};
-  for (int i = 0; i < n; ++i) {
-    // Position of character i: its exponent (n - s - 1 - i) plus 20.
-    const int position = kFractionDigits + n - field.scale() - 1 - i;
-    if (position < 0 || position >= kDigits) continue;
-    const std::uint32_t digit = static_cast<unsigned char>(chars[static_cast<std::size_t>(i)]) & 0x0F;
-    sums[position / kLimbDigits] += std::uint64_t{digit} * kPow10[position % kLimbDigits];
-  }
-  limbs m;
-  std::uint64_t carry = 0;
-  for (int i = 0; i < kLimbs; ++i) {
-    const std::uint64_t t = sums[i] + carry;
-    m[i] = static_cast<std::uint32_t>(t % kBase);
-    carry = t / kBase;
-  }
-  return decimal_value::of_scaled(false, m);
-}
-
-decimal_value add(const decimal_value& a, const decimal_value& b) {
-  return add_signed(a.is_negative(), a.scaled_magnitude(), b.is_negative(), b.scaled_magnitude());
-}
-
-decimal_value subtract(const decimal_value& a, const decimal_value& b) {
-  return add_signed(a.is_negative(), a.scaled_magnitude(), !b.is_negative(), b.scaled_magnitude());
-}
-
-decimal_value multiply(const decimal_value& a, const decimal_value& b) {
-  const limbs& x = a.scaled_magnitude();
-  const limbs& y = b.scaled_magnitude();
-  // The product is in units of 10^-40; its digits 20 to 59 are the result,
-  // and they lie in limbs 2 to 6. Lower limbs are needed for their carries.
-  constexpr int kColumns = 7;
-  std::uint64_t column[kColumns] = {};  // each below 5 × 10^18
-  const int x_length = length_of(x);
-  const int y_length = length_of(y);
-  for (int i = 0; i < x_length; ++i) {
-    for (int j = 0; i + j < kColumns && j < y_length; ++j) {
-      column[i + j] += std::uint64_t{x[i]} * y[j];
-    }
-  }
-  std::uint32_t p[kColumns];
-  std::uint64_t carry = 0;
-  for (int k = 0; k < kColumns; ++k) {
-    const std::uint64_t t = column[k] + carry;
-    p[k] = static_cast<std::uint32_t>(t % kBase);
-    carry = t / kBase;
-  }
-  limbs m;
-  for (int k = 0; k < kLimbs - 1; ++k) m[k] = p[k + 2] / 100 + p[k + 3] % 100 * 10'000'000;
-  m[kLimbs - 1] = p[6] / 100;
-  return decimal_value::of_scaled(a.is_negative() != b.is_negative(), m);
-}
-
-decimal_value divide(const decimal_value& a, const decimal_value& b) {
-  const limbs& x = a.scaled_magnitude();
-  const limbs& y = b.scaled_magnitude();
-  if (is_zero_magnitude(y) || is_zero_magnitude(x)) return {};
-
-  // Quotient of (x × 10^20) by y. x × 10^20 is x × 100 shifted up by two
-  // limbs; as its two lowest limbs are zero, trailing zero limbs of y (up to
-  // two) are dropped from both sides without changing the quotient.
-  int shift = 0;
-  while (shift < 2 && y[static_cast<std::size_t>(shift)] == 0) ++shift;
-  std::uint32_t u[kLimbs + 4] = {};
-  int un = 2 - shift;
-  std::uint64_t carry = 0;
-  for (int i = 0; i < kLimbs; ++i) {
-    const std::uint64_t t = std::uint64_t{x[i]} * 100 + carry;
-    u[un++] = static_cast<std::uint32_t>(t % kBase);
-    carry = t / kBase;
-  }
-  u[un++] = static_cast<std::uint32_t>(carry);
-  std::uint32_t v[kLimbs] = {};
-  int vn = 0;
-  for (int i = shift; i < kLimbs; ++i) v[vn++] = y[static_cast<std::size_t>(i)];
-  while (vn > 0 && v[vn - 1] == 0) --vn;
-  while (un > 0 && u[un - 1] == 0) --un;
-
-  std::uint32_t q[kLimbs + 4] = {};
-  if (un < vn) return {};
-  if (vn == 1) {
-    std::uint64_t remainder = 0;
-    for (int i = un - 1; i >= 0; --i) {
-      const std::uint64_t t = remainder * kBase + u[i];
-      q[i] = static_cast<std::uint32_t>(t / v[0]);
-      remainder = t % v[0];
-    }
-  } else {
-    divide_limbs(u, un, v, vn, q);
-  }
-  limbs m;
-  std::copy(q, q + kLimbs, m.begin());
-  return decimal_value::of_scaled(a.is_negative() != b.is_negative(), m);
-}
-
-int integer_part_up_to(const decimal_value& v, int cap) {
-  const limbs& m = v.scaled_magnitude();
-  // Integer digits start at position 20: limb 2 holds digits 18 to 26.
-  if (m[3] != 0 || m[4] != 0) return cap;
-  const std::uint64_t integer = m[2] / 100;  // below 10^7
-  return integer > static_cast<std::uint64_t>(cap) ? cap : static_cast<int>(integer);
-}
-
-digit_field store_truncated(const decimal_value& v, int n, int s) { return store(v, n, s, false); }
-
-digit_field store_rounded(const decimal_value& v, int n, int s) { return store(v, n, s, true); }
 
 }  // namespace quantomat

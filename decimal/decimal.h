@@ -21,11 +21,6 @@ namespace quantomat {
 // A sign and 40 decimal digits: ± d1 … d20 , d21 … d40. Zero is always plus.
 class decimal_value {
  public:
-  static constexpr int kLimbs = 5;
-  static constexpr std::uint32_t kLimbBase = 1'000'000'000;
-  // magnitude × 10^20, little-endian in base 10^9; the top limb is below 10^4
-  using limbs = std::array<std::uint32_t, kLimbs>;
-
   // Plus zero.
   constexpr decimal_value() = default;
 
@@ -34,22 +29,19 @@ class decimal_value {
   // digits keep their lowest 20. Nothing for any other text.
   static std::optional<decimal_value> parse(std::string_view text);
 
-  bool is_negative() const { return negative_; }
-  bool is_zero() const;
+  bool is_negative() const { return static_cast<std::int64_t>(scaled_[2]) < 0; }
+  bool is_zero() const { return (scaled_[0] | scaled_[1] | scaled_[2]) == 0; }
   // The value as "-123.45600000000000000000": sign only when minus, the
   // integer digits without leading zeros, the point and all 20 decimals.
   std::string to_string() const;
 
-  const limbs& scaled_magnitude() const { return magnitude_; }
-  // Returns the value of magnitude × 10^-20 with the sign; a zero
-  // magnitude is plus. The magnitude is taken modulo 10^40.
-  static decimal_value of_scaled(bool negative, limbs magnitude);
-
   friend bool operator==(const decimal_value&, const decimal_value&) = default;
 
  private:
-  limbs magnitude_{};
-  bool negative_ = false;
+  friend struct decimal_access;
+  // The value × 10^20 as a 192-bit two's complement integer, little-endian;
+  // its magnitude is below 10^40, and zero has one form, plus.
+  std::array<std::uint64_t, 3> scaled_{};
 };
 
 // The value of a digit field: each character counts with its low four bits

@@ -1,0 +1,86 @@
+// Unsigned numbers of a few 64-bit words, little-endian: the arithmetic
+// underneath decimal_value.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace quantomat::words {
+
+using u64 = std::uint64_t;
+__extension__ typedef unsigned __int128 u128;
+
+// Returns (hi·2^64 + lo) / d and sets remainder; requires hi < d.
+inline u64 divide_word(u64 hi, u64 lo, u64 d, u64& remainder) {
+#if defined(__x86_64__)
+  u64 quotient;
+  __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(lo), "d"(hi), "rm"(d));
+  return quotient;
+#else
+  const u128 n = (static_cast<u128>(hi) << 64) | lo;
+  remainder = static_cast<u64>(n % d);
+  return static_cast<u64>(n / d);
+#endif
+}
+
+// Returns the number of words up to the highest non-zero one.
+inline int length_of(const u64* x, int n) {
+  while (n > 0 && x[n - 1] == 0) --n;
+  return n;
+}
+
+// Sets q = x / d for a one-word divisor d > 0 and returns x % d; q may be x.
+inline u64 divide_by_word(u64* q, const u64* x, int n, u64 d) {
+  u64 remainder = 0;
+  for (int i = n - 1; i >= 0; --i) q[i] = divide_word(remainder, x[i], d, remainder);
+  return remainder;
+}
+
+// A one-word divisor prepared for division by multiplication: shifted so
+// that its top bit is set, with its reciprocal (Möller and Granlund,
+// "Improved division by invariant integers", 2011).
+struct prepared_divisor {
+  u64 normalized = 1ull << 63;  // d << shift
+  u64 reciprocal = ~u64{0};      // floor((2^128 - 1) / normalized) - 2^64
+  int shift = 63;
+
+  constexpr prepared_divisor() = default;  // the divisor 1
+  constexpr explicit prepared_divisor(u64 d)
+      : normalized(d << std::countl_zero(d)),
+        reciprocal(static_cast<u64>(~u128{0} / (d << std::countl_zero(d)))),
+        shift(std::countl_zero(d)) {}
+};
+
+// Returns (hi·2^64 + lo) / d.normalized and sets remainder; requires
+// hi < d.normalized.
+inline u64 divide_word(u64 hi, u64 lo, const prepared_divisor& d, u64& remainder) {
+  const u128 estimate = static_cast<u128>(d.reciprocal) * hi + ((static_cast<u128>(hi) << 64) | lo);
+  u64 q = static_cast<u64>(estimate >> 64) + 1;
+  u64 r = lo - q * d.normalized;
+  if (r > static_cast<u64>(estimate)) {
+    --q;
+    r += d.normalized;
+  }
+  if (r >= d.normalized) {
+    ++q;
+    r -= d.normalized;
+  }
+  remainder = r;
+  return q;
+}
+
+// Sets q = x / d.normalized (q may be x) and returns the remainder.
+inline u64 divide_by_word(u64* q, const u64* x, int n, const prepared_divisor& d) {
+  u64 remainder = 0;
+  for (int i = n - 1; i >= 0; --i) q[i] = divide_word(remainder, x[i], d, remainder);
+  return remainder;
+}
+
+// Sets r = x >> bits for 0 <= bits < 64; r may be x, or lie below x.
+void shift_right(u64* r, const u64* x, int n, int bits);
+
+// Sets q = u / v (un - vn + 1 words) and r = u % v (vn words), for
+// 2 <= vn <= un <= 9 and v's top word not zero (Knuth's algorithm D).
+void divide_words(u64* q, u64* r, const u64* u, int un, const u64* v, int vn);
+
+}  // namespace quantomat::words

@@ -1,0 +1,109 @@
+#include "decimal/words.h"
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace quantomat::words {
+namespace {
+
+// The words as a GMP number.
+void to_mpz(mpz_t z, const u64* x, int n) { mpz_import(z, static_cast<std::size_t>(n), -1, 8, 0, 0, x); }
+
+// Checks divide_words against GMP for u / v.
+void check_division(const std::vector<u64>& u, const std::vector<u64>& v) {
+  const int un = static_cast<int>(u.size());
+  const int vn = static_cast<int>(v.size());
+  std::vector<u64> q(static_cast<std::size_t>(un - vn + 1)), r(static_cast<std::size_t>(vn));
+  divide_words(q.data(), r.data(), u.data(), un, v.data(), vn);
+  mpz_t zu, zv, zq, zr, gq, gr;
+  mpz_inits(zu, zv, zq, zr, gq, gr, nullptr);
+  to_mpz(zu, u.data(), un);
+  to_mpz(zv, v.data(), vn);
+  to_mpz(zq, q.data(), un - vn + 1);
+  to_mpz(zr, r.data(), vn);
+  mpz_tdiv_qr(gq, gr, zu, zv);
+  EXPECT_EQ(mpz_cmp(zq, gq), 0) << "quotient of " << mpz_get_str(nullptr, 16, zu) << " / "
+                                << mpz_get_str(nullptr, 16, zv);
+  EXPECT_EQ(mpz_cmp(zr, gr), 0) << "remainder of " << mpz_get_str(nullptr, 16, zu) << " / "
+                                << mpz_get_str(nullptr, 16, zv);
+  mpz_clears(zu, zv, zq, zr, gq, gr, nullptr);
+}
+
+// u = q × v − 1: the estimate from the top words is q, one too large, and
+// only the full subtraction shows it, so the correction adds v back.
+std::vector<u64> product_less_one(u64 q, const std::vector<u64>& v) {
+  std::vector<u64> u(v.size() + 1);
+  u64 carry = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const u128 t = static_cast<u128>(q) * v[i] + carry;
+    u[i] = static_cast<u64>(t);
+    carry = static_cast<u64>(t >> 64);
+  }
+  u[v.size()] = carry;
+  for (u64& w : u) {  // subtract 1
+    if (w-- != 0) break;
+  }
+  return u;
+}
+
+TEST(WordsTest, DivisionThatNeedsTheAddBack) {
+  const std::vector<std::vector<u64>> divisors = {
+      {~u64{0}, 0x1234, 0x8000000000000000},
+      {~u64{0}, ~u64{0}, 0x7fffffffffffffff},
+      {0xfffffffffffffff0, 0x0000000000000001},
+      {~u64{0}, 0, 0, 0x0000000100000000},
+  };
+  for (const auto& v : divisors) {
+    for (u64 q : {u64{2}, u64{0xffff000000000000}, ~u64{0}, u64{0x8000000000000001}}) {
+      check_division(product_less_one(q, v), v);
+    }
+  }
+}
+
+TEST(WordsTest, RandomDivisionsAgainstGmp) {
+  std::mt19937_64 random(11);
+  auto word = [&] {
+    switch (random() % 4) {
+      case 0: return u64{0};
+      case 1: return ~u64{0};
+      case 2: return u64{1} << (random() % 64);
+      default: return static_cast<u64>(random());
+    }
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const int vn = 2 + static_cast<int>(random() % 3);
+    const int un = vn + static_cast<int>(random() % 4);
+    std::vector<u64> u(static_cast<std::size_t>(un)), v(static_cast<std::size_t>(vn));
+    for (u64& w : u) w = word();
+    for (u64& w : v) w = word();
+    if (v.back() == 0) v.back() = 1;
+    check_division(u, v);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(WordsTest, DivideByWordAndShift) {
+  u64 x[3] = {5, 7, 9};
+  u64 q[3];
+  const u64 remainder = divide_by_word(q, x, 3, 10);
+  mpz_t z, g;
+  mpz_inits(z, g, nullptr);
+  to_mpz(z, x, 3);
+  EXPECT_EQ(remainder, mpz_tdiv_q_ui(g, z, 10));
+  to_mpz(z, q, 3);
+  EXPECT_EQ(mpz_cmp(z, g), 0);
+  mpz_clears(z, g, nullptr);
+
+  u64 s[3] = {0x1, 0x3, 0x8000000000000000};
+  shift_right(s, s, 3, 1);
+  EXPECT_EQ(s[0], 0x8000000000000000u);
+  EXPECT_EQ(s[1], 0x1u);
+  EXPECT_EQ(s[2], 0x4000000000000000u);
+  EXPECT_EQ(length_of(s, 3), 3);
+}
+
+}  // namespace
+}  // namespace quantomat::words
