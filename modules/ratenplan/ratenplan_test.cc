@@ -129,6 +129,8 @@ TEST(RatenplanReportTest, RowGrouping) {
   ninety_nine += "B";
   const grouping_case cases[] = {
       {"00", "B"}, {"05", "RRRRRB"}, {"07", "RRRRRBRRB"}, {"10", "RRRRRBRRRRRB"}, {"99", ninety_nine},
+      // Not two digits: the rows are the value the field loads as, at most 99.
+      {"  ", "B"}, {" 7", "RRRRRBRRB"}, {"9:", ninety_nine},
   };
   for (const grouping_case& c : cases) {
     EXPECT_EQ(table_shape(report({.laufzeit = c.laufzeit})), c.shape) << "laufzeit " << c.laufzeit;
