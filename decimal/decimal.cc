@@ -300,6 +300,28 @@ decimal_value multiply(const decimal_value& a, const decimal_value& b) {
   u64 x[kWords];
   u64 y[kWords];
   const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
+  if (x[2] == 0 && y[2] == 0) {
+    // Both below 2^128 (magnitudes below 3.4 × 10^18): a product of four
+    // words, divided by 10^20 = 2^3 × (5^20 × 2^17) from its top word down.
+    const u128 low = static_cast<u128>(x[0]) * y[0];
+    const u128 cross1 = static_cast<u128>(x[0]) * y[1];
+    const u128 cross2 = static_cast<u128>(x[1]) * y[0];
+    const u128 high = static_cast<u128>(x[1]) * y[1];
+    const u128 middle = (low >> 64) + static_cast<u64>(cross1) + static_cast<u64>(cross2);
+    const u128 top = high + (cross1 >> 64) + (cross2 >> 64) + (middle >> 64);
+    const u64 p[4] = {static_cast<u64>(low), static_cast<u64>(middle), static_cast<u64>(top),
+                      static_cast<u64>(top >> 64)};
+    const prepared_divisor& d = kDividePow5[kFractionDigits];
+    const u64 shifted[4] = {(p[0] >> 3) | (p[1] << 61), (p[1] >> 3) | (p[2] << 61),
+                            (p[2] >> 3) | (p[3] << 61), p[3] >> 3};
+    u64 q[kWords + 1];
+    u64 remainder = 0;
+    q[3] = divide_word(remainder, shifted[3], d, remainder);
+    q[2] = divide_word(remainder, shifted[2], d, remainder);
+    q[1] = divide_word(remainder, shifted[1], d, remainder);
+    q[0] = divide_word(remainder, shifted[0], d, remainder);
+    return decimal_access::of_any_magnitude<kWords + 1>(negative, q, kWords + 1);
+  }
   const int xn = length_of(x, kWords);
   const int yn = length_of(y, kWords);
   constexpr int kProduct = 2 * kWords;

@@ -1,6 +1,7 @@
 // Short byte strings of fixed capacity: edited values, title texts, lines.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -19,7 +20,9 @@ class fixed_text {
     if (size_ < N) bytes_[size_++] = c;
   }
   constexpr void append(std::string_view bytes) {
-    for (char c : bytes) push_back(c);
+    const std::size_t n = bytes.size() < N - size_ ? bytes.size() : N - size_;
+    std::copy_n(bytes.data(), n, bytes_.data() + size_);
+    size_ += n;
   }
 
   constexpr std::string_view view() const { return {bytes_.data(), size_}; }
