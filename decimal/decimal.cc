@@ -350,6 +350,32 @@ decimal_value divide(const decimal_value& a, const decimal_value& b) {
   int yn = length_of(y, kWords);
   if (yn == 0 || length_of(x, kWords) == 0) return {};
 
+  if (x[2] == 0 && yn <= 2) {
+    // The common case: both below 2^128, and the divisor without its
+    // trailing zero bits in one word (as for 100 or 1.05).
+    const u128 divisor = (static_cast<u128>(y[1]) << 64) | y[0];
+    const int t = y[0] != 0 ? std::countr_zero(y[0]) : 64 + std::countr_zero(y[1]);
+    const u128 odd = divisor >> t;
+    if ((odd >> 64) == 0 && t <= kFractionDigits + 44) {
+      // x × 5^20 × 2^(20 − t): at most three words, as 20 − t > −64.
+      const u128 low = static_cast<u128>(x[0]) * kPow5[kFractionDigits];
+      const u128 high = static_cast<u128>(x[1]) * kPow5[kFractionDigits] + (low >> 64);
+      u64 n[kWords + 1] = {static_cast<u64>(low), static_cast<u64>(high), static_cast<u64>(high >> 64), 0};
+      const int shift = kFractionDigits - t;
+      if (shift > 0) {
+        n[3] = n[2] >> (64 - shift);
+        n[2] = (n[2] << shift) | (n[1] >> (64 - shift));
+        n[1] = (n[1] << shift) | (n[0] >> (64 - shift));
+        n[0] <<= shift;
+      } else if (shift < 0) {
+        shift_right(n, n, kWords, -shift);
+      }
+      u64 q[kWords + 1] = {};
+      divide_by_word(q, n, length_of(n, kWords + 1), static_cast<u64>(odd));
+      return decimal_access::of_any_magnitude<kWords + 1>(negative, q, kWords + 1);
+    }
+  }
+
   // The quotient of x × 10^20 = (x × 5^20) × 2^20 by y. The trailing zero
   // bits of y come off both: floor(n / (d × 2^t)) = floor((n >> t) / d).
   constexpr int kMax = kWords + 2;

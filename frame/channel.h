@@ -79,7 +79,7 @@ class output_channel {
 
 // A target in memory: the report file and the printer as strings, with
 // failures to inject. For tests and for building reports without a device.
-class memory_target : public report_target {
+class memory_target final : public report_target {
  public:
   std::optional<error_number> open(report_mode mode) override;
   std::optional<error_number> commit(std::string_view report) override;

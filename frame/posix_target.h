@@ -17,7 +17,7 @@ namespace quantomat {
 // exclusively without waiting. The report is written in one loop, synced,
 // and cut back to the size at the open if any of that fails. SIGINT,
 // SIGTERM and SIGHUP are held back while the report goes into the file.
-class posix_target : public report_target {
+class posix_target final : public report_target {
  public:
   posix_target() = default;
   posix_target(const posix_target&) = delete;
