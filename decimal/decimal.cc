@@ -28,13 +28,7 @@ constexpr auto kPow5 = [] {
   return p;
 }();
 
-// 10^k for k = 0 to 19.
-constexpr auto kPow10 = [] {
-  std::array<u64, 20> p{};
-  for (int k = 0; k < 20; ++k) p[static_cast<std::size_t>(k)] = power(10, k);
-  return p;
-}();
-constexpr u64 kTen19 = kPow10[19];
+constexpr u64 kTen19 = power(10, 19);
 
 // 5^k prepared for division by multiplication.
 constexpr auto kDividePow5 = [] {
@@ -451,6 +445,8 @@ std::optional<decimal_value> decimal_value::parse(std::string_view text) {
   const decimal_value magnitude = load_digits(digit_field(digits, static_cast<int>(fraction.size())));
   return negative ? decimal_access::negated(magnitude) : magnitude;
 }
+
+decimal_value decimal_constant(std::string_view text) { return decimal_value::parse(text).value(); }
 
 std::string decimal_value::to_string() const {
   u64 m[kWords];

@@ -44,6 +44,10 @@ class decimal_value {
   std::array<std::uint64_t, 3> scaled_{};
 };
 
+// Returns the value of a constant of the formulas, written as parse takes
+// it ("6.50"); a text parse refuses throws std::bad_optional_access.
+decimal_value decimal_constant(std::string_view text);
+
 // The value of a digit field: each character counts with its low four bits
 // (so "0" to "9" are their digits and a space is 0); always plus.
 decimal_value load_digits(const digit_field& field);

@@ -32,8 +32,6 @@ constexpr edit_layout kKapital{"ZZZ.ZZZ.ZZ9,99"};
 
 constexpr int kMaxRows = 99;
 
-decimal_value constant(std::string_view text) { return decimal_value::parse(text).value(); }
-
 // One capital column: the yearly factor 1 + (zins ÷ 100), worked out once,
 // the capital carried with four decimals and the capital rounded to the
 // cent as printed.
@@ -44,8 +42,8 @@ struct spalte {
 };
 
 void write_report(report_writer& out, const parameter_list& p) {
-  static const decimal_value k1 = constant("1");
-  static const decimal_value k100 = constant("100");
+  static const decimal_value k1 = decimal_constant("1");
+  static const decimal_value k100 = decimal_constant("100");
 
   const digit_field einzahlung = p.digits_at(4);
   const digit_field startmonat = p.digits_at(5);

@@ -34,8 +34,6 @@ constexpr edit_layout kKapital{"ZZ.ZZZ.ZZ9,99"};
 
 constexpr int kMaxRows = 99;
 
-decimal_value constant(std::string_view text) { return decimal_value::parse(text).value(); }
-
 // One capital column. The parts of the row formula that do not change from
 // year to year are worked out once, in the formula's own order:
 //   kapital ← (jahresbetrag + (((anlagebetrag ÷ 100) × zins) × 6.50))
@@ -47,10 +45,10 @@ struct spalte {
 };
 
 void write_report(report_writer& out, const parameter_list& p) {
-  static const decimal_value k1 = constant("1");
-  static const decimal_value k12 = constant("12");
-  static const decimal_value k100 = constant("100");
-  static const decimal_value k6_50 = constant("6.50");
+  static const decimal_value k1 = decimal_constant("1");
+  static const decimal_value k12 = decimal_constant("12");
+  static const decimal_value k100 = decimal_constant("100");
+  static const decimal_value k6_50 = decimal_constant("6.50");
 
   const digit_field einzahlung = p.digits_at(4);
   const digit_field startmonat = p.digits_at(5);
