@@ -1,0 +1,90 @@
+// The launcher's computing part: a person's own figures in, a module's
+// parameter list out. It parses and checks every input, computes every
+// figure a report prints with exact rationals, and runs the module in
+// process. It knows nothing of the command line or the web page; errors are
+// values that name the input, what is wrong and what is allowed.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/channel.h"
+#include "frame/module.h"
+
+namespace quantomat::launcher {
+
+enum class report_kind { ratenplan, einmalplan, zielkapital, zielrente, festgeld };
+
+// The five reports in the order a person meets them.
+std::span<const report_kind> all_reports();
+// The subcommand name of a report: "ratenplan", ..., "festgeld".
+std::string_view name_of(report_kind report);
+// The report of a subcommand name, or nothing.
+std::optional<report_kind> report_named(std::string_view name);
+
+// One input of a report, named as the command line (with "--"), the batch
+// header and the web form (without) name it.
+struct option_info {
+  std::string_view name;           // "kapital", "zinssatz", "zins", "titel1", "ausgabe", ...
+  std::string_view label;          // German label for a form: "Kapital (DM)"
+  std::string_view help;           // English, one line, for --help
+  std::string_view example;        // a plausible value: "10.000,00"
+  std::string_view default_value;  // taken when the input is absent; empty if none
+  bool required = false;
+  int values = 1;                  // 3 for zins: three rates, separated by spaces
+};
+// The inputs of a report in the order a form shows them, the common ones
+// (titel1, titel2, ausgabe) included.
+std::span<const option_info> options_of(report_kind report);
+
+// A person's inputs: option name without dashes to the text as typed, UTF-8.
+// An absent name takes its default. zins holds three rates separated by
+// spaces; kapitalverzehr empty or "N" means without drawdown.
+using inputs = std::map<std::string, std::string, std::less<>>;
+
+// A fault in one input.
+struct input_error {
+  std::string option;   // option name without dashes; empty for the inputs as a whole
+  std::string message;  // English, one line: what is wrong and what is allowed
+};
+
+// A report ready to run.
+struct prepared_report {
+  report_kind report = report_kind::ratenplan;
+  // The module's own list in its order, bytes as passed: titles converted to
+  // code page 437 and padded to 58 bytes, parameter 2 empty.
+  std::vector<std::string> parameters;
+  // What a person should know about the figures (for example that there is
+  // no saving phase); printed on standard error or shown beside the form.
+  std::vector<std::string> notes;
+};
+
+// Either a report or every fault found in the inputs (never both).
+struct preparation {
+  std::optional<prepared_report> report;
+  std::vector<input_error> errors;
+};
+
+// Checks every input and computes every figure of the report.
+preparation prepare(report_kind report, const inputs& given);
+
+// The report with another output mode (the last parameter).
+prepared_report with_mode(prepared_report report, report_mode mode);
+
+// Runs the module in process into the target. Module calls are serialised,
+// so this is safe from several threads.
+report_outcome run(const prepared_report& report, report_target& target);
+
+// The report's bytes built in memory: in mode 4 what the report file would
+// get, in modes 1 to 3 what the printer would get. Writes nothing anywhere.
+struct built_report {
+  report_outcome outcome;
+  std::string bytes;
+};
+built_report build(const prepared_report& report);
+
+}  // namespace quantomat::launcher

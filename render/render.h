@@ -1,0 +1,62 @@
+// Reading report bytes into pages, and drawing those pages as a person would
+// see them printed: pdf, png, svg, html and text. Reading and drawing are
+// separate steps, so each can be checked on its own.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quantomat::render {
+
+// Text with one emphasis, in UTF-8.
+struct text_run {
+  std::string text;
+  bool bold = false;
+  friend bool operator==(const text_run&, const text_run&) = default;
+};
+struct line {
+  std::vector<text_run> runs;
+  friend bool operator==(const line&, const line&) = default;
+};
+struct page {
+  std::vector<line> lines;
+  friend bool operator==(const page&, const page&) = default;
+};
+// Bytes that fit no rule of the report format, shown as they are.
+struct warning {
+  std::size_t offset = 0;
+  std::string message;
+};
+struct document {
+  std::vector<page> pages;
+  std::vector<warning> warnings;
+};
+
+// Reads a QUANTOMA.TXT or the bytes a printer mode sent. Never fails: what
+// it cannot place is kept as text and warned about.
+document read_report(std::string_view bytes);
+
+enum class format { pdf, png, svg, html, text };
+// The format of a name "pdf", "png", "svg", "html", "text", or nothing.
+std::optional<format> format_named(std::string_view name);
+// The format of an output path by its extension (.pdf, .png, .svg, .html,
+// .htm, .txt), or nothing.
+std::optional<format> format_of_path(std::string_view path);
+
+// What drawing made: one file for pdf, html and text; one per page for png
+// and svg (the chart pages included). error is empty on success.
+struct drawing {
+  std::vector<std::string> files;
+  std::string error;
+};
+// Draws the document, with a chart after each table report.
+drawing draw(const document& doc, format to);
+
+// The pages and charts as an html fragment (a <pre> block per page, the
+// charts as inline svg) for embedding in another page.
+std::string html_fragment(const document& doc);
+
+}  // namespace quantomat::render
