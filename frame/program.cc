@@ -25,6 +25,10 @@ void print(int fd, std::string_view bytes) {
 
 }  // namespace
 
+std::string channel_failure_diagnostic(error_number error) {
+  return "\r\nRun time error number: " + std::string(three_digits(error)) + " \r\n";
+}
+
 int program_main(int argc, char** argv, report_function run) {
   install_signal_handling();
   std::vector<std::string_view> parameters;
@@ -39,8 +43,7 @@ int program_main(int argc, char** argv, report_function run) {
       print(STDOUT_FILENO, kRefusal);
       return outcome.return_code;
     case report_outcome::kind::channel_failure:
-      print(STDERR_FILENO,
-            "\r\nRun time error number: " + std::string(three_digits(outcome.error)) + " \r\n");
+      print(STDERR_FILENO, channel_failure_diagnostic(outcome.error));
       return kChannelFailureStatus;
   }
   return outcome.return_code;
