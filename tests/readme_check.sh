@@ -25,6 +25,12 @@ git -c safe.directory="$checkout" clone --quiet --no-hardlinks "$checkout" "$wor
 cd "$work/clone"
 git -c advice.detachedHead=false checkout --quiet "$commit"
 
+# CI installs every package that the README's prerequisite lines name.
+ci_packages=" $(sed -n '/^packages=(/,/)/p' .ci/run | tr -d '()' | sed 's/^packages=//' | tr -s ' \n' ' ') "
+for package in $(sed -n 's/^    sudo apt-get install //p' README.md); do
+  [[ "$ci_packages" == *" $package "* ]] || fail "README.md names $package, .ci/run does not install it"
+done
+
 # The install command as the README gives it, with a scratch prefix.
 install_line="$(grep -E '^    cmake --preset release .*cmake --install .* --prefix ' README.md | head -n 1)" ||
   fail "README.md has no install command that uses the release preset"
