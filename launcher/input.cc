@@ -373,7 +373,7 @@ parsed<std::string> title(std::string_view utf8) {
               : "\"" + std::string(rest.substr(0, c.length)) + "\" ";
       return result::fail("the character " + shown + "(" + code_point(c.code) +
                           ") has no code page 437 byte; a title takes letters, digits and "
-                          "signs of code page 437, such as ä, ö, ü, ß and §");
+                          "signs of code page 437, such as ä, ö, ü and ß");
     }
     bytes += *byte;
     rest.remove_prefix(c.length);

@@ -207,13 +207,14 @@ struct common {
   std::optional<std::string> titel1, titel2;
   std::optional<report_mode> mode;
 };
-common read_common(reader& r) {
+common read_titles(reader& r) {
   common c;
   c.titel1 = r.parse<std::string>("titel1", input::title);
   c.titel2 = r.parse<std::string>("titel2", input::title);
-  c.mode = r.parse<report_mode>("ausgabe", input::output);
   return c;
 }
+// The output comes last on every form.
+void read_output(reader& r, common& c) { c.mode = r.parse<report_mode>("ausgabe", input::output); }
 
 std::string padded(const std::string& title) {
   return title + std::string(static_cast<std::size_t>(kTitleWidth) - title.size(), ' ');
@@ -234,7 +235,7 @@ preparation finished(reader& r, report_kind report, const common& c,
 // ratenplan and einmalplan: the values as given.
 preparation table_report(report_kind report, const inputs& given) {
   reader r(report, given);
-  const common c = read_common(r);
+  common c = read_titles(r);
   const int payment_digits = report == report_kind::ratenplan ? 4 : 7;
   const auto payment = r.parse<std::int64_t>(
       "einzahlung", [&](std::string_view t) { return input::amount(t, payment_digits, true); });
@@ -243,6 +244,7 @@ preparation table_report(report_kind report, const inputs& given) {
       r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
   const auto agio = r.parse<int>("agio", input::rate);
   const auto rates = r.parse<std::array<int, 3>>("zins", input::three_rates);
+  read_output(r, c);
   if (start && years && start->year + *years > 9999) {
     r.fail("start", "the last row comes to the year " + std::to_string(start->year + *years) +
                         ", more than its report field holds (at most 9999)");
@@ -270,7 +272,7 @@ input::parsed<std::optional<int>> drawdown(std::string_view text) {
 // zielkapital and zielrente.
 preparation savings_goal(report_kind report, const inputs& given) {
   reader r(report, given);
-  const common c = read_common(r);
+  common c = read_titles(r);
   const bool for_pension = report == report_kind::zielrente;
   // Field widths: pension, final capital, savings rate, deposit.
   const int pension_digits = for_pension ? 6 : 7;
@@ -291,6 +293,7 @@ preparation savings_goal(report_kind report, const inputs& given) {
   } else {
     drawdown_years = std::optional<int>{};
   }
+  read_output(r, c);
   if (first_year && years && *first_year + *years > 9999) {
     r.fail("sparjahr", "the year the " +
                            std::string(for_pension ? "final capital is reached" : "pension starts") +
@@ -375,7 +378,7 @@ std::string date_text(const figures::date& d) {
 
 preparation festgeld(const inputs& given) {
   reader r(report_kind::festgeld, given);
-  const common c = read_common(r);
+  common c = read_titles(r);
   const auto capital = r.parse<std::int64_t>(
       "kapital", [](std::string_view t) { return input::amount(t, 10, false); });
   const auto rate = r.parse<int>("zinssatz", input::rate);
@@ -383,6 +386,7 @@ preparation festgeld(const inputs& given) {
   const auto to = r.parse<figures::date>("bis", input::date);
   const auto code = r.parse<figures::compounding>("verzinsung", compounding_code);
   const auto method = r.parse<figures::day_count>("zinsmethode", day_count_method);
+  read_output(r, c);
   if (from && to && std::chrono::sys_days(*to) < std::chrono::sys_days(*from)) {
     r.fail("bis", input::quoted(date_text(*to)) + " is before the start date " + date_text(*from) +
                       "; the end date must be on or after the start date");
