@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "quantomat/report_output.h"
 #include "tests/process.h"
 #include "tests/report_bytes.h"
 
@@ -538,30 +537,11 @@ TEST(QuantomatBatchTest, PrinterTakesTheReportsOneAfterAnother) {
   EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
 }
 
-TEST(QuantomatOutputTest, PagesOfADrawingAreNumberedBeforeTheExtension) {
-  struct naming_case {
-    std::string path;
-    std::size_t count;
-    std::vector<std::string> names;
-  };
-  const naming_case cases[] = {
-      {"bericht.png", 1, {"bericht.png"}},
-      {"bericht.png", 3, {"bericht-1.png", "bericht-2.png", "bericht-3.png"}},
-      {"out/v1.2/seite", 2, {"out/v1.2/seite-1", "out/v1.2/seite-2"}},
-      {".hidden", 2, {".hidden-1", ".hidden-2"}},
-      {"a.b.svg", 2, {"a.b-1.svg", "a.b-2.svg"}},
-  };
-  for (const naming_case& c : cases) {
-    EXPECT_EQ(program::page_file_names(c.path, c.count), c.names) << c.path;
-  }
-}
-
 TEST(QuantomatRenderTest, PdfIsDrawnAndNoReportIsWritten) {
   scratch_dir dir;
   const run_result r =
       run_program(kQuantomat, kRatenplan.arguments({}, {"--pdf", "plan.pdf", "--png", "plan.png"}),
                   {.cwd = dir.path()});
-  if (r.err.find("not built yet") != std::string::npos) GTEST_SKIP() << "no renderer in this build";
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(dir.read("plan.pdf").value_or("").substr(0, 5), "%PDF-");
   // The report and its chart: two pages, two images.

@@ -29,6 +29,9 @@ using launcher::prepared_report;
 using launcher::report_kind;
 
 constexpr int kBadInputStatus = 2;
+// A drawing or the parameter list could not be written (the channel's
+// failures are kChannelFailureStatus).
+constexpr int kOutputFailedStatus = 1;
 constexpr int kInternalFaultStatus = 70;
 
 // The drawdown choice of the savings goals: --kapitalverzehr m or
@@ -125,7 +128,7 @@ int print_parameters(const report_command& command, const std::vector<prepared_r
   if (!write_standard_output(list)) {
     print_error(command.prefix() + "cannot write the parameter list to standard output: " +
                 std::strerror(errno));
-    return kChannelFailureStatus;
+    return kOutputFailedStatus;
   }
   return 0;
 }
@@ -139,10 +142,7 @@ int internal_fault(const report_command& command, const report_outcome& outcome)
 int channel_failure(const report_command& command, error_number error, report_mode mode,
                     const std::string& what_happened) {
   std::cerr << std::flush;
-  const std::string diagnostic = channel_failure_diagnostic(error);
-  if (::write(STDERR_FILENO, diagnostic.data(), diagnostic.size()) < 0) {
-    // Nothing more can be told.
-  }
+  write_channel_failure_diagnostic(STDERR_FILENO, error);
   print_error(command.prefix() + channel_failure_words(error, mode) + what_happened);
   return kChannelFailureStatus;
 }
@@ -171,16 +171,16 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
     if (!drawing.error.empty()) {
       print_error(command.prefix() + "--" + std::string(wanted.option) + ": cannot draw the " +
                   std::string(wanted.option) + ": " + drawing.error);
-      return kChannelFailureStatus;
+      return kOutputFailedStatus;
     }
-    std::vector<std::string> names = page_file_names(wanted.path, drawing.files.size());
+    std::vector<std::string> names = render::page_file_names(wanted.path, drawing.files.size());
     paths.insert(paths.end(), names.begin(), names.end());
     contents.insert(contents.end(), std::make_move_iterator(drawing.files.begin()),
                     std::make_move_iterator(drawing.files.end()));
   }
   if (const std::optional<std::string> error = write_files(paths, contents)) {
     print_error(command.prefix() + *error);
-    return kChannelFailureStatus;
+    return kOutputFailedStatus;
   }
   return 0;
 }

@@ -1,5 +1,5 @@
 // Where the quantomat program's reports go besides the module's channel:
-// the words that explain a channel failure, the files of a rendered report,
+// the words that explain a channel failure, the files of a drawn report,
 // standard output, and the progress of a long batch.
 #pragma once
 
@@ -19,10 +19,6 @@ namespace quantomat::program {
 // the path that failed (QUANTOMA.TXT with the current folder, or the printer
 // path with where it comes from), the cause, and what to do.
 std::string channel_failure_words(error_number error, report_mode mode);
-
-// The names of the files of a drawing with the count files: the path itself
-// for one, else the path with -1, -2, ... before its extension.
-std::vector<std::string> page_file_names(std::string_view path, std::size_t count);
 
 // Writes each file whole: into a new file beside it, then renamed over the
 // path. On failure no path is touched and the error names the path and the
