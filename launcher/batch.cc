@@ -4,6 +4,7 @@
 #include <string>
 
 #include "launcher/csv.h"
+#include "launcher/input.h"
 #include "launcher/launcher.h"
 
 namespace quantomat::launcher {
@@ -37,13 +38,13 @@ batch prepare_batch(report_kind report, std::string_view text, const inputs& com
     if (!known) {
       std::string names;
       for (const option_info& o : options) names += (names.empty() ? "" : ", ") + std::string(o.name);
-      out.errors.push_back({header.line, name.empty() ? std::string() : name,
+      out.errors.push_back({header.line, name.empty() ? std::string() : input::shown_name(name),
                             (name.empty() ? std::string("a column has no name") :
                                             std::string("is not an option of ") +
                                                 std::string(name_of(report))) +
                                 "; the columns are named by the options " + names});
     } else if (!seen.insert(name).second) {
-      out.errors.push_back({header.line, name, "names two columns; give each option once"});
+      out.errors.push_back({header.line, input::shown_name(name), "names two columns; give each option once"});
     }
   }
   if (table.records.size() == 1) {

@@ -1,5 +1,6 @@
 #include "launcher/input.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -133,6 +134,11 @@ std::string quoted(std::string_view text) {
     ++characters;
   }
   return out + "\"";
+}
+
+std::string shown_name(std::string_view name) {
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+  return plain && !name.empty() ? std::string(name) : quoted(name);
 }
 
 std::string german(std::int64_t value, int decimals) {

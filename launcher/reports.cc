@@ -136,7 +136,7 @@ class reader {
       if (!known) {
         std::string names;
         for (const option_info& o : options) names += (names.empty() ? "" : ", ") + std::string(o.name);
-        fail(name, "is not an option of " + std::string(name_of(report)) + "; its options are " +
+        fail(input::shown_name(name), "is not an option of " + std::string(name_of(report)) + "; its options are " +
                        names);
       }
     }
@@ -314,7 +314,10 @@ preparation savings_goal(report_kind report, const inputs& given) {
       return {std::nullopt, std::move(r.errors)};
     }
     capital = *needed;
-    r.fits("rente", "the final capital needed", capital, capital_digits);
+    // The rate and the deposit of a capital that does not fit say nothing more.
+    if (!r.fits("rente", "the final capital needed", capital, capital_digits)) {
+      return {std::nullopt, std::move(r.errors)};
+    }
   } else {
     capital = mpz_class(static_cast<long>(*goal / 100));
     pension = figures::monthly_pension(capital, *rate, *drawdown_years);

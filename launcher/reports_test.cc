@@ -188,6 +188,9 @@ TEST(BadInputTest, EveryFaultWithItsMessage) {
       {"UnknownOption", report_kind::festgeld, with(kFestgeld, {{"zins", "5"}}),
        {{"zins", "is not an option of festgeld; its options are titel1, titel2, kapital, "
                  "zinssatz, von, bis, verzinsung, zinsmethode, ausgabe"}}},
+      {"UnknownOptionWithAnEscape", report_kind::festgeld, with(kFestgeld, {{"von\x1b[2J", "1"}}),
+       {{"\"von\\x1B[2J\"", "is not an option of festgeld; its options are titel1, titel2, "
+                          "kapital, zinssatz, von, bis, verzinsung, zinsmethode, ausgabe"}}},
       {"EveryFaultAtOnce", report_kind::festgeld,
        with(kFestgeld, {{"kapital", "1.0"}, {"zinssatz", "100"}, {"von", "30.02.1996"},
                         {"ausgabe", "x"}}),
@@ -255,6 +258,11 @@ TEST(BadInputTest, EveryFaultWithItsMessage) {
       {"CapitalNeededTooLarge", report_kind::zielrente,
        with(kZielrente, {{"rente", "8.333"}, {"rendite", "0,01"}, {"kapitalverzehr", "N"}}),
        {{"rente", "the final capital needed comes to 1.000.014.165 DM, more than its report "
+                  "field holds (at most 999.999.999 DM)"}}},
+      {"HugeCapitalNeededIsOneFault", report_kind::zielrente,
+       with(kZielrente, {{"rente", "999.999"}, {"rendite", "0,01"}, {"kapitalverzehr", "N"},
+                         {"laufzeit", "1"}}),
+       {{"rente", "the final capital needed comes to 120.006.379.994 DM, more than its report "
                   "field holds (at most 999.999.999 DM)"}}},
       {"PensionGoalTooLarge", report_kind::zielrente, with(kZielrente, {{"rente", "1.000.000"}}),
        {{"rente", "\"1.000.000\" does not fit its report field; the largest amount is 999.999"}}},
