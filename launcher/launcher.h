@@ -41,6 +41,10 @@ struct option_info {
 // (titel1, titel2, ausgabe) included.
 std::span<const option_info> options_of(report_kind report);
 
+// The option names of a report in the order of options_of, separated by
+// ", ": "titel1, titel2, einzahlung, ...".
+std::string option_names(report_kind report);
+
 // A person's inputs: option name without dashes to the text as typed, UTF-8.
 // An absent name, or a value of nothing but spaces, takes its default;
 // spaces around a value are dropped (titles are taken as given). zins holds

@@ -134,10 +134,8 @@ class reader {
       const bool known = std::any_of(options.begin(), options.end(),
                                      [&](const option_info& o) { return o.name == name; });
       if (!known) {
-        std::string names;
-        for (const option_info& o : options) names += (names.empty() ? "" : ", ") + std::string(o.name);
-        fail(input::shown_name(name), "is not an option of " + std::string(name_of(report)) + "; its options are " +
-                       names);
+        fail(input::shown_name(name), "is not an option of " + std::string(name_of(report)) +
+                                          "; its options are " + option_names(report));
       }
     }
   }
@@ -295,9 +293,9 @@ preparation savings_goal(report_kind report, const inputs& given) {
   }
   read_output(r, c);
   if (first_year && years && *first_year + *years > 9999) {
-    r.fail("sparjahr", "the year the " +
-                           std::string(for_pension ? "final capital is reached" : "pension starts") +
-                           " comes to " + std::to_string(*first_year + *years) +
+    const std::string_view result = for_pension ? "final capital is reached" : "pension starts";
+    r.fail("sparjahr", "the year the " + std::string(result) + " comes to " +
+                           std::to_string(*first_year + *years) +
                            ", more than its report field holds (at most 9999)");
   }
   if (!goal || !years || !rate || !drawdown_years) return {std::nullopt, std::move(r.errors)};
@@ -457,6 +455,14 @@ std::span<const option_info> options_of(report_kind report) {
     case report_kind::festgeld: return kFestgeld;
   }
   return {};
+}
+
+std::string option_names(report_kind report) {
+  std::string names;
+  for (const option_info& o : options_of(report)) {
+    names += (names.empty() ? "" : ", ") + std::string(o.name);
+  }
+  return names;
 }
 
 preparation prepare(report_kind report, const inputs& given) {
