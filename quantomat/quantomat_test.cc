@@ -1,9 +1,15 @@
 // The quantomat program end to end, as a child process: a person's figures
 // in, the module's report out.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -534,6 +540,51 @@ TEST(QuantomatBatchTest, PrinterTakesTheReportsOneAfterAnother) {
     ++reports;
   }
   EXPECT_GE(reports, 3u);
+  EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+}
+
+TEST(QuantomatBatchTest, SignalEndsAStuckPrinterBatchWith128PlusItsNumber) {
+  // Enough reports to fill a pipe: the printer, a FIFO nobody reads, stops
+  // taking bytes and the batch waits in its write.
+  std::string csv = "titel1,einzahlung,start,laufzeit,zins\n";
+  for (int row = 0; row < 20; ++row) csv += "Plan " + std::to_string(row) + ",100,01/1990,99,5 6 7\n";
+  scratch_dir dir;
+  dir.write("rows.csv", csv);
+  ASSERT_EQ(::mkfifo(dir.file("lp").c_str(), 0666), 0);
+  const int reader = ::open(dir.file("lp").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const std::string printer = "QUANTOMAT_LPT1=" + dir.file("lp");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::putenv(const_cast<char*>(printer.c_str()));
+    ::execl(kQuantomat.c_str(), kQuantomat.c_str(), "ratenplan", "--csv", "rows.csv", "--ausgabe",
+            "epson-fett", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Wait until the pipe holds several reports and takes no more, so the
+  // batch is stuck in its write.
+  int queued = 0;
+  int unchanged = 0;
+  for (int wait = 0; wait < 3000 && unchanged < 20; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int now = 0;
+    ::ioctl(reader, FIONREAD, &now);
+    unchanged = now == queued && now > 32768 ? unchanged + 1 : 0;
+    queued = now;
+  }
+  EXPECT_EQ(unchanged, 20) << "the batch never filled the printer's pipe";
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(reader);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -253,6 +254,7 @@ std::optional<std::string> read_csv(const report_command& command) {
 
 // Batch mode: every row checked first, then all reports into one channel.
 int run_batch(const report_command& command) {
+  const auto start = std::chrono::steady_clock::now();
   const std::optional<std::string> text = read_csv(command);
   if (!text) return kBadInputStatus;
   const std::string& file_name = command.csv;
@@ -285,7 +287,7 @@ int run_batch(const report_command& command) {
     }
   }
 
-  progress_bar progress(reports.size());
+  progress_bar progress(reports.size(), start);
   if (mode != report_mode::report_file) {
     // The printer takes the reports one after another.
     for (std::size_t i = 0; i < reports.size(); ++i) {

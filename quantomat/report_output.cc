@@ -155,10 +155,10 @@ bool write_standard_output(std::string_view bytes) {
   return write_all(STDOUT_FILENO, bytes) == 0;
 }
 
-progress_bar::progress_bar(std::size_t total)
+progress_bar::progress_bar(std::size_t total, std::chrono::steady_clock::time_point start)
     : total_(total),
       terminal_(::isatty(STDERR_FILENO) == 1),
-      start_(std::chrono::steady_clock::now()),
+      start_(start),
       last_draw_(start_) {}
 
 progress_bar::~progress_bar() { clear(); }

@@ -30,10 +30,10 @@ std::optional<std::string> write_files(const std::vector<std::string>& paths,
 bool write_standard_output(std::string_view bytes);
 
 // A progress bar on standard error, drawn only when standard error is a
-// terminal and the work has taken longer than a second.
+// terminal and the work has taken longer than a second since start.
 class progress_bar {
  public:
-  explicit progress_bar(std::size_t total);
+  progress_bar(std::size_t total, std::chrono::steady_clock::time_point start);
   ~progress_bar();
   progress_bar(const progress_bar&) = delete;
   progress_bar& operator=(const progress_bar&) = delete;
