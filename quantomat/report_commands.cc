@@ -257,7 +257,7 @@ int run_batch(const report_command& command) {
   const auto start = std::chrono::steady_clock::now();
   const std::optional<std::string> text = read_csv(command);
   if (!text) return kBadInputStatus;
-  const std::string& file_name = command.csv;
+  const std::string file_name = command.csv == "-" ? "<stdin>" : command.csv;
 
   launcher::batch batch = launcher::prepare_batch(command.report, *text, inputs_of(command));
   for (const launcher::batch_error& error : batch.errors) {
