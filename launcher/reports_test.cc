@@ -2,6 +2,7 @@
 // fault with its exact message.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -295,7 +296,11 @@ TEST(OptionsTest, EveryReportsExamplesMakeAReport) {
     }
     const preparation p = prepare(report, examples);
     for (const input_error& e : p.errors) ADD_FAILURE() << e.option << ": " << e.message;
-    EXPECT_TRUE(p.report);
+    ASSERT_TRUE(p.report);
+    // The module takes the list: count and widths are its own.
+    const built_report built = build(*p.report);
+    EXPECT_EQ(built.outcome.what, report_outcome::kind::completed) << built.outcome.fault;
+    EXPECT_FALSE(built.bytes.empty());
     // The common options are on every form: titles first, the output last.
     const auto options = options_of(report);
     ASSERT_GE(options.size(), 3u);
@@ -318,6 +323,41 @@ TEST(OptionsTest, AbsentInputsTakeTheirDefaults) {
   const preparation z = prepare(report_kind::zielkapital, with(kZielkapital, {{"kapitalverzehr", ""}}));
   ASSERT_TRUE(z.report);
   EXPECT_EQ(z.report->parameters.at(6), "N");
+}
+
+// Whatever is typed, prepare answers with faults that are one printable
+// line each, or with a list the module takes.
+TEST(BadInputTest, ArbitraryBytesGivePrintableFaultsOrAReport) {
+  std::mt19937 random(20261221);
+  const std::string alphabet = std::string("0123456789.,/- NnJjMTKx") + "\x1b\n\r\t\"\xC3\xA4\xFF";
+  const std::vector<inputs> bases = {kRatenplan, kEinmalplan, kZielkapital, kZielrente, kFestgeld};
+  int reports = 0, faults = 0;
+  for (std::size_t r = 0; r < all_reports().size(); ++r) {
+    const report_kind report = all_reports()[r];
+    for (const option_info& option : options_of(report)) {
+      for (int k = 0; k < 300; ++k) {
+        std::string text;
+        const int length = static_cast<int>(random() % 14);
+        for (int c = 0; c < length; ++c) text += alphabet[random() % alphabet.size()];
+        const preparation p = prepare(report, with(bases[r], {{std::string(option.name), text}}));
+        EXPECT_NE(p.report.has_value(), !p.errors.empty());
+        for (const input_error& e : p.errors) {
+          ++faults;
+          for (char c : e.message) {
+            ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                << option.name << " " << testing::PrintToString(text) << ": " << e.message;
+          }
+        }
+        if (p.report) {
+          ++reports;
+          ASSERT_EQ(build(*p.report).outcome.what, report_outcome::kind::completed)
+              << option.name << " " << testing::PrintToString(text);
+        }
+      }
+    }
+  }
+  EXPECT_GT(reports, 0);
+  EXPECT_GT(faults, 0);
 }
 
 TEST(ModeTest, AnotherModeReplacesOnlyTheLastParameter) {
