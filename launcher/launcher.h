@@ -109,9 +109,11 @@ report_mode output_mode(const prepared_report& report);
 // Batch mode: one report per row of a CSV file (RFC 4180: fields separated
 // by commas, a field with commas, quotes or line breaks in double quotes, a
 // quote inside doubled; CR LF or LF ends a row; a UTF-8 byte order mark at
-// the start is skipped). The first row names the columns with the option
-// names; a row's empty field takes the option's default (for kapitalverzehr:
-// without drawdown). Blank lines are skipped.
+// the start is skipped). A file whose header row has semicolons and no comma
+// is separated by semicolons, as spreadsheets with decimal commas write it.
+// The first row names the columns with the option names (spaces around a
+// name are dropped); a row's empty field takes the option's default (for
+// kapitalverzehr: without drawdown). Blank lines are skipped.
 
 // One fault of a batch: the line where its row starts (1 is the header),
 // the option (empty for the row or the file as a whole), the message.
