@@ -59,8 +59,11 @@ using inputs = std::map<std::string, std::string, std::less<>>;
 //   von: "30.02.1996" is not a calendar date: February 1996 has 29 days
 // A figure that the launcher computes and that outgrows its report field
 // names the figure and the field's largest value, under the input it comes
-// from (the goal for the savings figures, sparjahr for the year of the
-// result, bis for the interest days, kapital for the payout).
+// from: the goal (endkapital, rente) for the savings figures, sparjahr for
+// the year of the result, start for the year of the last table row,
+// einzahlung for ratenplan's total of payments, bis for the interest days,
+// kapital for the payout. A capital in a table report's rows is the
+// module's own: one that outgrows its column prints as its overflow mark.
 struct input_error {
   std::string option;   // option name without dashes; empty for the inputs as a whole
   std::string message;  // English, one line: what is wrong and what is allowed
