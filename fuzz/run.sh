@@ -9,7 +9,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for harness in report edit decimal; do
+for harness in report edit decimal render; do
   cp -r "fuzz/corpus/$harness" "$work/$harness"
   echo "fuzzing $harness for ${seconds}s"
   status=0
