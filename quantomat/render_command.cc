@@ -122,6 +122,11 @@ int run_render(const render_options& o) {
       return kBadInput;
     }
   }
+  if (to_stdout && (*to == render::format::pdf || *to == render::format::png) && ::isatty(1) == 1) {
+    say("will not write " + std::string(*to == render::format::pdf ? "pdf" : "png") +
+        " to a terminal: give -o FILE or redirect the output");
+    return kBadInput;
+  }
   if (o.input != "-" && !to_stdout && same_file(o.input, o.output)) {
     say("the output " + o.output + " is the input itself: give another output");
     return kBadInput;
