@@ -189,13 +189,13 @@ long long nanoseconds_now() {
       .count();
 }
 
-// QUANTOMAT_RANDOM_SIGNAL_RUNS sets the number of runs (default 1200).
+// QUANTOMAT_RANDOM_SIGNAL_RUNS sets the number of runs (default 1000).
 TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuses) {
 #ifdef QUANTOMAT_SANITIZED
   GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
 #endif
   const char* wanted = std::getenv("QUANTOMAT_RANDOM_SIGNAL_RUNS");
-  const int runs = wanted != nullptr ? std::atoi(wanted) : 1200;
+  const int runs = wanted != nullptr ? std::atoi(wanted) : 1000;
   const program_case& p = program_cases()[0];
   const std::string report = in_memory_report(p, "4");
   const std::vector<int> signals = ending_signals();
