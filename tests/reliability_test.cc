@@ -495,9 +495,6 @@ bool set_append_only(const std::string& path, bool on) {
 }
 
 TEST(ReliabilityTest, AppendOnlyFileTakesWholeReportsOrKeepsItsJournal) {
-#ifdef QUANTOMAT_SANITIZED
-  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
-#endif
   const program_case& p = program_cases()[0];
   const std::string report = in_memory_report(p, "4");
   scratch_dir dir;
@@ -523,6 +520,9 @@ TEST(ReliabilityTest, AppendOnlyFileTakesWholeReportsOrKeepsItsJournal) {
   EXPECT_EQ(visible(r.err), visible(diagnostic("007")));
   EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), one);
 
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library, which fails the write, cannot be preloaded before the sanitizer runtime";
+#endif
   // A write that fails half way cannot be cut back: 099, and the journal
   // stays. Steps: open folder, open, flock, fcntl, journal read, fallocate,
   // journal made, its write, two syncs, then the report's writes of 500.
