@@ -37,6 +37,10 @@ report_outcome run_guarded(int argc, char** argv, report_function run) {
 
 }  // namespace
 
+std::string channel_failure_diagnostic(error_number error) {
+  return "\r\nRun time error number: " + std::string(three_digits(error)) + " \r\n";
+}
+
 int program_main(int argc, char** argv, report_function run) {
   install_signal_handling();
   const report_outcome outcome = run_guarded(argc, argv, run);
