@@ -152,4 +152,33 @@ std::string program_path(const std::string& name) {
   return std::string(QUANTOMAT_PROGRAM_DIR) + "/" + name;
 }
 
+pid_t start_with_stop_library(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& cwd, const std::vector<std::string>& settings,
+                              void (*prepare)()) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::setenv("LD_PRELOAD", QUANTOMAT_STOP_SHIM, 1);
+    for (const std::string& s : settings) {
+      const std::size_t eq = s.find('=');
+      ::setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
+    }
+    if (prepare != nullptr) prepare();
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int shell_status(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
 }  // namespace quantomat::testing
