@@ -123,11 +123,15 @@ run_result run_program(const std::string& program, const std::vector<std::string
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // Opened before root is dropped: the checkout may lie in a folder that
+    // nobody else may enter, such as root's home.
+    const int image = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (image < 0) ::_exit(127);
     if (options.unprivileged && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
     }
     ::signal(SIGPIPE, SIG_DFL);
-    ::execv(program.c_str(), argv.data());
+    ::fexecve(image, argv.data(), environ);
     ::_exit(127);
   }
   ::close(p.out[1]);
