@@ -105,18 +105,17 @@ class guarded_stream final : public httplib::Stream {
     deadline_ = steady::now() + options_.request_time;
   }
 
-  // Waits for the first byte of a request for the idle time, shorter when
-  // other connections wait for a worker.
-  bool wait_for_request(bool first, const std::atomic<int>& waiting_now) {
+  // Waits for the first byte of a request for the idle time, or not at all
+  // when other connections wait for a worker.
+  bool wait_for_request(const std::atomic<int>& waiting_now) {
     if (pos_ < end_) return true;
-    const steady::time_point start = steady::now();
-    const steady::time_point limit = start + options_.idle_time;
+    const steady::time_point limit = steady::now() + options_.idle_time;
     for (;;) {
       if (listening_.load() == INVALID_SOCKET) return false;
       const steady::time_point now = steady::now();
-      // Under load an idle keep-alive connection gives way at once, a new
-      // one after a short grace.
-      if (waiting_now.load() > 0 && (!first || now - start >= 250ms)) return false;
+      // Under load a connection without a request gives way at once: a
+      // client that waited in the queue has sent its request by now.
+      if (waiting_now.load() > 0) return false;
       if (now >= limit) return false;
       const int ready = poll_once(POLLIN, std::min<steady::duration>(limit - now, 50ms));
       if (ready != 0) return ready > 0;
@@ -250,7 +249,7 @@ class guarded_server final : public httplib::Server {
     } else {
       guarded_stream stream(sock, svr_sock_, options_);
       for (int left = std::max(options_.requests_per_connection, 1);
-           left > 0 && stream.wait_for_request(left == options_.requests_per_connection, waiting_now_);
+           left > 0 && stream.wait_for_request(waiting_now_);
            --left) {
         stream.start_request();
         bool closed = false;
@@ -305,6 +304,12 @@ server::server(server_options options) : impl_(std::make_unique<impl>(std::move(
       {"X-Frame-Options", "DENY"},
   });
   http.set_payload_max_length(1024);
+  // Address reuse for a quick restart, but no port sharing: a second server
+  // on a taken port must fail, not take half its connections.
+  http.set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // What the responses announce; the connection loop above enforces it.
   http.set_keep_alive_max_count(static_cast<std::size_t>(std::max(o.requests_per_connection, 1)));
   http.set_keep_alive_timeout(std::max<time_t>(

@@ -16,7 +16,7 @@ struct server_options {
   // Connections served at once, and accepted ones that may wait for a
   // worker; a connection beyond both gets 503 and is closed.
   int workers = 64;
-  int waiting = 128;
+  int waiting = 512;
   std::size_t max_target = 4096;  // bytes of the path and query; more: 414
   std::size_t max_head = 16384;   // bytes of request line and headers; more: 400 or closed
   std::chrono::milliseconds request_time{10000};  // to read a request and send the answer
