@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds the five programs, runs each once in mode "4" in a scratch folder
-# and shows the resulting QUANTOMA.TXT converted to UTF-8.
+# Builds the five programs (release preset, without the tests), runs each
+# once in mode "4" in a scratch folder and shows the resulting QUANTOMA.TXT
+# converted to UTF-8.
 set -euo pipefail
 cd "$(dirname "$0")"
-cmake --preset ci >/dev/null
-cmake --build --preset ci --target ratenplan einmalplan zielkapital zielrente festgeld >/dev/null
-bin="$PWD/build/ci/modules"
+for need in cmake:cmake ninja:ninja-build g++:g++; do
+  command -v "${need%%:*}" >/dev/null ||
+    { echo "demo.sh needs ${need%%:*} (apt-get install ${need#*:})" >&2; exit 2; }
+done
+cmake --preset release >/dev/null
+cmake --build --preset release --target ratenplan einmalplan zielkapital zielrente festgeld >/dev/null
+bin="$PWD/build/release/modules"
 scratch="$(mktemp -d)"
 cd "$scratch"
 

@@ -11,6 +11,9 @@ cd "$(dirname "$0")/.."
 runs="${1:-300}"
 command -v hyperfine >/dev/null || { echo "bench/process.sh needs hyperfine (apt-get install hyperfine)"; exit 2; }
 test -x /usr/bin/time || { echo "bench/process.sh needs GNU time (apt-get install time)"; exit 2; }
+command -v python3 >/dev/null || { echo "bench/process.sh needs python3 (apt-get install python3)"; exit 2; }
+test -f /usr/include/benchmark/benchmark.h ||
+  { echo "bench/process.sh needs Google Benchmark (apt-get install libbenchmark-dev)"; exit 2; }
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target ratenplan >/dev/null

@@ -35,13 +35,14 @@ std::optional<report_mode> mode_of_byte(char byte) {
   }
 }
 
-output_channel::output_channel() { report_.reserve(kReportReserve); }
+output_channel::output_channel() = default;
 
 std::optional<error_number> output_channel::open(report_mode mode, report_target& target) {
   close_if_open();
   file_name_field_ = fixed_text<64>(mode == report_mode::report_file ? "QUANTOMA.TXT" : "LPT1");
   while (file_name_field_.size() < kFileNameWidth) file_name_field_.push_back(' ');
   report_.clear();
+  report_.reserve(kReportReserve);
   if (auto failure = target.open(mode)) return failure;
   target_ = &target;
   mode_ = mode;

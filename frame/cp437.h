@@ -32,6 +32,15 @@ inline constexpr char32_t kUpperHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// The glyphs of the bytes 0x00 to 0x1F, as code page 437 shows them when
+// they are printed rather than obeyed (0x00 shows as a blank).
+inline constexpr char32_t kControlGlyphs[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+};
+
 // Returns the code page 437 byte of a printable character. Fails to be a
 // constant expression (so the build fails) for any other character.
 consteval char encode(char32_t c) {
@@ -43,6 +52,15 @@ consteval char encode(char32_t c) {
 }
 
 }  // namespace cp437_detail
+
+// Returns the character a code page 437 byte shows as: ASCII for 0x20 to
+// 0x7E, the code page's glyphs for every other byte (0x7F is a house).
+constexpr char32_t cp437_character(unsigned char byte) {
+  if (byte < 0x20) return cp437_detail::kControlGlyphs[byte];
+  if (byte < 0x7F) return byte;
+  if (byte == 0x7F) return 0x2302;
+  return cp437_detail::kUpperHalf[byte - 0x80];
+}
 
 // A fixed text of the reports, as code page 437 bytes (one byte a character).
 class cp437_text {

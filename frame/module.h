@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,16 +71,22 @@ report_outcome end_report(module_state& state);
 // invocation, checks the mode byte, opens the channel for the mode, lets
 // the body write the module's lines (write_body(writer, list)), writes the
 // report end and closes. The body cannot fail: the channel collects the
-// report in memory and only its open and close meet the device.
+// report in memory and only its open and close meet the device. Running
+// out of memory is a channel failure (099) with nothing written.
 template <class Body>
 report_outcome run_report(module_state& state, const module_definition& module,
                           std::span<const std::string_view> parameters, report_target& target,
                           Body&& write_body) {
-  module_detail::start start = module_detail::start_report(state, module, parameters, target);
-  if (!start.list) return start.outcome;
-  report_writer writer(state.channel);
-  write_body(writer, *start.list);
-  return module_detail::end_report(state);
+  try {
+    module_detail::start start = module_detail::start_report(state, module, parameters, target);
+    if (!start.list) return start.outcome;
+    report_writer writer(state.channel);
+    write_body(writer, *start.list);
+    return module_detail::end_report(state);
+  } catch (const std::bad_alloc&) {
+    state.channel.close_if_open();
+    return report_outcome::channel_failure(state.return_code, error_number::other);
+  }
 }
 
 }  // namespace quantomat

@@ -31,7 +31,7 @@ binding bind_parameters(std::string_view module, std::span<const parameter_spec>
       return {std::nullopt, prefix + "parameter " + std::to_string(i + 1) + " (" +
                                 std::string(spec.name) + ") must be " +
                                 (spec.kind == parameter_kind::title_text ? "at most " : "") +
-                                std::to_string(want) + (want == 1 ? " character" : " characters") +
+                                std::to_string(want) + (want == 1 ? " byte" : " bytes") +
                                 ", got " + std::to_string(got)};
     }
   }

@@ -62,8 +62,8 @@ class parameter_list {
   std::span<const std::string_view> values_;
 };
 
-// The list if the values fit the specs (count and widths), or the fault,
-// for example "einmalplan: parameter 4 (einzahlung) must be 7 characters,
+// The list if the values fit the specs (count and widths in bytes), or the
+// fault, for example "einmalplan: parameter 4 (einzahlung) must be 7 bytes,
 // got 3".
 struct binding {
   std::optional<parameter_list> list;

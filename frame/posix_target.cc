@@ -2,12 +2,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "frame/journal.h"
+#include "frame/program.h"
 
 namespace quantomat {
 
@@ -16,24 +22,69 @@ namespace {
 constexpr const char* kReportFile = "QUANTOMA.TXT";
 constexpr const char* kDefaultPrinter = "/dev/lp0";
 
-// The descriptor of the open channel, for the signal handler.
-std::atomic<int> g_open_fd{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
+// The exit status a signal ends the process with: -1 for 128 + the signal
+// (no report is in the file), 0 once a report is in, or the channel
+// failure's status when a failed report could not be cut back.
+std::atomic<int> g_status_on_signal{-1};
+// While set, a signal that reaches a thread without the mask is kept in
+// g_held and taken when the commit returns.
+std::atomic<bool> g_holding{false};
+std::atomic<int> g_held{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-extern "C" void end_on_signal(int signal_number) {
-  const int fd = g_open_fd.exchange(-1);
-  if (fd >= 0) ::close(fd);  // releases the lock; nothing of the report was written
-  ::_exit(128 + signal_number);
+bool is_fault_signal(int n) {
+  return n == SIGSEGV || n == SIGBUS || n == SIGILL || n == SIGFPE || n == SIGTRAP || n == SIGSYS;
 }
 
+// Every signal whose default action ends the process, apart from SIGKILL
+// and SIGSTOP (which cannot be caught) and SIGPIPE and SIGXFSZ (ignored).
 sigset_t ending_signals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  for (int n : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+                SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+                SIGSYS}) {
+    sigaddset(&set, n);
+  }
+  for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) sigaddset(&set, n);
   return set;
 }
+
+extern "C" void end_on_signal(int n, siginfo_t* info, void*) {
+  const bool raised_by_fault = is_fault_signal(n) && info != nullptr && info->si_code > 0;
+  if (raised_by_fault) {
+    // A crash stays a crash: the instruction runs again with the default.
+    ::signal(n, SIG_DFL);
+    return;
+  }
+  if (g_holding.load()) {
+    g_held.store(n);
+    return;
+  }
+  const int status = g_status_on_signal.load();
+  ::_exit(status >= 0 ? status : 128 + n);  // closing the files releases the locks
+}
+
+// Holds the ending signals from the journal to its removal.
+class held_signals {
+ public:
+  held_signals() {
+    const sigset_t set = ending_signals();
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    g_holding.store(true);
+  }
+  // Sets what a signal now ends the process with, and takes a held one.
+  void release(int status_on_signal) {
+    g_status_on_signal.store(status_on_signal);
+    g_holding.store(false);
+    const int held = g_held.exchange(0);
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    if (held != 0) ::raise(held);
+  }
+
+ private:
+  sigset_t previous_;
+};
 
 // Writes all bytes; returns 0 or the errno of the failed write.
 int write_all(int fd, std::string_view bytes) {
@@ -49,6 +100,150 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+int close_keeping_errno(int fd) {
+  const int err = errno;
+  ::close(fd);
+  return err;
+}
+
+// The report file and its journal through system calls.
+class file_disk final : public journal_disk {
+ public:
+  file_disk(int fd, int folder_fd) : fd_(fd), folder_fd_(folder_fd) {}
+
+  int file_size(off_t& size) override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    size = st.st_size;
+    return 0;
+  }
+  int reserve(off_t offset, off_t length) override {
+    while (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, offset, length) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+  int append(std::string_view bytes, std::size_t& written) override {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) return errno;
+    written = static_cast<std::size_t>(n);
+    return 0;
+  }
+  int cut(off_t size) override {
+    while (::ftruncate(fd_, size) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+  int sync_file() override { return ::fsync(fd_) == 0 ? 0 : errno; }
+  int read_journal(char* buffer, std::size_t capacity, std::size_t& length) override {
+    const int fd = ::openat(folder_fd_, kJournalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? EACCES : errno;
+    // Only a journal that the report file's writers made is believed: a
+    // plain file of this user or of the report file's owner.
+    struct stat journal {};
+    struct stat file {};
+    if (::fstat(fd, &journal) != 0 || ::fstat(fd_, &file) != 0) return close_keeping_errno(fd);
+    if (!S_ISREG(journal.st_mode) ||
+        (journal.st_uid != ::geteuid() && journal.st_uid != file.st_uid)) {
+      ::close(fd);
+      return EACCES;
+    }
+    length = 0;
+    while (length < capacity) {
+      const ssize_t n = ::read(fd, buffer + length, capacity - length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return close_keeping_errno(fd);
+      if (n == 0) break;
+      length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return 0;
+  }
+  int create_journal(std::string_view bytes) override {
+    const int fd = ::openat(folder_fd_, kJournalName,
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    int err = write_all(fd, bytes);
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err != 0) ::unlinkat(folder_fd_, kJournalName, 0);
+    return err;
+  }
+  int remove_journal() override {
+    if (::unlinkat(folder_fd_, kJournalName, 0) == 0 || errno == ENOENT) return 0;
+    return errno;
+  }
+  int sync_folder() override {
+    // EINVAL: a file system that cannot sync a folder.
+    return ::fsync(folder_fd_) == 0 || errno == EINVAL ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+  int folder_fd_;
+};
+
+constexpr int kFileFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Opens the target of the symbolic link QUANTOMA.TXT where the folder is
+// not writable by others or the link is this user's; otherwise, or when the
+// target is missing (nothing is created through a link), EACCES. Sets
+// retry when the name changed under us.
+int open_through_link(int folder_fd, bool& retry) {
+  const int link_fd = ::openat(folder_fd, kReportFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (link_fd < 0) return errno == ENOENT ? (retry = true, -1) : -1;
+  struct stat link {};
+  struct stat folder {};
+  if (::fstatat(link_fd, "", &link, AT_EMPTY_PATH) != 0 || ::fstat(folder_fd, &folder) != 0) {
+    errno = close_keeping_errno(link_fd);
+    return -1;
+  }
+  if (!S_ISLNK(link.st_mode)) {
+    ::close(link_fd);
+    retry = true;
+    return -1;
+  }
+  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && link.st_uid != ::geteuid()) {
+    ::close(link_fd);
+    errno = EACCES;
+    return -1;
+  }
+  // The target of exactly the link checked, one level: a link to a link,
+  // a missing target or any other than a regular file is refused.
+  char target[PATH_MAX];
+  const ssize_t n = ::readlinkat(link_fd, "", target, sizeof target - 1);
+  const int err = errno;
+  ::close(link_fd);
+  if (n <= 0) {
+    errno = n < 0 ? err : EACCES;
+    return -1;
+  }
+  target[n] = '\0';
+  const int fd = ::openat(folder_fd, target, kFileFlags | O_NOFOLLOW);
+  if (fd < 0 && (errno == ENOENT || errno == ELOOP)) errno = EACCES;
+  return fd;
+}
+
+// Opens QUANTOMA.TXT, creating it when the name is free; -1 with errno.
+int open_report_file(int folder_fd) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = ::openat(folder_fd, kReportFile, kFileFlags | O_NOFOLLOW);
+    if (fd >= 0) return fd;
+    if (errno == ENOENT) {
+      fd = ::openat(folder_fd, kReportFile, kFileFlags | O_NOFOLLOW | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0 || errno != EEXIST) return fd;
+      continue;  // made meanwhile: open what is there now
+    }
+    if (errno != ELOOP) return -1;
+    bool retry = false;
+    fd = open_through_link(folder_fd, retry);
+    if (fd >= 0 || !retry) return fd;
+  }
+  errno = EACCES;
+  return -1;
+}
+
 }  // namespace
 
 std::string_view printer_path() {
@@ -58,35 +253,49 @@ std::string_view printer_path() {
 
 std::optional<error_number> posix_target::open(report_mode mode) {
   abandon();
+  g_status_on_signal.store(-1);
   is_file_ = mode == report_mode::report_file;
-  const device where = is_file_ ? device::report_file : device::printer;
-  int fd;
-  if (is_file_) {
-    fd = ::open(kReportFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  } else {
-    // Without blocking, so that a FIFO with no reader fails at once (ENXIO).
-    const std::string path(printer_path());
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return is_file_ ? open_file() : open_printer();
+}
+
+std::optional<error_number> posix_target::open_printer() {
+  // Without blocking, so that a FIFO with no reader fails at once (ENXIO).
+  const char* path = std::getenv("QUANTOMAT_LPT1");
+  if (path == nullptr || *path == '\0') path = kDefaultPrinter;
+  fd_ = ::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return error_number_of(errno, device::printer);
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    abandon();
+    return error_number_of(err, device::printer);
   }
-  if (fd < 0) return error_number_of(errno, where);
-  g_open_fd.store(fd);
-  fd_ = fd;
-  if (is_file_) {
-    struct stat st {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
-      const int err = errno;
-      abandon();
-      return error_number_of(err, where);
-    }
-    size_at_open_ = st.st_size;
-  } else {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      const int err = errno;
-      abandon();
-      return error_number_of(err, where);
-    }
+  return std::nullopt;
+}
+
+std::optional<error_number> posix_target::open_file() {
+  const auto fail = [this](int err) {
+    abandon();
+    return error_number_of(err, device::report_file);
+  };
+  folder_fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd_ < 0) return fail(errno);
+  fd_ = open_report_file(folder_fd_);
+  // ENXIO: a FIFO without a reader, or a socket.
+  if (fd_ < 0) return fail(errno == ENXIO || errno == ENODEV ? EACCES : errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return fail(errno);
+  if (!S_ISREG(st.st_mode)) return fail(EACCES);
+
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::fcntl(fd_, F_OFD_SETLK, &whole) != 0) {
+    return fail(errno == EAGAIN ? EWOULDBLOCK : errno);
   }
+  file_disk disk(fd_, folder_fd_);
+  if (const int err = repair_from_journal(disk)) return fail(err);
+  if (const int err = disk.file_size(size_at_open_)) return fail(err);
   return std::nullopt;
 }
 
@@ -96,41 +305,46 @@ std::optional<error_number> posix_target::commit(std::string_view report) {
 }
 
 std::optional<error_number> posix_target::commit_to_file(std::string_view report) {
-  const sigset_t held = ending_signals();
-  sigset_t previous;
-  ::pthread_sigmask(SIG_BLOCK, &held, &previous);
-
-  int err = write_all(fd_, report);
-  if (err == 0 && ::fsync(fd_) != 0) err = errno;
-  if (err != 0) {
-    // Cut the partial report off again, so the file holds its old bytes.
-    while (::ftruncate(fd_, size_at_open_) != 0 && errno == EINTR) {
+  file_disk disk(fd_, folder_fd_);
+  int err = 0;
+  if (!report.empty()) {
+    rlimit limit{};
+    std::optional<off_t> size_limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      size_limit = static_cast<off_t>(limit.rlim_cur);
     }
-    ::fsync(fd_);
+    err = prepare_append(disk, size_at_open_, static_cast<off_t>(report.size()), size_limit);
+    if (err == 0) {
+      held_signals held;
+      const append_result result = append_journaled(disk, size_at_open_, report);
+      err = result.error;
+      if (result.cut_back_failed) {
+        held.release(kChannelFailureStatus);
+        abandon();
+        return error_number::other;
+      }
+      held.release(err == 0 ? 0 : -1);
+    }
   }
-  g_open_fd.store(-1);
-  ::close(fd_);
-  fd_ = -1;
-
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  abandon();
   if (err != 0) return error_number_of(err, device::report_file);
   return std::nullopt;
 }
 
 std::optional<error_number> posix_target::commit_to_printer(std::string_view report) {
   int err = write_all(fd_, report);
-  g_open_fd.store(-1);
   if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
   fd_ = -1;
   if (err != 0) return error_number_of(err, device::printer);
+  g_status_on_signal.store(0);
   return std::nullopt;
 }
 
 void posix_target::abandon() {
-  if (fd_ < 0) return;
-  g_open_fd.store(-1);
-  ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
+  if (folder_fd_ >= 0) ::close(folder_fd_);
   fd_ = -1;
+  folder_fd_ = -1;
 }
 
 void install_signal_handling() {
@@ -141,9 +355,18 @@ void install_signal_handling() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 
   struct sigaction ending {};
-  ending.sa_handler = end_on_signal;
+  ending.sa_sigaction = end_on_signal;
+  ending.sa_flags = SA_SIGINFO;
   ending.sa_mask = ending_signals();
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal_number, &ending, nullptr);
+  for (int n = 1; n < NSIG; ++n) {
+    if (sigismember(&ending.sa_mask, n) != 1) continue;
+    struct sigaction now {};
+    if (::sigaction(n, nullptr, &now) != 0) continue;
+    const bool handled = (now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL;
+    if ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN) continue;  // nohup's SIGHUP
+    if (is_fault_signal(n) && handled) continue;  // a sanitizer's
+    ::sigaction(n, &ending, nullptr);
+  }
 }
 
 }  // namespace quantomat

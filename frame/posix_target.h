@@ -13,10 +13,14 @@ namespace quantomat {
 // LPT1 is the path in QUANTOMAT_LPT1, or /dev/lp0 when that is unset or
 // empty. It is opened for writing at its end and never created.
 //
-// QUANTOMA.TXT is opened for appending (created when missing) and locked
-// exclusively without waiting. The report is written in one loop, synced,
-// and cut back to the size at the open if any of that fails. SIGINT,
-// SIGTERM and SIGHUP are held back while the report goes into the file.
+// QUANTOMA.TXT in the current folder is opened without blocking, created
+// when missing (never through a symbolic link; an existing link is followed
+// only where the folder is not writable by others or the link is the
+// user's), and must be a regular file. It is locked with flock and with an
+// open-file-description fcntl lock, without waiting, and repaired from its
+// journal (see frame/journal.h). The commit reserves the space, checks the
+// size limit, and appends the report through the journal; the ending
+// signals are held from the journal to its removal.
 class posix_target final : public report_target {
  public:
   posix_target() = default;
@@ -32,7 +36,11 @@ class posix_target final : public report_target {
   std::optional<error_number> commit_to_file(std::string_view report);
   std::optional<error_number> commit_to_printer(std::string_view report);
 
+  std::optional<error_number> open_file();
+  std::optional<error_number> open_printer();
+
   int fd_ = -1;
+  int folder_fd_ = -1;  // the folder the report file is named in
   bool is_file_ = false;
   off_t size_at_open_ = 0;
 };
@@ -40,9 +48,15 @@ class posix_target final : public report_target {
 // Returns the path that stands for LPT1.
 std::string_view printer_path();
 
-// Makes SIGINT, SIGTERM and SIGHUP close an open channel without writing
-// its report and end the process with 128 + the signal number; ignores
-// SIGPIPE and SIGXFSZ, so that failed writes return their error.
+// Makes every signal whose default ends the process, and that is not
+// ignored now (nohup's SIGHUP stays ignored), end it with 128 + the signal
+// number while no report has been written: the report is discarded and the
+// lock released. Held back from the journal to its removal; one that came
+// then is taken when the commit returns, and ends the process with 0 when
+// the report is in the file. A fault signal the kernel raises (SIGSEGV, ...)
+// keeps its default, as does one a sanitizer handles. Ignores SIGPIPE and
+// SIGXFSZ, so that failed writes return their error. Call once from main,
+// before any thread starts.
 void install_signal_handling();
 
 }  // namespace quantomat

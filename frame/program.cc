@@ -1,6 +1,7 @@
 #include "frame/program.h"
 
 #include <cerrno>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,24 +24,41 @@ void print(int fd, std::string_view bytes) {
   }
 }
 
+// Runs the report; running out of memory anywhere is a channel failure.
+report_outcome run_guarded(int argc, char** argv, report_function run) {
+  try {
+    std::vector<std::string_view> parameters;
+    for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+    return run(parameters);
+  } catch (const std::bad_alloc&) {
+    return report_outcome::channel_failure(0, error_number::other);
+  }
+}
+
 }  // namespace
+
+std::string channel_failure_diagnostic(error_number error) {
+  return "\r\nRun time error number: " + std::string(three_digits(error)) + " \r\n";
+}
 
 int program_main(int argc, char** argv, report_function run) {
   install_signal_handling();
-  std::vector<std::string_view> parameters;
-  for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
-
-  const report_outcome outcome = run(parameters);
+  const report_outcome outcome = run_guarded(argc, argv, run);
   switch (outcome.what) {
     case report_outcome::kind::completed:
       return outcome.return_code;
     case report_outcome::kind::rejected:
-      if (!outcome.fault.empty()) print(STDERR_FILENO, outcome.fault + "\n");
+      if (!outcome.fault.empty()) {
+        print(STDERR_FILENO, outcome.fault);
+        print(STDERR_FILENO, "\n");
+      }
       print(STDOUT_FILENO, kRefusal);
       return outcome.return_code;
     case report_outcome::kind::channel_failure:
-      print(STDERR_FILENO,
-            "\r\nRun time error number: " + std::string(three_digits(outcome.error)) + " \r\n");
+      // Built without the heap, which may be exhausted.
+      print(STDERR_FILENO, "\r\nRun time error number: ");
+      print(STDERR_FILENO, three_digits(outcome.error).view());
+      print(STDERR_FILENO, " \r\n");
       return kChannelFailureStatus;
   }
   return outcome.return_code;

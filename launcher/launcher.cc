@@ -1,13 +1,54 @@
+// Running a prepared report through its module, in process.
 #include "launcher/launcher.h"
 
-// Placeholder until the computing part lands.
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "modules/einmalplan/einmalplan.h"
+#include "modules/festgeld/festgeld.h"
+#include "modules/ratenplan/ratenplan.h"
+#include "modules/sparziel/sparziel.h"
+
 namespace quantomat::launcher {
-std::span<const report_kind> all_reports() { return {}; }
-std::string_view name_of(report_kind) { return {}; }
-std::optional<report_kind> report_named(std::string_view) { return std::nullopt; }
-std::span<const option_info> options_of(report_kind) { return {}; }
-preparation prepare(report_kind, const inputs&) { return {std::nullopt, {{"", "not built yet"}}}; }
-prepared_report with_mode(prepared_report report, report_mode) { return report; }
-report_outcome run(const prepared_report&, report_target&) { return report_outcome::rejected(0); }
-built_report build(const prepared_report&) { return {report_outcome::rejected(0), {}}; }
+namespace {
+
+// The modules keep state for the whole process; one call at a time.
+std::mutex module_calls;
+
+}  // namespace
+
+prepared_report with_mode(prepared_report report, report_mode mode) {
+  if (!report.parameters.empty()) report.parameters.back() = std::string(1, static_cast<char>(mode));
+  return report;
+}
+
+report_mode output_mode(const prepared_report& report) {
+  if (report.parameters.empty() || report.parameters.back().size() != 1) {
+    return report_mode::report_file;
+  }
+  return mode_of_byte(report.parameters.back()[0]).value_or(report_mode::report_file);
+}
+
+report_outcome run(const prepared_report& report, report_target& target) {
+  const std::vector<std::string_view> list(report.parameters.begin(), report.parameters.end());
+  const std::lock_guard<std::mutex> lock(module_calls);
+  switch (report.report) {
+    case report_kind::ratenplan: return ratenplan::run_report(list, target);
+    case report_kind::einmalplan: return einmalplan::run_report(list, target);
+    case report_kind::zielkapital: return sparziel::run_report(sparziel::zielkapital, list, target);
+    case report_kind::zielrente: return sparziel::run_report(sparziel::zielrente, list, target);
+    case report_kind::festgeld: return festgeld::run_report(list, target);
+  }
+  return report_outcome::rejected(0, "unknown report");
+}
+
+built_report build(const prepared_report& report) {
+  memory_target target;
+  report_outcome outcome = run(report, target);
+  return {std::move(outcome),
+          output_mode(report) == report_mode::report_file ? std::move(target.file)
+                                                      : std::move(target.printer)};
+}
+
 }  // namespace quantomat::launcher

@@ -87,4 +87,36 @@ struct built_report {
 };
 built_report build(const prepared_report& report);
 
+// The output mode of a report (its last parameter).
+report_mode output_mode(const prepared_report& report);
+
+// Batch mode: one report per row of a CSV file (RFC 4180: fields separated
+// by commas, a field with commas, quotes or line breaks in double quotes, a
+// quote inside doubled; CR LF or LF ends a row; a UTF-8 byte order mark at
+// the start is skipped). The first row names the columns with the option
+// names; a row's empty field takes the option's default (for kapitalverzehr:
+// without drawdown). Blank lines are skipped.
+
+// One fault of a batch: the line where its row starts (1 is the header),
+// the option (empty for the row or the file as a whole), the message.
+struct batch_error {
+  long line = 0;
+  std::string option;
+  std::string message;
+};
+// The fault as "FILE:LINE: option: message" ("FILE:LINE: message" when no
+// option is named).
+std::string describe(const batch_error& error, std::string_view file);
+
+// Either one report per row, in the order of the rows, or every fault found
+// in any row (never both).
+struct batch {
+  std::vector<prepared_report> reports;
+  std::vector<batch_error> errors;
+};
+// Checks every row of the CSV text and prepares its report. common holds
+// inputs for every row (from the command line, say --ausgabe or --titel1);
+// a column of the same name overrides them, even when its field is empty.
+batch prepare_batch(report_kind report, std::string_view csv, const inputs& common = {});
+
 }  // namespace quantomat::launcher

@@ -1,6 +1,183 @@
+// quantomat render: a report file, or what a printer mode sent, as pdf, png,
+// svg, html or text.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "quantomat/commands.h"
+#include "render/render.h"
 
 namespace quantomat::program {
-// Placeholder until the command lands.
-void add_render_command(CLI::App&, int&) {}
+
+namespace {
+
+constexpr int kBadInput = 2;
+constexpr int kOutputFailed = 1;
+constexpr std::size_t kWarningsShown = 20;
+
+struct render_options {
+  std::string input;
+  std::string output;  // empty: standard output
+  std::string format;
+};
+
+void say(const std::string& message) { std::cerr << "quantomat render: " << message << '\n'; }
+
+std::string cause() { return std::strerror(errno); }
+
+// Reads all of a file or, for "-", of standard input.
+std::optional<std::string> read_all(const std::string& path, std::string& fault) {
+  const int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fault = "cannot read " + path + ": " + cause();
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      fault = "cannot read " + (path == "-" ? std::string("standard input") : path) + ": " + cause();
+      if (fd != 0) ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (fd != 0) ::close(fd);
+  return bytes;
+}
+
+bool write_fd(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes a file whole or not at all: into a temporary file beside it, then
+// renamed over it.
+std::optional<std::string> write_file(const std::string& path, std::string_view bytes) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return "cannot write " + path + ": " + cause();
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && write_fd(fd, bytes);
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string fault = "cannot write " + path + ": " + cause();
+    ::unlink(temporary.c_str());
+    return fault;
+  }
+  return std::nullopt;
+}
+
+// Whether both paths name one existing file.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+int run_render(const render_options& o) {
+  const bool to_stdout = o.output.empty() || o.output == "-";
+  std::optional<render::format> to;
+  if (!o.format.empty()) {
+    to = render::format_named(o.format);
+  } else if (to_stdout) {
+    to = render::format::text;
+  } else {
+    to = render::format_of_path(o.output);
+    if (!to) {
+      say("cannot tell the format of " + o.output + " from its extension: give --format pdf|png|svg|html|text");
+      return kBadInput;
+    }
+  }
+  if (o.input != "-" && !to_stdout && same_file(o.input, o.output)) {
+    say("the output " + o.output + " is the input itself: give another output");
+    return kBadInput;
+  }
+
+  std::string fault;
+  const std::optional<std::string> bytes = read_all(o.input, fault);
+  if (!bytes) {
+    say(fault);
+    return kBadInput;
+  }
+  const std::string name = o.input == "-" ? "standard input" : o.input;
+  const render::document doc = render::read_report(*bytes);
+  if (const auto why = render::not_a_report(*bytes, doc)) {
+    say(name + " shows nothing to render: " + *why);
+    return kBadInput;
+  }
+  for (std::size_t i = 0; i < doc.warnings.size() && i < kWarningsShown; ++i) {
+    say(name + ": offset " + std::to_string(doc.warnings[i].offset) + ": " + doc.warnings[i].message);
+  }
+  if (doc.warnings.size() > kWarningsShown) {
+    say(name + ": " + std::to_string(doc.warnings.size() - kWarningsShown) + " more warnings not shown");
+  }
+
+  const render::drawing drawn = render::draw(doc, *to);
+  if (!drawn.error.empty()) {
+    say(drawn.error);
+    return kOutputFailed;
+  }
+  if (to_stdout) {
+    if (drawn.files.size() != 1) {
+      say("the drawing has " + std::to_string(drawn.files.size()) +
+          " pages, one file each: give -o FILE to write them as FILE-1, FILE-2, ...");
+      return kBadInput;
+    }
+    if (!write_fd(1, drawn.files.front())) {
+      say("cannot write to standard output: " + cause());
+      return kOutputFailed;
+    }
+    return 0;
+  }
+  const std::vector<std::string> names = render::page_file_names(o.output, drawn.files.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (auto failure = write_file(names[i], drawn.files[i])) {
+      say(*failure);
+      return kOutputFailed;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void add_render_command(CLI::App& app, int& status) {
+  auto options = std::make_shared<render_options>();
+  CLI::App* render = app.add_subcommand(
+      "render", "Show a report file (QUANTOMA.TXT) or the bytes a printer mode sent as pdf, png, svg, html or text");
+  render->add_option("INPUT", options->input, "The report bytes; - for standard input")->required();
+  render->add_option("-o,--output", options->output,
+                     "Where to write; - or none for standard output. png and svg write one file per page: "
+                     "FILE for one page, else FILE-1, FILE-2, ... before the extension");
+  render->add_option("--format", options->format, "pdf, png, svg, html or text; by default from the "
+                                                  "output's extension, text on standard output")
+      ->check(CLI::IsMember({"pdf", "png", "svg", "html", "text"}));
+  render->footer(
+      "Emphasis shows as bold; the tables of ratenplan and einmalplan are followed by a chart (pdf, png, svg, "
+      "html). Bytes that fit no rule are shown and warned about on standard error with their offset.\n"
+      "Exit status: 0 drawn; 2 bad input or usage (a missing or unreadable input, one that is no report, "
+      "an unknown format); 1 the output could not be written.\n"
+      "Examples:\n  quantomat render QUANTOMA.TXT | less -R\n"
+      "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf");
+  render->callback([options, &status] { status = run_render(*options); });
+}
+
 }  // namespace quantomat::program

@@ -39,6 +39,11 @@ struct document {
 // it cannot place is kept as text and warned about.
 document read_report(std::string_view bytes);
 
+// Why bytes are no report at all, or nothing: empty input, bytes without a
+// line end, or bytes of which more than one in 16 draws a warning (a binary
+// file).
+std::optional<std::string> not_a_report(std::string_view bytes, const document& doc);
+
 enum class format { pdf, png, svg, html, text };
 // The format of a name "pdf", "png", "svg", "html", "text", or nothing.
 std::optional<format> format_named(std::string_view name);
@@ -54,6 +59,11 @@ struct drawing {
 };
 // Draws the document, with a chart after each table report.
 drawing draw(const document& doc, format to);
+
+// The names of the files of a drawing of count files for the output path:
+// the path itself for one file, else the path with -1, -2, ... before its
+// extension ("bericht.png" -> "bericht-1.png", "bericht-2.png").
+std::vector<std::string> page_file_names(std::string_view path, std::size_t count);
 
 // The pages and charts as an html fragment (a <pre> block per page, the
 // charts as inline svg) for embedding in another page.

@@ -91,7 +91,7 @@ TEST(ProgramTest, MalformedListsAndWrongModesAreRefused) {
       {{}, "einmalplan: expected 12 parameters, got 0\n"},
       {{"Titel", "x", "Titel"}, "einmalplan: expected 12 parameters, got 3\n"},
       {many, "einmalplan: expected 12 parameters, got 13\n"},
-      {short_field, "einmalplan: parameter 4 (einzahlung) must be 7 characters, got 3\n"},
+      {short_field, "einmalplan: parameter 4 (einzahlung) must be 7 bytes, got 3\n"},
   };
   for (const char* mode : {" ", "0", "5", "a"}) cases.push_back({e.arguments(mode), ""});
   for (const refusal_case& c : cases) {

@@ -240,65 +240,6 @@ TEST(ReliabilityTest, SignalWhileTheFileIsLockedLeavesItUnchangedAndUnlocked) {
   }
 }
 
-// Starts the program in mode "4" with the stop library preloaded, and
-// waits until it has stopped itself at the given point.
-pid_t start_stopped_at(const program_case& p, const std::string& dir, const char* point) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::setenv("LD_PRELOAD", QUANTOMAT_STOP_SHIM, 1);
-    ::setenv("QUANTOMAT_TEST_STOP_AT", point, 1);
-    const std::string program = program_path(p.name);
-    std::vector<std::string> args = p.arguments("4");
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-  EXPECT_TRUE(WIFSTOPPED(status)) << "the program did not reach " << point;
-  return pid;
-}
-
-bool locked(const std::string& file) {
-  const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool held = ::flock(probe, LOCK_EX | LOCK_NB) != 0;
-  ::close(probe);
-  return held;
-}
-
-TEST(ReliabilityTest, ProgramEndedByASignalAtEachPointOfTheFileReport) {
-#ifdef QUANTOMAT_SANITIZED
-  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
-#endif
-  const program_case& p = program_cases()[0];
-  const std::string old = "earlier reports\r\f";
-  struct point_case {
-    const char* point;  // where the program stops itself
-    bool report_in_file;  // whether the report is in the file afterwards
-  };
-  // After the lock nothing is written yet: the signal discards the report.
-  // Once the write has begun the signal is held back until the report is
-  // written, synced and closed, so the report stays whole.
-  for (const point_case& c : {point_case{"flock", false}, point_case{"write", true}}) {
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-      scratch_dir dir;
-      dir.write("QUANTOMA.TXT", old);
-      const pid_t pid = start_stopped_at(p, dir.path(), c.point);
-      EXPECT_TRUE(locked(dir.file("QUANTOMA.TXT"))) << c.point;
-      ::kill(pid, signal_number);
-      ::kill(pid, SIGCONT);
-      EXPECT_EQ(wait_exit(pid, 20), 128 + signal_number) << c.point << ", signal " << signal_number;
-      EXPECT_FALSE(locked(dir.file("QUANTOMA.TXT"))) << c.point;
-      EXPECT_TRUE(same_report(c.report_in_file ? old + in_memory_report(p, "4") : old,
-                              dir.read("QUANTOMA.TXT").value()))
-          << c.point << ", signal " << signal_number;
-    }
-  }
-}
-
 TEST(ReliabilityTest, HostileArgumentsGetARefusalOrAReport) {
   std::mt19937 random(7);
   auto bytes = [&](std::size_t n) {

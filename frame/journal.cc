@@ -1,0 +1,100 @@
+#include "frame/journal.h"
+
+#include <cerrno>
+#include <limits>
+
+namespace quantomat {
+
+namespace {
+
+// Cuts the file back to old_size after a failed append and removes the
+// journal once the cut is synced. Returns whether the cut held.
+bool cut_back(journal_disk& disk, off_t old_size) {
+  off_t size = 0;
+  const bool grown = disk.file_size(size) != 0 || size != old_size;
+  if (grown && (disk.cut(old_size) != 0 || disk.sync_file() != 0)) return false;
+  // The journal now agrees with the file either way; removing it is tidy.
+  if (disk.remove_journal() == 0) disk.sync_folder();
+  return true;
+}
+
+}  // namespace
+
+journal_text journal_bytes(off_t size) {
+  journal_text text{};
+  char digits[24];
+  std::size_t n = 0;
+  auto value = static_cast<unsigned long long>(size < 0 ? 0 : size);
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) text.bytes[text.length++] = digits[--n];
+  text.bytes[text.length++] = '\n';
+  return text;
+}
+
+std::optional<off_t> journal_size(std::string_view bytes) {
+  if (bytes.size() < 2 || bytes.size() > 20 || bytes.back() != '\n') return std::nullopt;
+  bytes.remove_suffix(1);
+  unsigned long long value = 0;
+  for (char c : bytes) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > static_cast<unsigned long long>(std::numeric_limits<off_t>::max())) return std::nullopt;
+  return static_cast<off_t>(value);
+}
+
+int repair_from_journal(journal_disk& disk) {
+  char buffer[32];
+  std::size_t length = 0;
+  if (const int err = disk.read_journal(buffer, sizeof buffer, length)) {
+    return err == ENOENT ? 0 : err;
+  }
+  if (const std::optional<off_t> recorded = journal_size({buffer, length})) {
+    off_t size = 0;
+    if (const int err = disk.file_size(size)) return err;
+    // A file shorter than recorded was cut by someone else; never extend it.
+    if (size > *recorded) {
+      if (const int err = disk.cut(*recorded)) return err;
+      if (const int err = disk.sync_file()) return err;
+    }
+  }
+  if (const int err = disk.remove_journal()) return err;
+  return disk.sync_folder();
+}
+
+int prepare_append(journal_disk& disk, off_t old_size, off_t length, std::optional<off_t> limit) {
+  if (limit && (old_size > *limit || length > *limit - old_size)) return EFBIG;
+  const int err = disk.reserve(old_size, length);
+  return err == EOPNOTSUPP || err == ENOSYS ? 0 : err;
+}
+
+append_result append_journaled(journal_disk& disk, off_t old_size, std::string_view report) {
+  if (const int err = disk.create_journal(journal_bytes(old_size).view())) return {err, false};
+  if (const int err = disk.sync_folder()) {
+    // Nothing of the report is written yet.
+    disk.remove_journal();
+    return {err, false};
+  }
+  int err = 0;
+  while (!report.empty()) {
+    std::size_t written = 0;
+    err = disk.append(report, written);
+    if (err == EINTR) continue;
+    if (err != 0) break;
+    if (written == 0) {
+      err = EIO;
+      break;
+    }
+    report.remove_prefix(written);
+  }
+  if (err == 0) err = disk.sync_file();
+  if (err == 0) err = disk.remove_journal();
+  if (err == 0) err = disk.sync_folder();
+  if (err == 0) return {};
+  return {err, !cut_back(disk, old_size)};
+}
+
+}  // namespace quantomat

@@ -1,0 +1,466 @@
+// The inputs of each report, their checks and the parameter lists.
+#include <gmpxx.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "frame/parameters.h"
+#include "launcher/figures.h"
+#include "launcher/input.h"
+#include "launcher/launcher.h"
+
+namespace quantomat::launcher {
+namespace {
+
+constexpr option_info kTitel1{"titel1", "Titel 1",
+                              "first title line of the report, at most 58 characters",
+                              "Angebot für Familie Muster", "", false, 1};
+constexpr option_info kTitel2{"titel2", "Titel 2",
+                              "second title line of the report, at most 58 characters",
+                              "Sparkasse Musterstadt", "", false, 1};
+constexpr option_info kAusgabe{"ausgabe", "Ausgabe",
+                               "where the report goes: datei (append to QUANTOMA.TXT), "
+                               "epson-doppeldruck, epson-fett or pcl (the printer)",
+                               "datei", "datei", false, 1};
+constexpr option_info kLaufzeit{"laufzeit", "Laufzeit (Jahre)", "duration in whole years, 0 to 99",
+                                "10", "", true, 1};
+constexpr option_info kStart{"start", "Beginn (MM/JJJJ)",
+                             "month and year of the first payment, MM/JJJJ", "01/1996", "",
+                             true, 1};
+constexpr option_info kAgio{"agio", "Zuschlag/Agio (%)",
+                            "premium in percent deducted from each payment, 0 to 99,99", "3",
+                            "0", false, 1};
+constexpr option_info kZins{"zins", "Zinssätze (%)",
+                            "three yearly interest rates in percent, separated by spaces",
+                            "5,5 6,5 7,5", "", true, 3};
+constexpr option_info kRendite{"rendite", "Jährliche Rendite (%)",
+                               "yearly return in percent, 0 to 99,99", "6,5", "", true, 1};
+constexpr option_info kSparjahr{"sparjahr", "Jahr der ersten Sparrate",
+                                "year of the first monthly payment and of the one-time deposit",
+                                "1996", "", true, 1};
+constexpr option_info kKapitalverzehr{
+    "kapitalverzehr", "Kapitalverzehr (Jahre, leer = ohne)",
+    "years over which the pension uses up the capital, 1 to 99; empty or N for a pension "
+    "without drawdown (--ohne-kapitalverzehr)",
+    "20", "", false, 1};
+
+constexpr option_info kRatenplan[] = {
+    kTitel1, kTitel2,
+    {"einzahlung", "Monatliche Einzahlung (DM)", "monthly payment in whole DM, up to 9.999",
+     "100", "", true, 1},
+    kStart, kLaufzeit, kAgio, kZins, kAusgabe};
+constexpr option_info kEinmalplan[] = {
+    kTitel1, kTitel2,
+    {"einzahlung", "Einzahlung (DM)", "amount paid in once, in whole DM, up to 9.999.999",
+     "10.000", "", true, 1},
+    {"start", "Einzahlung am (MM/JJJJ)", "month and year of the payment, MM/JJJJ", "01/1996", "",
+     true, 1},
+    kLaufzeit, kAgio, kZins, kAusgabe};
+constexpr option_info kZielkapital[] = {
+    kTitel1, kTitel2,
+    {"endkapital", "Gewünschtes Endkapital (DM)",
+     "final capital wanted, in whole DM, up to 99.999.999", "50.000", "", true, 1},
+    {"laufzeit", "Laufzeit des Sparvertrages (Jahre)", "years of saving, 0 to 99", "10", "",
+     true, 1},
+    kRendite, kSparjahr, kKapitalverzehr, kAusgabe};
+constexpr option_info kZielrente[] = {
+    kTitel1, kTitel2,
+    {"rente", "Gewünschte monatliche Rente (DM)",
+     "monthly pension wanted, in whole DM, up to 999.999", "1.000", "", true, 1},
+    {"laufzeit", "Laufzeit des Sparvertrages (Jahre)", "years of saving, 0 to 99", "20", "",
+     true, 1},
+    kRendite, kSparjahr, kKapitalverzehr, kAusgabe};
+constexpr option_info kFestgeld[] = {
+    kTitel1, kTitel2,
+    {"kapital", "Kapital (DM)", "capital in DM with up to two decimals, up to 9.999.999.999,99",
+     "10.000,00", "", true, 1},
+    {"zinssatz", "Zinssatz (%)", "yearly interest rate in percent, 0 to 99,99", "5,5", "", true,
+     1},
+    {"von", "Anlagedatum (TT.MM.JJJJ)", "start date, TT.MM.JJJJ; it earns interest",
+     "01.01.1996", "", true, 1},
+    {"bis", "Enddatum (TT.MM.JJJJ)",
+     "end date, TT.MM.JJJJ, not before the start; it earns no interest", "31.12.1997", "",
+     true, 1},
+    {"verzinsung", "Verzinsung (J/M/T/K)",
+     "compounding: J yearly, M monthly, T daily, K once at the end", "J", "", true, 1},
+    {"zinsmethode", "Zinsmethode", "day count: 30/360 (German), act/360 or act/365", "30/360",
+     "30/360", false, 1},
+    kAusgabe};
+
+constexpr report_kind kReports[] = {report_kind::ratenplan, report_kind::einmalplan,
+                                    report_kind::zielkapital, report_kind::zielrente,
+                                    report_kind::festgeld};
+
+// A whole number as exactly width digits, zero-padded.
+std::string digits(const mpz_class& value, int width) {
+  std::string s = value.get_str();
+  if (s.size() < static_cast<std::size_t>(width)) {
+    s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+  }
+  return s;
+}
+std::string digits(long value, int width) { return digits(mpz_class(value), width); }
+
+// The largest value of a field of width digits.
+mpz_class largest(int width) {
+  mpz_class ten;
+  mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(width));
+  return ten - 1;
+}
+
+std::string german(const mpz_class& value, int decimals) {
+  std::string s = value.get_str();
+  if (s.size() <= static_cast<std::size_t>(decimals)) {
+    s.insert(0, static_cast<std::size_t>(decimals) + 1 - s.size(), '0');
+  }
+  std::string whole = s.substr(0, s.size() - static_cast<std::size_t>(decimals));
+  std::string out;
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    if (k > 0 && (whole.size() - k) % 3 == 0) out += '.';
+    out += whole[k];
+  }
+  if (decimals > 0) out += "," + s.substr(s.size() - static_cast<std::size_t>(decimals));
+  return out;
+}
+
+// Collects the inputs of one report and every fault found in them.
+class reader {
+ public:
+  reader(report_kind report, const inputs& given) : report_(report), given_(given) {
+    const std::span<const option_info> options = options_of(report);
+    for (const auto& [name, value] : given) {
+      const bool known = std::any_of(options.begin(), options.end(),
+                                     [&](const option_info& o) { return o.name == name; });
+      if (!known) {
+        std::string names;
+        for (const option_info& o : options) names += (names.empty() ? "" : ", ") + std::string(o.name);
+        fail(name, "is not an option of " + std::string(name_of(report)) + "; its options are " +
+                       names);
+      }
+    }
+  }
+
+  // The text of the input, without spaces around it (titles as given), or
+  // its default; nothing when neither is there, a fault when it is required.
+  std::optional<std::string_view> text(std::string_view name) {
+    const option_info& option = info(name);
+    std::string_view value;
+    if (auto it = given_.find(name); it != given_.end()) {
+      value = name.starts_with("titel") ? std::string_view(it->second) : input::trimmed(it->second);
+    }
+    if (value.empty()) value = option.default_value;
+    if (!value.empty() || name.starts_with("titel")) return value;
+    if (option.required) {
+      fail(name, std::string("is missing; give ") +
+                     (option.values == 3 ? "three rates such as " : "a value such as ") +
+                     std::string(option.example));
+    }
+    return std::nullopt;
+  }
+
+  // The input parsed, or nothing with its fault recorded.
+  template <class T>
+  std::optional<T> parse(std::string_view name,
+                         const std::function<input::parsed<T>(std::string_view)>& parser) {
+    const std::optional<std::string_view> value = text(name);
+    if (!value) return std::nullopt;
+    input::parsed<T> result = parser(*value);
+    if (!result) fail(name, std::move(result.error));
+    return std::move(result.value);
+  }
+
+  void fail(std::string_view option, std::string message) {
+    errors.push_back({std::string(option), std::move(message)});
+  }
+
+  // A computed figure that its report field must hold; a fault naming the
+  // figure and the field's largest value otherwise.
+  bool fits(std::string_view option, std::string_view figure, const mpz_class& value, int width,
+            int decimals = 0) {
+    if (value <= largest(width)) return true;
+    fail(option, std::string(figure) + " comes to " + german(value, decimals) +
+                     " DM, more than its report field holds (at most " +
+                     german(largest(width), decimals) + " DM)");
+    return false;
+  }
+
+  bool ok() const { return errors.empty(); }
+
+  std::vector<input_error> errors;
+
+ private:
+  const option_info& info(std::string_view name) const {
+    for (const option_info& o : options_of(report_)) {
+      if (o.name == name) return o;
+    }
+    return kTitel1;  // every name asked for is in the table
+  }
+
+  report_kind report_;
+  const inputs& given_;
+};
+
+// The titles and the mode: the parts every report shares.
+struct common {
+  std::optional<std::string> titel1, titel2;
+  std::optional<report_mode> mode;
+};
+common read_common(reader& r) {
+  common c;
+  c.titel1 = r.parse<std::string>("titel1", input::title);
+  c.titel2 = r.parse<std::string>("titel2", input::title);
+  c.mode = r.parse<report_mode>("ausgabe", input::output);
+  return c;
+}
+
+std::string padded(const std::string& title) {
+  return title + std::string(static_cast<std::size_t>(kTitleWidth) - title.size(), ' ');
+}
+
+preparation finished(reader& r, report_kind report, const common& c,
+                     std::vector<std::string> values, std::vector<std::string> notes = {}) {
+  if (!r.ok()) return {std::nullopt, std::move(r.errors)};
+  prepared_report p;
+  p.report = report;
+  p.parameters = {padded(*c.titel1), "", padded(*c.titel2)};
+  for (std::string& v : values) p.parameters.push_back(std::move(v));
+  p.parameters.push_back(std::string(1, static_cast<char>(*c.mode)));
+  p.notes = std::move(notes);
+  return {std::move(p), {}};
+}
+
+// ratenplan and einmalplan: the values as given.
+preparation table_report(report_kind report, const inputs& given) {
+  reader r(report, given);
+  const common c = read_common(r);
+  const int payment_digits = report == report_kind::ratenplan ? 4 : 7;
+  const auto payment = r.parse<std::int64_t>(
+      "einzahlung", [&](std::string_view t) { return input::amount(t, payment_digits, true); });
+  const auto start = r.parse<input::month_and_year>("start", input::month_year);
+  const auto years =
+      r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
+  const auto agio = r.parse<int>("agio", input::rate);
+  const auto rates = r.parse<std::array<int, 3>>("zins", input::three_rates);
+  if (start && years && start->year + *years > 9999) {
+    r.fail("start", "the last row comes to the year " + std::to_string(start->year + *years) +
+                        ", more than its report field holds (at most 9999)");
+  }
+  if (report == report_kind::ratenplan && payment && years) {
+    r.fits("einzahlung", "the total of payments", mpz_class(*payment / 100) * 12 * *years * 100,
+           9, 2);
+  }
+  if (!r.ok()) return {std::nullopt, std::move(r.errors)};
+  return finished(r, report, c,
+                  {digits(*payment / 100, payment_digits), digits(start->month, 2),
+                   digits(start->year, 4), digits(*years, 2), digits(*agio, 4),
+                   digits((*rates)[0], 4), digits((*rates)[1], 4), digits((*rates)[2], 4)});
+}
+
+// The drawdown: years, or nothing for a pension without drawdown.
+input::parsed<std::optional<int>> drawdown(std::string_view text) {
+  using result = input::parsed<std::optional<int>>;
+  if (text.empty() || text == "N" || text == "n") return result::ok(std::nullopt);
+  input::parsed<int> years = input::years(text, 1);
+  if (!years) return result::fail(years.error + ", or N for a pension without drawdown");
+  return result::ok(*years.value);
+}
+
+// zielkapital and zielrente.
+preparation savings_goal(report_kind report, const inputs& given) {
+  reader r(report, given);
+  const common c = read_common(r);
+  const bool for_pension = report == report_kind::zielrente;
+  // Field widths: pension, final capital, savings rate, deposit.
+  const int pension_digits = for_pension ? 6 : 7;
+  const int capital_digits = for_pension ? 9 : 8;
+  const int rate_digits = for_pension ? 8 : 7;
+  const int deposit_digits = for_pension ? 9 : 8;
+  const std::string_view goal_option = for_pension ? "rente" : "endkapital";
+  const auto goal = r.parse<std::int64_t>(goal_option, [&](std::string_view t) {
+    return input::amount(t, for_pension ? pension_digits : capital_digits, true);
+  });
+  const auto years =
+      r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
+  const auto rate = r.parse<int>("rendite", input::rate);
+  const auto first_year = r.parse<int>("sparjahr", input::year);
+  std::optional<std::optional<int>> drawdown_years;
+  if (const auto text = r.text("kapitalverzehr")) {
+    drawdown_years = r.parse<std::optional<int>>("kapitalverzehr", drawdown);
+  } else {
+    drawdown_years = std::optional<int>{};
+  }
+  if (first_year && years && *first_year + *years > 9999) {
+    r.fail("sparjahr", "the year the " +
+                           std::string(for_pension ? "final capital is reached" : "pension starts") +
+                           " comes to " + std::to_string(*first_year + *years) +
+                           ", more than its report field holds (at most 9999)");
+  }
+  if (!goal || !years || !rate || !drawdown_years) return {std::nullopt, std::move(r.errors)};
+
+  std::vector<std::string> notes;
+  mpz_class capital, pension;
+  if (for_pension) {
+    pension = mpz_class(static_cast<long>(*goal / 100));
+    const std::optional<mpz_class> needed =
+        figures::capital_for_pension(pension, *rate, *drawdown_years);
+    if (!needed) {
+      r.fail("rendite", "is 0 for a pension without drawdown, which no capital pays; give a "
+                        "return above 0 or drawdown years (kapitalverzehr)");
+      return {std::nullopt, std::move(r.errors)};
+    }
+    capital = *needed;
+    r.fits("rente", "the final capital needed", capital, capital_digits);
+  } else {
+    capital = mpz_class(static_cast<long>(*goal / 100));
+    pension = figures::monthly_pension(capital, *rate, *drawdown_years);
+    r.fits("endkapital", "the monthly pension", pension, pension_digits);
+    if (*rate == 0 && !*drawdown_years) {
+      notes.push_back("At a return of 0 % the capital earns nothing, so without drawdown the "
+                      "monthly pension is 0 DM.");
+    }
+  }
+  const mpz_class savings_rate = figures::monthly_savings_rate(capital, *years, *rate);
+  const mpz_class deposit = figures::one_time_deposit(capital, *years, *rate);
+  r.fits(goal_option, "the monthly savings rate", savings_rate, rate_digits);
+  r.fits(goal_option, "the one-time deposit", deposit, deposit_digits);
+  if (*years == 0) {
+    notes.push_back("With 0 years of saving there is no saving phase: the monthly savings rate "
+                    "is 0 DM and the one-time deposit is the final capital itself.");
+  }
+  if (!r.ok()) return {std::nullopt, std::move(r.errors)};
+  return finished(r, report, c,
+                  {digits(pension, pension_digits), digits(*years, 2), digits(*rate, 4),
+                   *drawdown_years ? "J" : "N", digits(capital, capital_digits),
+                   digits(savings_rate, rate_digits), digits(deposit, deposit_digits),
+                   digits(drawdown_years->value_or(0), 2), digits(*first_year, 4),
+                   digits(*first_year + *years, 4)},
+                  std::move(notes));
+}
+
+input::parsed<figures::compounding> compounding_code(std::string_view text) {
+  using result = input::parsed<figures::compounding>;
+  if (text.size() == 1) {
+    switch (text[0]) {
+      case 'J': case 'j': return result::ok(figures::compounding::yearly);
+      case 'M': case 'm': return result::ok(figures::compounding::monthly);
+      case 'T': case 't': return result::ok(figures::compounding::daily);
+      case 'K': case 'k': return result::ok(figures::compounding::once);
+      default: break;
+    }
+  }
+  return result::fail(input::quoted(text) +
+                      " is not a compounding; give J (yearly), M (monthly), T (daily) or K "
+                      "(once at the end)");
+}
+
+input::parsed<figures::day_count> day_count_method(std::string_view text) {
+  using result = input::parsed<figures::day_count>;
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; });
+  if (lower == "30/360") return result::ok(figures::day_count::german_30_360);
+  if (lower == "act/360") return result::ok(figures::day_count::act_360);
+  if (lower == "act/365") return result::ok(figures::day_count::act_365);
+  return result::fail(input::quoted(text) +
+                      " is not a day count; give 30/360 (German), act/360 or act/365");
+}
+
+std::string date_text(const figures::date& d) {
+  return digits(static_cast<long>(static_cast<unsigned>(d.day())), 2) + "." +
+         digits(static_cast<long>(static_cast<unsigned>(d.month())), 2) + "." +
+         digits(static_cast<long>(static_cast<int>(d.year())), 4);
+}
+
+preparation festgeld(const inputs& given) {
+  reader r(report_kind::festgeld, given);
+  const common c = read_common(r);
+  const auto capital = r.parse<std::int64_t>(
+      "kapital", [](std::string_view t) { return input::amount(t, 10, false); });
+  const auto rate = r.parse<int>("zinssatz", input::rate);
+  const auto from = r.parse<figures::date>("von", input::date);
+  const auto to = r.parse<figures::date>("bis", input::date);
+  const auto code = r.parse<figures::compounding>("verzinsung", compounding_code);
+  const auto method = r.parse<figures::day_count>("zinsmethode", day_count_method);
+  if (from && to && std::chrono::sys_days(*to) < std::chrono::sys_days(*from)) {
+    r.fail("bis", input::quoted(date_text(*to)) + " is before the start date " + date_text(*from) +
+                      "; the end date must be on or after the start date");
+    return {std::nullopt, std::move(r.errors)};
+  }
+  if (!capital || !rate || !from || !to || !code || !method) {
+    return {std::nullopt, std::move(r.errors)};
+  }
+  const long days = figures::interest_days(*from, *to, *method);
+  if (days > 99999) {
+    r.fail("bis", "the period has " + german(mpz_class(days), 0) +
+                      " interest days, more than their report field holds (at most 99.999)");
+    return {std::nullopt, std::move(r.errors)};
+  }
+  const figures::period period = figures::period_of(*from, *to, *method);
+  const mpz_class payout = figures::payout(mpz_class(static_cast<long>(*capital)), *rate, *from,
+                                           *to, *method, *code);
+  if (payout > largest(18)) {
+    r.fail("kapital", "the payout comes to more than its report field holds (at most " +
+                          german(largest(18), 2) + " DM)");
+  }
+  if (!r.ok()) return {std::nullopt, std::move(r.errors)};
+  const auto part = [](auto v) { return static_cast<long>(v); };
+  return finished(
+      r, report_kind::festgeld, c,
+      {digits(static_cast<long>(*capital), 12), digits(part(static_cast<int>(from->year())), 4),
+       digits(part(static_cast<unsigned>(from->month())), 2),
+       digits(part(static_cast<unsigned>(from->day())), 2),
+       digits(part(static_cast<int>(to->year())), 4),
+       digits(part(static_cast<unsigned>(to->month())), 2),
+       digits(part(static_cast<unsigned>(to->day())), 2),
+       digits(payout - static_cast<long>(*capital), 18), digits(payout, 18),
+       std::string(1, static_cast<char>(*code)), digits(*rate, 4), digits(days, 5),
+       digits(period.days, 3), digits(period.months, 5), digits(period.years, 3)});
+}
+
+}  // namespace
+
+std::span<const report_kind> all_reports() { return kReports; }
+
+std::string_view name_of(report_kind report) {
+  switch (report) {
+    case report_kind::ratenplan: return "ratenplan";
+    case report_kind::einmalplan: return "einmalplan";
+    case report_kind::zielkapital: return "zielkapital";
+    case report_kind::zielrente: return "zielrente";
+    case report_kind::festgeld: return "festgeld";
+  }
+  return {};
+}
+
+std::optional<report_kind> report_named(std::string_view name) {
+  for (report_kind report : kReports) {
+    if (name_of(report) == name) return report;
+  }
+  return std::nullopt;
+}
+
+std::span<const option_info> options_of(report_kind report) {
+  switch (report) {
+    case report_kind::ratenplan: return kRatenplan;
+    case report_kind::einmalplan: return kEinmalplan;
+    case report_kind::zielkapital: return kZielkapital;
+    case report_kind::zielrente: return kZielrente;
+    case report_kind::festgeld: return kFestgeld;
+  }
+  return {};
+}
+
+preparation prepare(report_kind report, const inputs& given) {
+  switch (report) {
+    case report_kind::ratenplan:
+    case report_kind::einmalplan: return table_report(report, given);
+    case report_kind::zielkapital:
+    case report_kind::zielrente: return savings_goal(report, given);
+    case report_kind::festgeld: return festgeld(given);
+  }
+  return {};
+}
+
+}  // namespace quantomat::launcher

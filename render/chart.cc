@@ -1,0 +1,270 @@
+#include "render/chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "render/draw.h"
+#include "render/reader.h"
+
+namespace quantomat::render {
+
+namespace {
+
+// A line as characters, so that columns can be taken by number (1-based).
+class columns {
+ public:
+  explicit columns(const line& l) {
+    const std::string text = plain_text(l);
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t n = 1;
+      const auto lead = static_cast<unsigned char>(text[i]);
+      if (lead >= 0xF0) n = 4; else if (lead >= 0xE0) n = 3; else if (lead >= 0xC0) n = 2;
+      chars_.push_back(text.substr(i, n));
+      i += n;
+    }
+    while (!chars_.empty() && chars_.back() == " ") chars_.pop_back();
+  }
+  std::size_t length() const { return chars_.size(); }
+  // Columns first to last, as UTF-8; blanks past the end.
+  std::string at(std::size_t first, std::size_t last) const {
+    std::string text;
+    for (std::size_t c = first; c <= last; ++c) text += c <= chars_.size() ? chars_[c - 1] : " ";
+    return text;
+  }
+
+ private:
+  std::vector<std::string> chars_;
+};
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A value in German notation ("12.345,67"), or nothing.
+std::optional<double> german_value(std::string_view s, int decimals) {
+  s = trimmed(s);
+  const std::size_t comma = s.find(',');
+  if (comma == std::string_view::npos || s.size() - comma - 1 != static_cast<std::size_t>(decimals)) {
+    return std::nullopt;
+  }
+  double value = 0;
+  const std::string_view whole = s.substr(0, comma);
+  if (whole.empty() || !is_digit(whole.front())) return std::nullopt;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    const char c = whole[i];
+    const std::size_t from_end = whole.size() - i;  // a point stands at 4, 8, ... from the end
+    if (from_end % 4 == 0) {
+      if (c != '.') return std::nullopt;
+      continue;
+    }
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  double scale = 1;
+  for (char c : s.substr(comma + 1)) {
+    if (!is_digit(c)) return std::nullopt;
+    scale /= 10;
+    value += (c - '0') * scale;
+  }
+  return value;
+}
+
+// The three rates of a table heading line, or nothing.
+std::optional<std::array<std::string, 3>> heading_rates(const columns& c) {
+  if (c.at(6, 15) != "Monat/Jahr" || c.length() != 72) return std::nullopt;
+  if (trimmed(c.at(16, 28)) != "" || trimmed(c.at(35, 47)) != "" || trimmed(c.at(54, 66)) != "") {
+    return std::nullopt;
+  }
+  std::array<std::string, 3> labels;
+  const std::size_t ends[3] = {34, 53, 72};
+  for (int i = 0; i < 3; ++i) {
+    const std::string rate = c.at(ends[i] - 5, ends[i]);
+    if (rate.back() != '%' || !german_value(rate.substr(0, 5), 2)) return std::nullopt;
+    labels[i] = std::string(trimmed(rate.substr(0, 5))) + " %";
+  }
+  return labels;
+}
+
+enum class row_kind { not_a_row, overflow, row };
+
+// A table row: month and year in columns 9 to 15, three capitals ending in
+// columns 34, 53 and 72.
+row_kind read_row(const columns& c, table_chart::row& out) {
+  if (c.length() != 72 || c.at(11, 11) != "/" || trimmed(c.at(1, 8)) != "") return row_kind::not_a_row;
+  const std::string month = c.at(9, 10);
+  if (!is_digit(month[1]) || !(month[0] == ' ' || is_digit(month[0]))) return row_kind::not_a_row;
+  bool overflow = false;
+  const std::string year = c.at(12, 15);
+  int year_value = 0;
+  for (char ch : trimmed(year)) {
+    if (ch == '*') {
+      overflow = true;
+    } else if (is_digit(ch)) {
+      year_value = year_value * 10 + (ch - '0');
+    } else {
+      return row_kind::not_a_row;
+    }
+  }
+  if (trimmed(year).empty()) return row_kind::not_a_row;
+  const std::size_t ends[3] = {34, 53, 72};
+  for (int i = 0; i < 3; ++i) {
+    const std::string field = std::string(trimmed(c.at(ends[i] - 18, ends[i])));
+    if (field.find('*') != std::string::npos) {
+      if (field.find_first_not_of("*.,") != std::string::npos) return row_kind::not_a_row;
+      overflow = true;
+      continue;
+    }
+    const auto value = german_value(field, 2);
+    if (!value) return row_kind::not_a_row;
+    out.capital[i] = *value;
+  }
+  out.year = year_value;
+  return overflow ? row_kind::overflow : row_kind::row;
+}
+
+bool is_blank_or_rule(const columns& c) {
+  if (c.length() == 0) return true;
+  const std::string all = c.at(1, c.length());
+  const std::string_view text = trimmed(all);
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    if (text.compare(i, 3, "\u2500") != 0) return false;
+  }
+  return true;
+}
+
+// Steps of 1, 2 or 5 times a power of ten, so that the range takes at most
+// `most` steps.
+double nice_step(double range, int most) {
+  if (range <= 0) return 1;
+  double step = std::pow(10.0, std::floor(std::log10(range / most)));
+  for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+    if (range / (step * factor) <= most) return step * factor;
+  }
+  return step * 10;
+}
+
+}  // namespace
+
+std::string german_number(double value, int decimals) {
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.*f", decimals, std::fabs(value));
+  std::string_view text = digits;
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  std::string out = value < 0 && std::fabs(value) >= 0.5 * std::pow(10.0, -decimals) ? "-" : "";
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += '.';
+    out += whole[i];
+  }
+  if (point != std::string_view::npos) {
+    out += ',';
+    out += text.substr(point + 1);
+  }
+  return out;
+}
+
+std::vector<table_chart> find_tables(const document& doc) {
+  std::vector<table_chart> tables;
+  // Every line with its page, in order.
+  struct placed {
+    std::size_t page;
+    columns text;
+  };
+  std::vector<placed> lines;
+  for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+    for (const line& l : doc.pages[p].lines) lines.push_back({p, columns(l)});
+  }
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    const auto labels = heading_rates(lines[i].text);
+    if (!labels) {
+      ++i;
+      continue;
+    }
+    table_chart table;
+    table.labels = *labels;
+    table.after_page = lines[i].page;
+    std::size_t j = i + 1;
+    for (; j < lines.size(); ++j) {
+      if (is_blank_or_rule(lines[j].text)) continue;
+      table_chart::row row;
+      const row_kind kind = read_row(lines[j].text, row);
+      if (kind == row_kind::not_a_row) break;
+      if (kind == row_kind::row) table.rows.push_back(row);
+      table.after_page = lines[j].page;
+    }
+    // The notes block ends the report: "Hinweise:" and six lines.
+    if (j < lines.size() && trimmed(lines[j].text.at(1, lines[j].text.length())) == "Hinweise:") {
+      const std::size_t last = std::min(lines.size() - 1, j + 6);
+      for (std::size_t k = j; k <= last && !heading_rates(lines[k].text); ++k) table.after_page = lines[k].page;
+    }
+    if (!table.rows.empty()) tables.push_back(std::move(table));
+    i = j;
+  }
+  return tables;
+}
+
+chart_layout layout_chart(const table_chart& table) {
+  chart_layout out;
+  out.title = "Kapital am Ende jedes Jahres in DM";
+  plot_mapping& plot = out.plot;
+  plot.left = 100;
+  plot.top = 130;
+  plot.width = kPageWidth - plot.left - 110;
+  plot.height = 440;
+
+  int first = table.rows.front().year, last = first;
+  double highest = 0;
+  for (const auto& row : table.rows) {
+    first = std::min(first, row.year);
+    last = std::max(last, row.year);
+    for (double c : row.capital) highest = std::max(highest, c);
+  }
+  plot.year_first = first;
+  plot.year_last = last > first ? last : first + 1;
+  const double capital_step = nice_step(highest > 0 ? highest : 1, 8);
+  plot.capital_top = std::max(1.0, std::ceil(highest / capital_step)) * capital_step;
+  if (plot.capital_top < highest) plot.capital_top += capital_step;
+
+  const double year_step = std::max(1.0, nice_step(plot.year_last - plot.year_first, 10));
+  for (double y = std::ceil(plot.year_first / year_step) * year_step; y <= plot.year_last; y += year_step) {
+    // Years carry no thousands point.
+    char year[16];
+    std::snprintf(year, sizeof year, "%d", static_cast<int>(y));
+    out.year_ticks.push_back({plot.x(y), year});
+  }
+  const int capital_decimals = capital_step < 1 ? 2 : 0;
+  for (double c = 0; c <= plot.capital_top + capital_step / 2; c += capital_step) {
+    out.capital_ticks.push_back({plot.y(c), german_number(c, capital_decimals)});
+  }
+
+  for (int i = 0; i < 3; ++i) {
+    auto& series = out.lines[i];
+    series.label = table.labels[i];
+    for (const auto& row : table.rows) series.points.push_back({plot.x(row.year), plot.y(row.capital[i])});
+    series.label_x = plot.left + plot.width + 8;
+    series.label_y = series.points.back()[1];
+  }
+  // Labels at the ends of the lines, kept apart by at least a line of text.
+  std::array<int, 3> order = {0, 1, 2};
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return out.lines[a].label_y < out.lines[b].label_y; });
+  constexpr double kLabelGap = 12;
+  for (int k = 1; k < 3; ++k) {
+    auto& above = out.lines[order[k - 1]];
+    auto& below = out.lines[order[k]];
+    if (below.label_y - above.label_y < kLabelGap) below.label_y = above.label_y + kLabelGap;
+  }
+  out.markers = table.rows.size() <= 20;
+  return out;
+}
+
+}  // namespace quantomat::render

@@ -1,0 +1,73 @@
+// The charts of the two table reports (ratenplan, einmalplan): their rows
+// found in a read document by the table layout, and the plot of the capital
+// at the end of each year at the three rates.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "render/render.h"
+
+namespace quantomat::render {
+
+// One table report's figures.
+struct table_chart {
+  // The index of the page the chart follows: the report's last page.
+  std::size_t after_page = 0;
+  // The three rates as printed in the table heading, as labels ("5,00 %").
+  std::array<std::string, 3> labels;
+  struct row {
+    int year = 0;
+    std::array<double, 3> capital{};
+  };
+  // The rows without overflow marks, in table order.
+  std::vector<row> rows;
+};
+
+// Finds every table report of the document by its heading ("Monat/Jahr"
+// and three rates) and its rows. A table without a plottable row gets no
+// chart.
+std::vector<table_chart> find_tables(const document& doc);
+
+// Where the plot lies on a chart page (A4 portrait, in points from the top
+// left corner) and how years and capitals map onto it.
+struct plot_mapping {
+  double left = 0, top = 0, width = 0, height = 0;
+  double year_first = 0, year_last = 0;  // the ends of the year axis
+  double capital_top = 0;                // the top of the capital axis (its foot is 0)
+  double x(double year) const { return left + (year - year_first) / (year_last - year_first) * width; }
+  double y(double capital) const { return top + height - capital / capital_top * height; }
+};
+
+// A tick of an axis: where it stands (x for years, y for capitals) and its
+// label in German notation ("1.000", "1997").
+struct tick {
+  double at = 0;
+  std::string label;
+};
+
+// Everything a chart page shows, in page coordinates, for any backend.
+struct chart_layout {
+  plot_mapping plot;
+  std::string title;
+  std::vector<tick> year_ticks;
+  std::vector<tick> capital_ticks;
+  struct series {
+    std::string label;              // "5,00 %"
+    std::vector<std::array<double, 2>> points;  // x, y
+    double label_x = 0, label_y = 0;  // where the label's left middle stands
+  };
+  std::array<series, 3> lines;
+  bool markers = false;  // dots at the points, for short tables
+};
+
+// Lays out the chart of a table.
+chart_layout layout_chart(const table_chart& table);
+
+// A number in German notation with thousands points and the given number of
+// decimals after a comma: 1234567.5, 2 -> "1.234.567,50".
+std::string german_number(double value, int decimals);
+
+}  // namespace quantomat::render

@@ -1,0 +1,199 @@
+// The chart of the table reports: rows found by the table layout, overflow
+// rows left out, and the drawn points where the plot's mapping puts them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "modules/einmalplan/einmalplan.h"
+#include "render/chart.h"
+#include "render/draw.h"
+#include "render/test_support.h"
+#include "tests/report_bytes.h"
+
+namespace quantomat::render {
+namespace {
+
+using quantomat::testing::at;
+using quantomat::testing::blank;
+using quantomat::testing::line;
+using quantomat::testing::rule;
+using quantomat::testing::text;
+
+// A text ending in the column.
+at ending(int column, std::string_view utf8) { return {column - static_cast<int>(utf8.size()) + 1, utf8}; }
+
+std::string row(std::string_view year, std::string_view c1, std::string_view c2, std::string_view c3) {
+  return line({{10, "1"}, {11, "/"}, ending(15, year), ending(34, c1), ending(53, c2), ending(72, c3)});
+}
+
+// An einmalplan-like table: 1997 to 2003, the row of 2001 with an overflow
+// mark in its third column; then the notes.
+std::string known_table() {
+  std::string bytes = blank(2) + text("Vorspann") + blank();
+  bytes += line({{6, "Monat/Jahr"}, ending(34, "5,00%"), ending(53, "6,00%"), ending(72, "7,50%")}) + rule() + blank();
+  bytes += row("1997", "1.000,00", "1.500,00", "2.000,00");
+  bytes += row("1998", "2.050,00", "3.090,00", "4.150,00");
+  bytes += row("1999", "3.152,50", "4.775,40", "6.461,25");
+  bytes += row("2000", "4.310,13", "6.561,92", "8.945,84");
+  bytes += row("2001", "5.525,63", "8.455,64", "**.***.***,**");
+  bytes += blank();
+  bytes += row("2002", "6.801,91", "10.463,00", "12.345,67");
+  bytes += row("2003", "8.142,01", "12.590,78", "11.000,00");
+  bytes += blank() + rule() + blank() + text("Hinweise:") + text("eins") + text("zwei") + blank() + "\r\f";
+  return bytes;
+}
+
+struct expected_row {
+  int year;
+  double capital[3];
+};
+const expected_row kKnownRows[] = {
+    {1997, {1000.00, 1500.00, 2000.00}}, {1998, {2050.00, 3090.00, 4150.00}},
+    {1999, {3152.50, 4775.40, 6461.25}}, {2000, {4310.13, 6561.92, 8945.84}},
+    {2002, {6801.91, 10463.00, 12345.67}}, {2003, {8142.01, 12590.78, 11000.00}},
+};
+
+TEST(ChartTest, FindsRowsAndRatesOfATableLeavingOutOverflow) {
+  const document doc = read_report(known_table());
+  const std::vector<table_chart> tables = find_tables(doc);
+  ASSERT_EQ(tables.size(), 1u);
+  const table_chart& t = tables[0];
+  EXPECT_EQ(t.labels, (std::array<std::string, 3>{"5,00 %", "6,00 %", "7,50 %"}));
+  ASSERT_EQ(t.rows.size(), std::size(kKnownRows));
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    EXPECT_EQ(t.rows[i].year, kKnownRows[i].year);
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(t.rows[i].capital[k], kKnownRows[i].capital[k]) << i << "," << k;
+  }
+  EXPECT_EQ(t.after_page, 0u);
+}
+
+TEST(ChartTest, RealTablesOfBothModules) {
+  const document doc = read_report(
+      testing::ratenplan_99("2") +
+      testing::report_bytes(einmalplan::run_report, {"Einmalanlage", "", "", "0010000", "01", "1995", "01", "0500",
+                                                     "0500", "0600", "0750", "4"}));
+  const std::vector<table_chart> tables = find_tables(doc);
+  ASSERT_EQ(tables.size(), 2u);
+  ASSERT_EQ(tables[0].rows.size(), 99u);
+  EXPECT_EQ(tables[0].rows.front().year, 1997);
+  EXPECT_EQ(tables[0].rows.back().year, 2095);
+  EXPECT_DOUBLE_EQ(tables[0].rows.front().capital[0], 1170.88);
+  EXPECT_DOUBLE_EQ(tables[0].rows.front().capital[1], 1180.14);
+  EXPECT_DOUBLE_EQ(tables[0].rows.front().capital[2], 1189.40);
+  EXPECT_EQ(tables[0].labels, (std::array<std::string, 3>{"5,00 %", "6,50 %", "8,00 %"}));
+  EXPECT_EQ(tables[0].after_page, 2u);  // the notes end on page 3
+  ASSERT_EQ(tables[1].rows.size(), 1u);
+  EXPECT_EQ(tables[1].rows[0].year, 1996);
+  EXPECT_DOUBLE_EQ(tables[1].rows[0].capital[0], 9975.00);
+  EXPECT_DOUBLE_EQ(tables[1].rows[0].capital[1], 10070.00);
+  EXPECT_DOUBLE_EQ(tables[1].rows[0].capital[2], 10212.50);
+  EXPECT_EQ(tables[1].after_page, 3u);
+}
+
+TEST(ChartTest, NoChartForOtherReportsOrAnEmptyTable) {
+  const std::string heading = line({{6, "Monat/Jahr"}, ending(34, "5,00%"), ending(53, "6,00%"), ending(72, "7,50%")});
+  EXPECT_TRUE(find_tables(read_report(heading + blank(2) + text("Hinweise:") + "\r\f")).empty());
+  EXPECT_TRUE(find_tables(read_report(text("Monat/Jahr") + row("1997", "1,00", "2,00", "3,00"))).empty());
+}
+
+// The numbers of every "M x y" and "L x y" in an svg path's d attribute.
+std::vector<std::array<double, 2>> path_points(const std::string& d) {
+  std::vector<std::array<double, 2>> points;
+  static const std::regex kStep(R"([ML] (-?[0-9.]+) (-?[0-9.]+))");
+  for (std::sregex_iterator it(d.begin(), d.end(), kStep), end; it != end; ++it) {
+    points.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+  }
+  return points;
+}
+
+TEST(ChartTest, DrawnPointsStandAtTheYearsAndCapitals) {
+  const document doc = read_report(known_table());
+  const chart_layout chart = layout_chart(find_tables(doc).at(0));
+  const plot_mapping& plot = chart.plot;
+  // The axes take in every point.
+  EXPECT_LE(plot.year_first, 1997);
+  EXPECT_GE(plot.year_last, 2003);
+  EXPECT_GE(plot.capital_top, 12590.78);
+  EXPECT_LT(plot.capital_top, 2 * 12590.78);
+
+  const drawing svg = draw(doc, format::svg);
+  ASSERT_EQ(svg.files.size(), 2u) << svg.error;  // the page and the chart
+  const std::string& chart_page = svg.files[1];
+  static const std::regex kLine(R"(<path style="fill:none;stroke-width:1\.6;[^"]*" d="([^"]*)\")");
+  std::vector<std::vector<std::array<double, 2>>> lines;
+  for (std::sregex_iterator it(chart_page.begin(), chart_page.end(), kLine), end; it != end; ++it) {
+    lines.push_back(path_points((*it)[1]));
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_EQ(lines[k].size(), std::size(kKnownRows)) << "line " << k;
+    for (std::size_t i = 0; i < std::size(kKnownRows); ++i) {
+      EXPECT_NEAR(lines[k][i][0], plot.x(kKnownRows[i].year), 0.01) << "line " << k << " point " << i;
+      EXPECT_NEAR(lines[k][i][1], plot.y(kKnownRows[i].capital[k]), 0.01) << "line " << k << " point " << i;
+    }
+  }
+  // The year 2001 has no point at all.
+  for (const auto& l : lines) {
+    for (const auto& p : l) EXPECT_GT(std::abs(p[0] - plot.x(2001)), 1.0);
+  }
+}
+
+TEST(ChartTest, InlineSvgOfTheHtmlHasTheSamePointsAndTheLabels) {
+  const document doc = read_report(known_table());
+  const chart_layout chart = layout_chart(find_tables(doc).at(0));
+  const std::string html = html_fragment(doc);
+  static const std::regex kPolyline(R"(<polyline class="linie" points="([^"]*)\")");
+  std::vector<std::string> found;
+  for (std::sregex_iterator it(html.begin(), html.end(), kPolyline), end; it != end; ++it) found.push_back((*it)[1]);
+  ASSERT_EQ(found.size(), 3u);
+  static const std::regex kPoint(R"((-?[0-9.]+),(-?[0-9.]+))");
+  for (int k = 0; k < 3; ++k) {
+    std::vector<std::array<double, 2>> points;
+    for (std::sregex_iterator it(found[k].begin(), found[k].end(), kPoint), end; it != end; ++it) {
+      points.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+    }
+    ASSERT_EQ(points.size(), std::size(kKnownRows));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      EXPECT_NEAR(points[i][0], chart.plot.x(kKnownRows[i].year), 0.006) << "line " << k << " point " << i;
+      EXPECT_NEAR(points[i][1], chart.plot.y(kKnownRows[i].capital[k]), 0.006) << "line " << k << " point " << i;
+    }
+  }
+  for (const char* label : {">5,00 %</text>", ">6,00 %</text>", ">7,50 %</text>"}) {
+    EXPECT_NE(html.find(label), std::string::npos) << label;
+  }
+  // Capital axis in German notation.
+  EXPECT_NE(html.find(">10.000</text>"), std::string::npos);
+}
+
+TEST(ChartTest, PdfChartPageShowsLabelsAndGermanAxes) {
+  const document doc = read_report(known_table());
+  const drawing pdf = draw(doc, format::pdf);
+  ASSERT_TRUE(pdf.error.empty()) << pdf.error;
+  testing::scratch dir;
+  dir.write("chart.pdf", pdf.files.at(0));
+  const auto text = testing::run_command("pdftotext -f 2 -l 2 -layout '" + dir.file("chart.pdf") + "' -");
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* expected : {"5,00 %", "6,00 %", "7,50 %", "Jahr", "10.000", "2.000", "1998", "2002"}) {
+    EXPECT_NE(text.out.find(expected), std::string::npos) << expected << " in\n" << text.out;
+  }
+}
+
+struct number_case {
+  double value;
+  int decimals;
+  const char* expected;
+};
+
+TEST(ChartTest, GermanNumbers) {
+  const number_case cases[] = {
+      {0, 0, "0"},         {999, 0, "999"},      {1000, 0, "1.000"},          {35000000, 0, "35.000.000"},
+      {0.5, 2, "0,50"},    {1234567.5, 2, "1.234.567,50"}, {-2500, 0, "-2.500"}, {100000, 0, "100.000"},
+  };
+  for (const number_case& c : cases) EXPECT_EQ(german_number(c.value, c.decimals), c.expected) << c.value;
+}
+
+}  // namespace
+}  // namespace quantomat::render

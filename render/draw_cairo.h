@@ -1,0 +1,21 @@
+// Painting sheets with cairo and pango, for the pdf, png and svg surfaces.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "render/draw.h"
+
+namespace quantomat::render {
+
+// Paints one sheet onto cr, in points from the page's top left corner.
+void paint_sheet(cairo_t* cr, const sheet& s);
+
+// A cairo write function that appends to the std::string in closure.
+cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length);
+
+// The fault of a cairo status, or empty for success.
+std::string cairo_fault(cairo_status_t status);
+
+}  // namespace quantomat::render

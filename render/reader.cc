@@ -1,0 +1,220 @@
+#include "render/reader.h"
+
+#include <cstdio>
+#include <string>
+
+#include "frame/cp437.h"
+
+namespace quantomat::render {
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string plain_text(const line& l) {
+  std::string text;
+  for (const text_run& run : l.runs) text += run.text;
+  return text;
+}
+
+int character_count(std::string_view utf8) {
+  int count = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr char kCr = 0x0D;
+constexpr char kLf = 0x0A;
+constexpr char kFf = 0x0C;
+
+// The emphasis sequences of the three printer modes.
+struct sequence {
+  std::string_view bytes;
+  bool bold;
+};
+constexpr sequence kSequences[] = {
+    {"\x1bG", true},    {"\x1bH", false},    // Epson double-strike
+    {"\x1b" "E", true}, {"\x1b" "F", false},  // Epson emphasized
+    {"\x1b(s3B", true}, {"\x1b(s0B", false},  // PCL stroke weight
+};
+
+std::string hex_byte(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+// The bytes of a sequence for a message: ESC, then the printable bytes.
+std::string sequence_text(std::string_view bytes) {
+  std::string text = "ESC";
+  for (char c : bytes.substr(1)) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += ' ';
+    if (byte > 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      text += hex_byte(byte);
+    }
+  }
+  return text;
+}
+
+class reader {
+ public:
+  explicit reader(std::string_view bytes) : bytes_(bytes) {}
+
+  document read() {
+    while (at_ < bytes_.size()) step();
+    if (!line_.runs.empty()) end_line();
+    if (!page_.lines.empty()) end_page();
+    return std::move(doc_);
+  }
+
+ private:
+  void step() {
+    const char c = bytes_[at_];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == kEsc) return escape();
+    if (c == kCr) return carriage_return();
+    if (c == kLf) {
+      warn(at_, "line feed without carriage return: taken as a line end");
+      ++at_;
+      return end_line();
+    }
+    if (c == kFf) {
+      ++at_;
+      if (!line_.runs.empty()) end_line();
+      return end_page();
+    }
+    if (c == '\0') {
+      if (at_ + 1 < bytes_.size() && static_cast<unsigned char>(bytes_[at_ + 1]) < 0x1B) {
+        glyph(static_cast<unsigned char>(bytes_[at_ + 1]));
+        at_ += 2;
+        return;
+      }
+      warn(at_, "0x00 not before a control byte: shown as a blank");
+      glyph(byte);
+      ++at_;
+      return;
+    }
+    if (byte < 0x20) {
+      warn(at_, "control byte " + hex_byte(byte) + " without its 0x00 escape: shown as its glyph");
+    }
+    glyph(byte);
+    ++at_;
+  }
+
+  void escape() {
+    const std::string_view rest = bytes_.substr(at_);
+    for (const sequence& s : kSequences) {
+      if (rest.starts_with(s.bytes)) {
+        bold_ = s.bold;
+        at_ += s.bytes.size();
+        // The carriage return of a control write only brings the head back.
+        if (at_ < bytes_.size() && bytes_[at_] == kCr && !ends_line(at_)) ++at_;
+        return;
+      }
+    }
+    // Not a sequence of ours: show the ESC as its glyph and read on.
+    std::size_t known = 1;  // how far the bytes follow one of the sequences
+    for (const sequence& s : kSequences) {
+      std::size_t k = 0;
+      while (k < s.bytes.size() && k < rest.size() && rest[k] == s.bytes[k]) ++k;
+      if (k > known) known = k;
+    }
+    if (rest.size() == 1 || (known == rest.size() && known > 1)) {
+      warn(at_, "the input ends inside a sequence (" + sequence_text(rest) + "): shown as text");
+    } else if (static_cast<unsigned char>(rest[1]) <= 0x20 || static_cast<unsigned char>(rest[1]) >= 0x7F) {
+      warn(at_, "stray ESC (0x1B): shown as its glyph");
+    } else {
+      const std::size_t shown = rest[1] == '(' ? std::min<std::size_t>(rest.size(), 5) : 2;
+      warn(at_, "unknown sequence " + sequence_text(rest.substr(0, shown)) + ": shown as text");
+    }
+    glyph(0x1B);
+    ++at_;
+  }
+
+  // Whether the CR at offset ends a line (CR LF or CR FF).
+  bool ends_line(std::size_t offset) const {
+    return offset + 1 < bytes_.size() && (bytes_[offset + 1] == kLf || bytes_[offset + 1] == kFf);
+  }
+
+  void carriage_return() {
+    if (ends_line(at_)) {
+      const bool page_end = bytes_[at_ + 1] == kFf;
+      at_ += 2;
+      end_line();
+      if (page_end) end_page();
+      return;
+    }
+    if (line_.runs.empty()) {
+      ++at_;  // the head is at the start of the line already
+      return;
+    }
+    warn(at_, "carriage return without line feed: shown as its glyph");
+    glyph(0x0D);
+    ++at_;
+  }
+
+  void glyph(unsigned char byte) {
+    if (line_.runs.empty() || line_.runs.back().bold != bold_) line_.runs.push_back({{}, bold_});
+    append_utf8(line_.runs.back().text, cp437_character(byte));
+  }
+
+  void end_line() {
+    if (page_.lines.size() == static_cast<std::size_t>(kLinesPerPage)) end_page();
+    page_.lines.push_back(std::move(line_));
+    line_ = {};
+  }
+
+  void end_page() {
+    doc_.pages.push_back(std::move(page_));
+    page_ = {};
+  }
+
+  void warn(std::size_t offset, std::string message) {
+    doc_.warnings.push_back({offset, std::move(message)});
+  }
+
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  bool bold_ = false;
+  line line_;
+  page page_;
+  document doc_;
+};
+
+}  // namespace
+
+document read_report(std::string_view bytes) { return reader(bytes).read(); }
+
+std::optional<std::string> not_a_report(std::string_view bytes, const document& doc) {
+  if (bytes.empty()) return "it is empty";
+  if (bytes.find_first_of("\n\f") == std::string_view::npos) return "it is not a report: it holds no line end";
+  if (doc.warnings.size() * 16 > bytes.size()) {
+    return "it is not a report: " + std::to_string(doc.warnings.size()) + " of its " +
+           std::to_string(bytes.size()) + " bytes fit no rule of the report format";
+  }
+  return std::nullopt;
+}
+
+}  // namespace quantomat::render

@@ -1,0 +1,195 @@
+// The reader over bytes: line and page ends, the three emphasis pairs, the
+// 0x00 escape, code page 437, and what fits no rule.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/channel.h"
+#include "modules/einmalplan/einmalplan.h"
+#include "modules/ratenplan/ratenplan.h"
+#include "render/reader.h"
+#include "render/render.h"
+#include "tests/report_bytes.h"
+
+namespace quantomat::render {
+namespace {
+
+using quantomat::testing::visible;
+
+// The document readably: <b> around bold runs, a line per output line, a
+// form feed line between pages.
+std::string shown(const document& doc) {
+  std::string out;
+  for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+    if (p > 0) out += "\f\n";
+    for (const line& l : doc.pages[p].lines) {
+      for (const text_run& run : l.runs) out += run.bold ? "<b>" + run.text + "</b>" : run.text;
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+std::vector<std::size_t> warning_offsets(const document& doc) {
+  std::vector<std::size_t> offsets;
+  for (const warning& w : doc.warnings) offsets.push_back(w.offset);
+  return offsets;
+}
+
+struct reader_case {
+  const char* name;
+  std::string_view bytes;
+  std::string_view expected;  // as shown()
+  std::vector<std::size_t> warnings;
+  std::string_view warning_names = {};  // a text the first warning holds
+};
+
+const reader_case kCases[] = {
+    {"LinesEndWithCrLf", "ab\r\n  cd\r\n\r\f", "ab\n  cd\n\n", {}},
+    {"EpsonDoubleStrike", "\x1bG\rTitel\r\n\x1bH\rText\r\n", "<b>Titel</b>\nText\n", {}},
+    {"EpsonEmphasized", "\x1b" "E\rTitel\r\n\x1b" "F\rText\r\n", "<b>Titel</b>\nText\n", {}},
+    {"PclStrokeWeight", "\x1b(s3B\rTitel\r\n\x1b(s0B\rText\r\n", "<b>Titel</b>\nText\n", {}},
+    {"EmphasisCarriesAcrossLines", "\x1b" "E\ra\r\nb\r\n\x1b" "F\rc\r\n", "<b>a</b>\n<b>b</b>\nc\n", {}},
+    {"EmphasisCarriesAcrossAPage", "\x1b" "E\ra\r\fb\r\n\x1b" "F\rc\r\f", "<b>a</b>\n\f\n<b>b</b>\nc\n", {}},
+    {"CrAfterASequenceIsNoLineEnd", "x\r\n\x1b" "E\r\x1b" "F\ry\r\n", "x\ny\n", {}},
+    {"SequenceInsideALine", "a\x1b" "Eb\x1b" "Fc\r\n", "a<b>b</b>c\n", {}},
+    {"SequenceBeforeCrLfLeavesABlankLine", "\x1b" "E\r\nA\r\n", "\n<b>A</b>\n", {}},
+    {"ZeroEscapesAControlByte", std::string_view("A\0\x01" "B\0\x1a\0\x0d\r\n", 10), "A☺B→♪\n", {}},
+    {"ControlByteWithoutEscape", "A\x07" "B\r\n", "A•B\n", {1}, "0x07"},
+    {"ZeroBeforeAPrintableByte", std::string_view("A\0B\r\n", 5), "A B\n", {1}, "0x00"},
+    {"BoxDrawing", "\xC9\xCD\xBB\r\n\xBA\xB0\xBA\r\n\xC8\xCD\xBC\r\n\xDA\xC4\xC2\xBF\xB3\xC5\xC0\xD9",
+     "╔═╗\n║░║\n╚═╝\n┌─┬┐│┼└┘\n", {}},
+    {"GermanLetters", "\x81\x84\x94\xE1\x9A\x8E\x99\r\n", "üäößÜÄÖ\n", {}},
+    {"FormFeedEndsAPage", "a\r\fb\r\f", "a\n\f\nb\n", {}},
+    {"BareFormFeedEndsAPage", "a\r\n\fb\r\n", "a\n\f\nb\n", {}},
+    {"SeveralReports", "\r\nEins\r\n\r\f\r\nZwei\r\n\r\f", "\nEins\n\n\f\n\nZwei\n\n", {}},
+    {"StrayEscShown", "a\x1b\r\nb\r\n", "a←\nb\n", {1}, "stray ESC"},
+    {"UnknownSequenceShown", "ab\x1b@c\r\n", "ab←@c\n", {2}, "ESC @"},
+    {"UnknownPclSequenceShown", "\x1b(s5Bx\r\n", "←(s5Bx\n", {0}, "ESC ( s 5 B"},
+    {"EmptyInput", "", "", {}},
+    {"CutInsideASequence", "ab\r\n\x1b(s", "ab\n←(s\n", {4}, "ends inside a sequence"},
+    {"CutAfterAnEsc", "ab\r\n\x1b", "ab\n←\n", {4}, "ends inside a sequence"},
+    {"LineFeedWithoutCr", "a\nb\r\n", "a\nb\n", {1}, "line feed"},
+    {"CrInsideALine", "ab\rcd\r\n", "ab♪cd\n", {2}, "carriage return"},
+    {"LastLineWithoutEnd", "a\r\nb", "a\nb\n", {}},
+};
+
+void PrintTo(const reader_case& c, std::ostream* os) { *os << c.name; }
+
+class ReaderCases : public ::testing::TestWithParam<reader_case> {};
+
+TEST_P(ReaderCases, ReadsPagesLinesAndWarnings) {
+  const reader_case& c = GetParam();
+  const document doc = read_report(c.bytes);
+  EXPECT_EQ(shown(doc), c.expected) << "bytes: " << visible(c.bytes);
+  EXPECT_EQ(warning_offsets(doc), c.warnings) << "bytes: " << visible(c.bytes);
+  if (!c.warning_names.empty() && !doc.warnings.empty()) {
+    EXPECT_NE(doc.warnings.front().message.find(c.warning_names), std::string::npos) << doc.warnings.front().message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ReaderCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every byte 0x80 to 0xFF, as python3's cp437 codec decodes them.
+TEST(ReaderTest, UpperHalfIsCodePage437) {
+  std::string bytes;
+  for (int b = 0x80; b <= 0xFF; ++b) bytes.push_back(static_cast<char>(b));
+  const document doc = read_report(bytes);
+  ASSERT_EQ(doc.pages.size(), 1u);
+  ASSERT_EQ(doc.pages[0].lines.size(), 1u);
+  EXPECT_EQ(plain_text(doc.pages[0].lines[0]),
+            "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+            "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0");
+  EXPECT_TRUE(doc.warnings.empty());
+}
+
+// The escaped control bytes show the code page's graphics.
+TEST(ReaderTest, EscapedControlBytesShowTheirGlyphs) {
+  std::string bytes;
+  for (int b = 0x01; b < 0x1B; ++b) {
+    bytes.push_back('\0');
+    bytes.push_back(static_cast<char>(b));
+  }
+  const document doc = read_report(bytes);
+  ASSERT_EQ(doc.pages.size(), 1u);
+  EXPECT_EQ(plain_text(doc.pages[0].lines.at(0)), "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→");
+  EXPECT_TRUE(doc.warnings.empty());
+}
+
+std::string numbered_lines(int count, std::string_view last_end) {
+  std::string bytes;
+  for (int n = 1; n <= count; ++n) bytes += std::to_string(n) + (n == count ? std::string(last_end) : "\r\n");
+  return bytes;
+}
+
+TEST(ReaderTest, PageIsFullAt72Lines) {
+  const document doc = read_report(numbered_lines(73, "\r\f"));
+  ASSERT_EQ(doc.pages.size(), 2u);
+  ASSERT_EQ(doc.pages[0].lines.size(), 72u);
+  EXPECT_EQ(plain_text(doc.pages[0].lines[71]), "72");
+  ASSERT_EQ(doc.pages[1].lines.size(), 1u);
+  EXPECT_EQ(plain_text(doc.pages[1].lines[0]), "73");
+}
+
+TEST(ReaderTest, FormFeedAfterAFullPageAddsNoEmptyPage) {
+  const document doc = read_report(numbered_lines(72, "\r\f"));
+  ASSERT_EQ(doc.pages.size(), 1u);
+  EXPECT_EQ(doc.pages[0].lines.size(), 72u);
+  const document more = read_report(numbered_lines(72, "\r\f") + "x\r\f");
+  ASSERT_EQ(more.pages.size(), 2u);
+  EXPECT_EQ(shown(more).substr(shown(more).size() - 4), "\f\nx\n");
+}
+
+const std::vector<std::string_view> kRatenplan99 = {"Sparplan", "", "Vorschlag", "0100", "03", "1996", "99",
+                                                    "0500", "0500", "0650", "0800", "2"};
+
+std::string printer_bytes(report_outcome (*run)(std::span<const std::string_view>, report_target&),
+                          const std::vector<std::string_view>& parameters) {
+  memory_target target;
+  const report_outcome outcome = run(parameters, target);
+  EXPECT_EQ(outcome.what, report_outcome::kind::completed);
+  return target.printer + target.file;
+}
+
+// 147 lines: 18 above the table, 99 rows with 19 blank lines between fives,
+// a blank line, the 9 lines of the notes, the closing blank line.
+TEST(ReaderTest, NinetyNineYearTableRunsOverThreePages) {
+  const document doc = read_report(printer_bytes(ratenplan::run_report, kRatenplan99));
+  EXPECT_TRUE(doc.warnings.empty());
+  ASSERT_EQ(doc.pages.size(), 3u);
+  EXPECT_EQ(doc.pages[0].lines.size(), 72u);
+  EXPECT_EQ(doc.pages[1].lines.size(), 72u);
+  ASSERT_EQ(doc.pages[2].lines.size(), 3u);
+  // Row 45 (2041) and the blank after it end page 1; row 46 opens page 2.
+  EXPECT_EQ(plain_text(doc.pages[0].lines[70]).substr(0, 15), "         3/2041");
+  EXPECT_TRUE(doc.pages[0].lines[71].runs.empty());
+  EXPECT_EQ(plain_text(doc.pages[1].lines[0]).substr(0, 15), "         3/2042");
+  EXPECT_EQ(plain_text(doc.pages[1].lines[63]).substr(0, 15), "         3/2095");
+  // The notes are bold from page 2 into page 3.
+  EXPECT_EQ(shown(document{{doc.pages[2]}, {}}),
+            "<b>     Die Auswirkungen möglicher Steuer auf die Erträge wurden bei der</b>\n"
+            "<b>     Berechnung nicht berücksichtigt.</b>\n\n");
+  EXPECT_EQ(doc.pages[1].lines[67].runs.at(0).text, "     Hinweise:");
+  EXPECT_TRUE(doc.pages[1].lines[67].runs.at(0).bold);
+  EXPECT_TRUE(doc.pages[1].lines[66].runs.empty());
+  EXPECT_FALSE(doc.pages[1].lines[65].runs.at(0).bold);
+}
+
+TEST(ReaderTest, SeveralRealReportsInOneFile) {
+  const std::vector<std::string_view> einmalplan = {"Einmalanlage", "", "", "0010000", "01", "1995", "01",
+                                                    "0500", "0500", "0600", "0750", "3"};
+  const std::string first = printer_bytes(ratenplan::run_report, kRatenplan99);
+  const std::string second = printer_bytes(einmalplan::run_report, einmalplan);
+  const document doc = read_report(first + second);
+  EXPECT_TRUE(doc.warnings.empty());
+  ASSERT_EQ(doc.pages.size(), 4u);
+  EXPECT_EQ(plain_text(doc.pages[3].lines.at(6)), "                     Zinsberechnungen für eine Einmalanlage");
+  EXPECT_TRUE(doc.pages[3].lines.at(6).runs.at(0).bold);
+  EXPECT_EQ(doc.pages[3].lines.size(), 28u);
+}
+
+}  // namespace
+}  // namespace quantomat::render

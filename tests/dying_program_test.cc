@@ -1,0 +1,290 @@
+// Programs that die at every step of a file report, and at random moments:
+// the next program finds the old bytes and whole reports only, and the exit
+// status of the one that died says whether its report is in the file.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/process.h"
+#include "tests/program_cases.h"
+#include "tests/report_bytes.h"
+
+namespace quantomat {
+namespace {
+
+using namespace quantomat::testing;
+
+constexpr const char* kJournal = "QUANTOMA.TXT-journal";
+
+// Every signal whose default ends a process, SIGKILL first.
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGKILL, SIGHUP,  SIGINT,   SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                              SIGBUS,  SIGFPE,  SIGUSR1,  SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM,
+                              SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS};
+  signals.push_back(SIGRTMIN);
+  signals.push_back(SIGRTMAX);
+  return signals;
+}
+
+std::string signal_name(int n) {
+  const char* abbrev = sigabbrev_np(n);
+  if (abbrev != nullptr) return std::string("SIG") + abbrev;
+  return n == SIGRTMIN ? "SIGRTMIN" : n == SIGRTMAX ? "SIGRTMAX" : "signal " + std::to_string(n);
+}
+
+// Starts the program in mode "4" in dir with the stop library and the
+// settings; standard streams on /dev/null.
+pid_t start_with_shim(const program_case& p, const std::string& dir,
+                      const std::vector<std::string>& settings) {
+  const std::string program = program_path(p.name);
+  std::vector<std::string> args = p.arguments("4");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::setenv("LD_PRELOAD", QUANTOMAT_STOP_SHIM, 1);
+    for (const std::string& s : settings) {
+      const std::size_t eq = s.find('=');
+      ::setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The status as a shell shows it: the exit status, or 128 + the signal.
+int shell_status(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct traced_step {
+  int number;
+  std::string name;    // openat, flock, write, ...
+  std::string detail;  // the path of an open or unlink
+};
+
+// The steps of an undisturbed run from the state the setup leaves.
+std::vector<traced_step> steps_of(const program_case& p, const std::function<void(scratch_dir&)>& setup,
+                                  int write_part) {
+  scratch_dir dir;
+  setup(dir);
+  run_options options{.cwd = dir.path(),
+                      .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM,
+                              "QUANTOMAT_TEST_TRACE_FD=2",
+                              "QUANTOMAT_TEST_WRITE_PART=" + std::to_string(write_part)}};
+  const run_result r = run_program(program_path(p.name), p.arguments("4"), options);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  std::vector<traced_step> steps;
+  std::istringstream lines(r.err);
+  std::string text;
+  while (std::getline(lines, text)) {
+    std::istringstream fields(text);
+    traced_step s;
+    fields >> s.number >> s.name;
+    std::getline(fields >> std::ws, s.detail);
+    steps.push_back(s);
+  }
+  return steps;
+}
+
+// The last step with the name and detail.
+int last_step(const std::vector<traced_step>& steps, const std::string& name, const std::string& detail) {
+  int found = 0;
+  for (const traced_step& s : steps) {
+    if (s.name == name && s.detail == detail) found = s.number;
+  }
+  return found;
+}
+
+struct start_state {
+  std::string what;
+  std::function<void(scratch_dir&)> setup;
+  std::string base;  // the file's bytes once a run has repaired it
+};
+
+const std::string kOld = "earlier reports\r\f";
+
+std::vector<start_state> start_states() {
+  return {
+      {"no file yet", [](scratch_dir&) {}, ""},
+      {"a fragment and its journal",
+       [](scratch_dir& dir) {
+         dir.write("QUANTOMA.TXT", kOld + "\r\n  torn rep");
+         dir.write(kJournal, std::to_string(kOld.size()) + "\n");
+       },
+       kOld},
+  };
+}
+
+class DyingProgramTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(DyingProgramTest, SignalAtEveryStepOfTheFileReport) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  const int signal_number = GetParam();
+  const program_case& p = program_cases()[0];
+  const std::string report = in_memory_report(p, "4");
+  constexpr int kWritePart = 700;  // the report goes in three writes
+  for (const start_state& start : start_states()) {
+    const std::vector<traced_step> steps = steps_of(p, start.setup, kWritePart);
+    // The journal is made (after the one read for the repair), and removed.
+    const int journal_made = last_step(steps, "openat", kJournal);
+    const int journal_removed = last_step(steps, "unlinkat", kJournal);
+    ASSERT_GT(journal_made, 4) << start.what;
+    ASSERT_GT(journal_removed, journal_made + 4) << start.what;
+    for (const traced_step& at : steps) {
+      scratch_dir dir;
+      start.setup(dir);
+      const pid_t pid = start_with_shim(p, dir.path(), {"QUANTOMAT_TEST_STOP_AT=" + std::to_string(at.number),
+                                                        "QUANTOMAT_TEST_WRITE_PART=" + std::to_string(kWritePart)});
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+      ASSERT_TRUE(WIFSTOPPED(status)) << "never reached step " << at.number;
+      ::kill(pid, signal_number);
+      ::kill(pid, SIGCONT);
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      const int died = shell_status(status);
+
+      const run_result next = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()});
+      const std::string where = start.what + ", " + signal_name(signal_number) + " before step " +
+                                std::to_string(at.number) + " (" + at.name + " " + at.detail + ")";
+      ASSERT_EQ(next.exit_status, 0) << where << ": " << next.err;
+      const std::string file = dir.read("QUANTOMA.TXT").value_or("");
+      const bool in = file == start.base + report + report;
+      const bool out = file == start.base + report;
+      ASSERT_TRUE(in || out) << where << ": not the old bytes and whole reports\n" << visible(file);
+      EXPECT_FALSE(dir.read(kJournal)) << where;
+      if (signal_number == SIGKILL) {
+        // Uncatchable: the report counts from the journal's removal on.
+        EXPECT_EQ(died, 128 + SIGKILL) << where;
+        EXPECT_EQ(in, at.number > journal_removed) << where;
+      } else {
+        // Held from the journal on: taken after the report, with exit 0.
+        const bool held = at.number >= journal_made;
+        EXPECT_EQ(died, held ? 0 : 128 + signal_number) << where;
+        EXPECT_EQ(in, held) << where;
+        EXPECT_EQ(in, died == 0) << where << ": the exit status does not tell whether the report is in";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, DyingProgramTest, ::testing::ValuesIn(ending_signals()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           std::string name = signal_name(info.param);
+                           return name.substr(0, 3) == "SIG" ? name.substr(3) : name;
+                         });
+
+// The bytes the next run's repair leaves: cut to the journal's size.
+std::string repaired(const scratch_dir& dir) {
+  std::string file = dir.read("QUANTOMA.TXT").value_or("");
+  if (const std::optional<std::string> journal = dir.read(kJournal)) {
+    const std::size_t size = std::strtoull(journal->c_str(), nullptr, 10);
+    if (!journal->empty() && journal->back() == '\n' && size < file.size()) file.resize(size);
+  }
+  return file;
+}
+
+long long nanoseconds_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// QUANTOMAT_RANDOM_SIGNAL_RUNS sets the number of runs (default 1200).
+TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuses) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  const char* wanted = std::getenv("QUANTOMAT_RANDOM_SIGNAL_RUNS");
+  const int runs = wanted != nullptr ? std::atoi(wanted) : 1200;
+  const program_case& p = program_cases()[0];
+  const std::string report = in_memory_report(p, "4");
+  const std::vector<int> signals = ending_signals();
+  std::mt19937_64 random(nanoseconds_now());
+
+  // How long an undisturbed run takes, with small writes and without.
+  auto duration_of = [&](const std::vector<std::string>& settings) {
+    scratch_dir dir;
+    long long longest = 0;
+    for (int i = 0; i < 5; ++i) {
+      const long long began = nanoseconds_now();
+      const pid_t pid = start_with_shim(p, dir.path(), settings);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      longest = std::max(longest, nanoseconds_now() - began);
+    }
+    return longest;
+  };
+  const std::vector<std::string> plain = {};
+  const std::vector<std::string> small_writes = {"QUANTOMAT_TEST_WRITE_PART=64"};
+  const long long plain_ns = duration_of(plain);
+  const long long small_ns = duration_of(small_writes);
+
+  std::map<std::string, int> outcomes;
+  scratch_dir dir;
+  std::string expected;
+  for (int run = 0; run < runs; ++run) {
+    const bool small = run % 2 == 1;
+    const int signal_number = signals[random() % signals.size()];
+    const long long delay = static_cast<long long>(random() % static_cast<unsigned long long>(
+                                                                  (small ? small_ns : plain_ns) * 6 / 5 + 1));
+    const pid_t pid = start_with_shim(p, dir.path(), small ? small_writes : plain);
+    const timespec pause{0, static_cast<long>(delay)};
+    ::nanosleep(&pause, nullptr);
+    ::kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const int died = shell_status(status);
+    const bool journal_left = dir.read(kJournal).has_value();
+    const std::string file = repaired(dir);
+    const bool in = file == expected + report;
+    ASSERT_TRUE(in || file == expected) << "run " << run << ", " << signal_name(signal_number)
+                                        << ": not the old bytes and whole reports";
+    if (signal_number == SIGKILL) {
+      ASSERT_TRUE(died == 0 || died == 128 + SIGKILL) << "run " << run << ": " << died;
+      ASSERT_TRUE(died != 0 || in) << "run " << run;
+    } else {
+      ASSERT_EQ(died, in ? 0 : 128 + signal_number)
+          << "run " << run << ", " << signal_name(signal_number) << ": the status does not tell";
+    }
+    if (in) expected += report;
+    std::string outcome = (signal_number == SIGKILL ? "SIGKILL: " : "other: ") +
+                          std::string(died == 0 ? "exit 0, report in" : in ? "128+n, report in" : "128+n, nothing in");
+    if (journal_left) outcome += ", journal left for the next run";
+    ++outcomes[outcome];
+  }
+  const run_result last = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()});
+  ASSERT_EQ(last.exit_status, 0);
+  EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), expected + report);
+  EXPECT_FALSE(dir.read(kJournal));
+  std::printf("random signals: %d runs, %zu signals, undisturbed run %.2f ms (small writes %.2f ms)\n",
+              runs, signals.size(), plain_ns / 1e6, small_ns / 1e6);
+  for (const auto& [outcome, count] : outcomes) std::printf("  %6d  %s\n", count, outcome.c_str());
+}
+
+}  // namespace
+}  // namespace quantomat
