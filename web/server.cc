@@ -29,6 +29,8 @@ using namespace std::chrono_literals;
 // Set while the accepting thread hands a connection over that no worker
 // can take: it is answered 503 at once.
 thread_local bool turn_away = false;
+// When the connection a worker runs was accepted.
+thread_local steady::time_point accepted_at;
 
 // Workers for the connections, with a bounded number waiting for one. A
 // connection beyond that is not queued but turned away on the accepting
@@ -44,13 +46,14 @@ class connection_queue final : public httplib::TaskQueue {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (!stopping_ && jobs_.size() < limit_) {
-        jobs_.push_back(std::move(fn));
+        jobs_.push_back({steady::now(), std::move(fn)});
         waiting_now_.store(static_cast<int>(jobs_.size()));
         ready_.notify_one();
         return;
       }
     }
     turn_away = true;
+    accepted_at = steady::now();
     fn();
     turn_away = false;
   }
@@ -67,24 +70,30 @@ class connection_queue final : public httplib::TaskQueue {
  private:
   void work() {
     for (;;) {
-      std::function<void()> job;
+      job next;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
+        next = std::move(jobs_.front());
         jobs_.pop_front();
         waiting_now_.store(static_cast<int>(jobs_.size()));
       }
-      job();
+      accepted_at = next.accepted;
+      next.run();
     }
   }
+
+  struct job {
+    steady::time_point accepted;
+    std::function<void()> run;
+  };
 
   std::size_t limit_;
   std::atomic<int>& waiting_now_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
+  std::deque<job> jobs_;
   std::vector<std::thread> threads_;
   bool stopping_ = false;
 };
@@ -105,17 +114,18 @@ class guarded_stream final : public httplib::Stream {
     deadline_ = steady::now() + options_.request_time;
   }
 
-  // Waits for the first byte of a request for the idle time, or not at all
-  // when other connections wait for a worker.
-  bool wait_for_request(const std::atomic<int>& waiting_now) {
+  // Waits for the first byte of a request for the idle time, shorter when
+  // other connections wait for a worker.
+  bool wait_for_request(bool first, const std::atomic<int>& waiting_now) {
     if (pos_ < end_) return true;
     const steady::time_point limit = steady::now() + options_.idle_time;
     for (;;) {
       if (listening_.load() == INVALID_SOCKET) return false;
       const steady::time_point now = steady::now();
-      // Under load a connection without a request gives way at once: a
-      // client that waited in the queue has sent its request by now.
-      if (waiting_now.load() > 0) return false;
+      // Under load a connection without a request gives way: a kept-alive
+      // one at once, a new one 100 ms after its accept, when a client that
+      // means it has long sent its request.
+      if (waiting_now.load() > 0 && (!first || now - accepted_at >= 100ms)) return false;
       if (now >= limit) return false;
       const int ready = poll_once(POLLIN, std::min<steady::duration>(limit - now, 50ms));
       if (ready != 0) return ready > 0;
@@ -249,7 +259,7 @@ class guarded_server final : public httplib::Server {
     } else {
       guarded_stream stream(sock, svr_sock_, options_);
       for (int left = std::max(options_.requests_per_connection, 1);
-           left > 0 && stream.wait_for_request(waiting_now_);
+           left > 0 && stream.wait_for_request(left == options_.requests_per_connection, waiting_now_);
            --left) {
         stream.start_request();
         bool closed = false;

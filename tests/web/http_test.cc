@@ -91,6 +91,7 @@ httplib::Result get(int port, const std::string& target) {
   httplib::Client client("127.0.0.1", port);
   client.set_connection_timeout(5, 0);
   client.set_read_timeout(20, 0);
+  client.set_url_encode(false);  // the targets are sent as a browser sends them
   return client.Get(target.c_str());
 }
 
@@ -239,19 +240,26 @@ TEST(HttpTest, SameAddressGivesTheSameBytesWhileOthersAreServed) {
     clients.emplace_back([&, t] {
       httplib::Client client("127.0.0.1", s.port());
       client.set_read_timeout(20, 0);
+      client.set_url_encode(false);
       for (int round = 0; round < 4; ++round) {
         for (std::size_t i = 0; i < web_cases().size(); ++i) {
           const web_case& c = web_cases()[(i + static_cast<std::size_t>(t)) % web_cases().size()];
           const httplib::Result r = client.Get(("/" + c.report + ".txt?" + c.query).c_str());
           const std::size_t k = (i + static_cast<std::size_t>(t)) % web_cases().size();
-          if (!r || r->status != 200 || r->body != expected[k]) ++wrong;
+          if (!r || r->status != 200 || r->body != expected[k]) {
+            if (wrong++ < 3) ADD_FAILURE() << c.name << ": " << (r ? std::to_string(r->status) + r->body.substr(0, 200) : httplib::to_string(r.error()));
+          }
           const char code = "JMTK"[(round + t) % 4];
           const std::string other = std::string("/festgeld.txt?kapital=777&zinssatz=1&von=01.01.1990"
                                                 "&bis=02.02.1992&verzinsung=") + code;
           const httplib::Result o = client.Get(other.c_str());
-          if (!o || o->status != 200) ++wrong;
+          if (!o || o->status != 200) {
+            if (wrong++ < 3) ADD_FAILURE() << other << ": " << (o ? std::to_string(o->status) + o->body.substr(0, 200) : httplib::to_string(o.error()));
+          }
           const httplib::Result bad = client.Get("/festgeld.txt?kapital=-5");
-          if (!bad || bad->status != 400) ++wrong;
+          if (!bad || bad->status != 400) {
+            if (wrong++ < 3) ADD_FAILURE() << "bad: " << (bad ? std::to_string(bad->status) : httplib::to_string(bad.error()));
+          }
         }
       }
     });

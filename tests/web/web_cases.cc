@@ -53,7 +53,7 @@ const std::vector<web_case>& web_cases() {
       {"festgeld yearly on 30/360", "festgeld",
        "titel1=Festgeld&titel2=Vorschlag&kapital=10.000%2C00&zinssatz=5%2C5&von=05.01.1996"
        "&bis=31.12.1997&verzinsung=J&zinsmethode=30%2F360",
-       {title("Festgeld"), "", title("Vorschlag"), "001000000000", "1996", "01", "05", "1997", "12",
+       {title("Festgeld"), "", title("Vorschlag"), "000001000000", "1996", "01", "05", "1997", "12",
         "31", "000000000000112219", "000000000001112219", "J", "0550", "00715", "025", "00011",
         "001"}},
       {"festgeld once at the end on act/365", "festgeld",
