@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -118,14 +119,17 @@ class guarded_stream final : public httplib::Stream {
   // other connections wait for a worker.
   bool wait_for_request(bool first, const std::atomic<int>& waiting_now) {
     if (pos_ < end_) return true;
-    const steady::time_point limit = steady::now() + options_.idle_time;
+    const steady::time_point start = steady::now();
+    const steady::time_point limit = start + options_.idle_time;
     for (;;) {
       if (listening_.load() == INVALID_SOCKET) return false;
       const steady::time_point now = steady::now();
-      // Under load a connection without a request gives way: a kept-alive
-      // one at once, a new one 100 ms after its accept, when a client that
-      // means it has long sent its request.
-      if (waiting_now.load() > 0 && (!first || now - accepted_at >= 100ms)) return false;
+      // Under load a connection without a request gives way: a new one
+      // 100 ms after its accept, a kept-alive one after 20 ms idle, when a
+      // client that means it has long sent its request.
+      if (waiting_now.load() > 0 && (first ? now - accepted_at >= 100ms : now - start >= 20ms)) {
+        return false;
+      }
       if (now >= limit) return false;
       const int ready = poll_once(POLLIN, std::min<steady::duration>(limit - now, 50ms));
       if (ready != 0) return ready > 0;
@@ -257,6 +261,9 @@ class guarded_server final : public httplib::Server {
       [[maybe_unused]] const ssize_t sent =
           ::send(sock, kBusy.data(), kBusy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     } else {
+      // Head and body go out in separate writes: no wait for an ACK between.
+      const int yes = 1;
+      ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
       guarded_stream stream(sock, svr_sock_, options_);
       for (int left = std::max(options_.requests_per_connection, 1);
            left > 0 && stream.wait_for_request(left == options_.requests_per_connection, waiting_now_);
