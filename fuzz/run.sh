@@ -20,7 +20,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 totals=()
 crashes=0
-for harness in report edit decimal; do
+for harness in report edit decimal render; do
   cp -r "fuzz/corpus/$harness" "$work/$harness"
   mkdir "$work/$harness-artifacts"
   echo "fuzzing $harness for ${seconds}s"

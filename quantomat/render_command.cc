@@ -67,18 +67,34 @@ bool write_fd(int fd, std::string_view bytes) {
   return true;
 }
 
+// Writes straight into an existing device, pipe or symbolic link.
+std::optional<std::string> write_through(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return "cannot write " + path + ": " + cause();
+  bool ok = write_fd(fd, bytes);
+  const std::string fault = ok ? std::string() : cause();
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) return "cannot write " + path + ": " + (fault.empty() ? cause() : fault);
+  return std::nullopt;
+}
+
 // Writes a file whole or not at all: into a temporary file beside it, then
-// renamed over it.
+// renamed over it. What exists and is no regular file is written through.
 std::optional<std::string> write_file(const std::string& path, std::string_view bytes) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    return write_through(path, bytes);
+  }
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return "cannot write " + path + ": " + cause();
   const mode_t mask = ::umask(0);
   ::umask(mask);
   bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && write_fd(fd, bytes);
+  const std::string write_fault = ok ? std::string() : cause();
   ok = ::close(fd) == 0 && ok;
   if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string fault = "cannot write " + path + ": " + cause();
+    const std::string fault = "cannot write " + path + ": " + (write_fault.empty() ? cause() : write_fault);
     ::unlink(temporary.c_str());
     return fault;
   }
@@ -106,6 +122,11 @@ int run_render(const render_options& o) {
       return kBadInput;
     }
   }
+  if (to_stdout && (*to == render::format::pdf || *to == render::format::png) && ::isatty(1) == 1) {
+    say("will not write " + std::string(*to == render::format::pdf ? "pdf" : "png") +
+        " to a terminal: give -o FILE or redirect the output");
+    return kBadInput;
+  }
   if (o.input != "-" && !to_stdout && same_file(o.input, o.output)) {
     say("the output " + o.output + " is the input itself: give another output");
     return kBadInput;
@@ -120,7 +141,7 @@ int run_render(const render_options& o) {
   const std::string name = o.input == "-" ? "standard input" : o.input;
   const render::document doc = render::read_report(*bytes);
   if (const auto why = render::not_a_report(*bytes, doc)) {
-    say(name + " shows nothing to render: " + *why);
+    say("cannot render " + name + ": " + *why);
     return kBadInput;
   }
   for (std::size_t i = 0; i < doc.warnings.size() && i < kWarningsShown; ++i) {
@@ -148,6 +169,12 @@ int run_render(const render_options& o) {
     return 0;
   }
   const std::vector<std::string> names = render::page_file_names(o.output, drawn.files.size());
+  for (const std::string& n : names) {
+    if (o.input != "-" && same_file(o.input, n)) {
+      say("the output " + n + " is the input itself: give another output");
+      return kBadInput;
+    }
+  }
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (auto failure = write_file(names[i], drawn.files[i])) {
       say(*failure);
@@ -176,7 +203,7 @@ void add_render_command(CLI::App& app, int& status) {
       "Exit status: 0 drawn; 2 bad input or usage (a missing or unreadable input, one that is no report, "
       "an unknown format); 1 the output could not be written.\n"
       "Examples:\n  quantomat render QUANTOMA.TXT | less -R\n"
-      "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf");
+      "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf\n");
   render->callback([options, &status] { status = run_render(*options); });
 }
 

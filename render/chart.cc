@@ -219,7 +219,7 @@ chart_layout layout_chart(const table_chart& table) {
   plot.left = 100;
   plot.top = 130;
   plot.width = kPageWidth - plot.left - 110;
-  plot.height = 440;
+  plot.height = 520;
 
   int first = table.rows.front().year, last = first;
   double highest = 0;

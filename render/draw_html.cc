@@ -62,7 +62,7 @@ std::string chart_svg(const chart_layout& chart) {
   const plot_mapping& plot = chart.plot;
   std::string out =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"diagramm\" viewBox=\"0 45 " + number_text(kPageWidth) +
-      " 575\" role=\"img\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"8\">\n<title>" +
+      " 650\" role=\"img\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"8\">\n<title>" +
       escaped(chart.title) + "</title>\n";
   out += text_element(kPageWidth / 2, 84, chart.title, "middle", " font-size=\"14\" font-weight=\"bold\"");
   std::string grid;
@@ -131,8 +131,8 @@ std::string draw_html(const document& doc) {
       "box-shadow: 0 0 0.3em #999; }\n"
       ".seite pre { margin: 0; font-family: \"DejaVu Sans Mono\", monospace; font-size: 0.8em; "
       "line-height: 1.15; }\n"
-      ".diagramm { width: 100%; height: auto; }\n"
-      "@page { size: A4 portrait; margin: 1.2cm; }\n"
+      ".diagramm { width: 100%; max-width: 48em; height: auto; }\n"
+      "@page { size: A4 portrait; margin: 1cm; }\n"
       "@media print {\n"
       "  body { background: none; margin: 0; }\n"
       "  .seite { box-shadow: none; margin: 0; padding: 0; width: auto; "

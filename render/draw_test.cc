@@ -1,0 +1,343 @@
+// The drawings checked from outside: pdftotext, pdffonts and pdftoppm on the
+// pdf, xmllint on the html, and the files of png, svg and text.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "render/draw.h"
+#include "render/reader.h"
+#include "render/render.h"
+#include "render/test_support.h"
+
+namespace quantomat::render {
+namespace {
+
+using testing::collapsed;
+using testing::run_command;
+using testing::scratch;
+using testing::split_lines;
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The report's lines as the file mode wrote them, converted by iconv and cut
+// into pages of 72 lines; each line collapsed, blank lines left out.
+std::vector<std::vector<std::string>> expected_pages(const scratch& dir) {
+  dir.write("report4.txt", testing::ratenplan_99("4"));
+  const auto converted = run_command("iconv -f CP437 -t UTF-8 " + quoted(dir.file("report4.txt")));
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  std::string text = converted.out;
+  for (std::size_t at; (at = text.find("\r\f")) != std::string::npos;) text.replace(at, 2, "\n");
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  const std::vector<std::string> lines = split_lines(text);
+  std::vector<std::vector<std::string>> pages;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i % 72 == 0) pages.emplace_back();
+    if (!collapsed(lines[i]).empty()) pages.back().push_back(collapsed(lines[i]));
+  }
+  return pages;
+}
+
+// pdftotext -layout of a pdf, page by page, lines collapsed, blanks left out.
+std::vector<std::vector<std::string>> pdf_pages(const scratch& dir, const std::string& name) {
+  const auto text = run_command("pdftotext -layout " + quoted(dir.file(name)) + " -");
+  EXPECT_EQ(text.status, 0) << text.err;
+  std::vector<std::vector<std::string>> pages(1);
+  for (const std::string& l : split_lines(text.out)) {
+    std::string rest = l;
+    for (std::size_t ff; (ff = rest.find('\f')) != std::string::npos;) {
+      if (!collapsed(rest.substr(0, ff)).empty()) pages.back().push_back(collapsed(rest.substr(0, ff)));
+      pages.emplace_back();
+      rest = rest.substr(ff + 1);
+    }
+    if (!collapsed(rest).empty()) pages.back().push_back(collapsed(rest));
+  }
+  if (pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+std::string write_pdf(const scratch& dir, const std::string& name, const document& doc) {
+  const drawing pdf = draw(doc, format::pdf);
+  EXPECT_TRUE(pdf.error.empty()) << pdf.error;
+  EXPECT_EQ(pdf.files.size(), 1u);
+  dir.write(name, pdf.files.at(0));
+  return dir.file(name);
+}
+
+TEST(PdfTest, TextComesBackPageByPage) {
+  scratch dir;
+  write_pdf(dir, "report.pdf", read_report(testing::ratenplan_99("2")));
+  const auto expected = expected_pages(dir);
+  const auto pages = pdf_pages(dir, "report.pdf");
+  ASSERT_EQ(expected.size(), 3u);
+  ASSERT_EQ(pages.size(), 4u);  // three report pages and the chart
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(pages[p], expected[p]) << "page " << p + 1;
+  const std::string chart = [&] {
+    std::string all;
+    for (const auto& l : pages[3]) all += l + "\n";
+    return all;
+  }();
+  for (const char* label : {"5,00 %", "6,50 %", "8,00 %", "Jahr"}) {
+    EXPECT_NE(chart.find(label), std::string::npos) << label << " in\n" << chart;
+  }
+}
+
+TEST(PdfTest, RegularAndBoldDejaVuSansMonoEmbedded) {
+  scratch dir;
+  write_pdf(dir, "report.pdf", read_report(testing::ratenplan_99("2")));
+  const auto fonts = run_command("pdffonts " + quoted(dir.file("report.pdf")));
+  ASSERT_EQ(fonts.status, 0) << fonts.err;
+  EXPECT_TRUE(std::regex_search(fonts.out, std::regex(R"(\+DejaVuSansMono +\S.* yes +yes +yes)"))) << fonts.out;
+  EXPECT_TRUE(std::regex_search(fonts.out, std::regex(R"(\+DejaVuSansMono-Bold +\S.* yes +yes +yes)"))) << fonts.out;
+  EXPECT_FALSE(std::regex_search(fonts.out, std::regex(R"(\+DejaVuSansMono-(Oblique|BoldOblique))"))) << fonts.out;
+}
+
+// A grey-scale page of pdftoppm (binary PGM).
+struct grey_page {
+  int width = 0, height = 0;
+  std::string pixels;
+};
+
+grey_page rasterise(const scratch& dir, const std::string& pdf, int page, int dpi, const std::string& name) {
+  const auto result = run_command("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
+                                  " -l " + std::to_string(page) + " -singlefile " + quoted(pdf) + " " +
+                                  quoted(dir.file(name)));
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::ifstream in(dir.file(name) + ".pgm", std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  grey_page out;
+  in >> magic >> out.width >> out.height >> maxval;
+  in.get();
+  out.pixels.assign(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(magic, "P5");
+  EXPECT_EQ(out.pixels.size(), static_cast<std::size_t>(out.width) * out.height);
+  return out;
+}
+
+// The ink of each text line: the darkness summed over the band of the line.
+std::vector<double> line_ink(const grey_page& g, int dpi) {
+  std::vector<double> ink;
+  const double scale = dpi / 72.0;
+  for (int n = 0; n < kLinesPerPage; ++n) {
+    const int from = static_cast<int>((line_top(n) + 0.4) * scale);
+    const int to = static_cast<int>((line_top(n) + 10.6) * scale);
+    double sum = 0;
+    for (int y = from; y < to && y < g.height; ++y) {
+      for (int x = 0; x < g.width; ++x) sum += 255 - static_cast<unsigned char>(g.pixels[y * g.width + x]);
+    }
+    ink.push_back(sum);
+  }
+  return ink;
+}
+
+document without_emphasis(document doc) {
+  for (page& p : doc.pages) {
+    for (line& l : p.lines) {
+      for (text_run& r : l.runs) r.bold = false;
+    }
+  }
+  return doc;
+}
+
+// The emphasised lines of the 99-year report in printer mode: the module
+// title (line 7 of page 1) and the notes from "Hinweise:" (page 2, line 68)
+// to the end of their text (page 3, line 2). Only those are darker than in
+// the same report drawn without emphasis.
+TEST(PdfTest, EmphasisedLinesAndOnlyThoseDrawnBold) {
+  scratch dir;
+  const document doc = read_report(testing::ratenplan_99("2"));
+  const std::string bold_pdf = write_pdf(dir, "bold.pdf", doc);
+  const std::string plain_pdf = write_pdf(dir, "plain.pdf", without_emphasis(doc));
+  const std::set<int> expected_bold[3] = {{6}, {67, 68, 69, 70, 71}, {0, 1}};
+  constexpr int kDpi = 144;
+  for (int p = 0; p < 3; ++p) {
+    const auto bold = line_ink(rasterise(dir, bold_pdf, p + 1, kDpi, "b"), kDpi);
+    const auto plain = line_ink(rasterise(dir, plain_pdf, p + 1, kDpi, "p"), kDpi);
+    std::set<int> darker;
+    for (int n = 0; n < kLinesPerPage; ++n) {
+      if (plain[n] == 0) {
+        EXPECT_EQ(bold[n], 0) << "page " << p + 1 << " line " << n + 1;
+        continue;
+      }
+      const double ratio = bold[n] / plain[n];
+      if (ratio > 1.15) {
+        darker.insert(n);
+      } else {
+        EXPECT_NEAR(ratio, 1.0, 0.02) << "page " << p + 1 << " line " << n + 1;
+      }
+    }
+    EXPECT_EQ(darker, expected_bold[p]) << "page " << p + 1;
+  }
+}
+
+TEST(PdfTest, ThreePrinterModesRenderTheSame) {
+  const document mode1 = read_report(testing::ratenplan_99("1"));
+  const document mode2 = read_report(testing::ratenplan_99("2"));
+  const document mode3 = read_report(testing::ratenplan_99("3"));
+  EXPECT_EQ(mode1.pages, mode2.pages);
+  EXPECT_EQ(mode3.pages, mode2.pages);
+  EXPECT_TRUE(mode1.warnings.empty() && mode2.warnings.empty() && mode3.warnings.empty());
+  // The file mode has the same text, without emphasis.
+  EXPECT_EQ(without_emphasis(read_report(testing::ratenplan_99("4"))).pages, without_emphasis(mode2).pages);
+  scratch dir;
+  write_pdf(dir, "1.pdf", mode1);
+  write_pdf(dir, "2.pdf", mode2);
+  write_pdf(dir, "3.pdf", mode3);
+  EXPECT_EQ(pdf_pages(dir, "1.pdf"), pdf_pages(dir, "2.pdf"));
+  EXPECT_EQ(pdf_pages(dir, "3.pdf"), pdf_pages(dir, "2.pdf"));
+}
+
+TEST(PdfTest, EmptyDocumentIsOneBlankPage) {
+  scratch dir;
+  write_pdf(dir, "empty.pdf", read_report(""));
+  const auto info = run_command("pdfinfo " + quoted(dir.file("empty.pdf")));
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(Pages:\s+1\n)"))) << info.out;
+  EXPECT_TRUE(draw(read_report(""), format::png).files.empty());
+}
+
+std::vector<std::string> all_matches(const std::string& text, const std::regex& pattern) {
+  std::vector<std::string> found;
+  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) found.push_back((*it)[1]);
+  return found;
+}
+
+const std::vector<std::string> kEmphasisedLines = {
+    "                    Zinsberechnung für regelmäßige Zahlungen",
+    "     Hinweise:",
+    "     Die angegebenen Werte sind nur Rechenbeispiele und können keinen Auf-",
+    "     schluß über die künftige Wertentwicklung geben.",
+    "     Die Zahlen sind sorgfältig zusammengestellt worden.",
+    "     Für die Richtigkeit kann jedoch keine Haftung übernommen werden.",
+    "     Die Auswirkungen möglicher Steuer auf die Erträge wurden bei der",
+    "     Berechnung nicht berücksichtigt.",
+};
+
+TEST(HtmlTest, StandaloneValidPageWithBoldPageBlocksAndChart) {
+  scratch dir;
+  const drawing html = draw(read_report(testing::ratenplan_99("2")), format::html);
+  ASSERT_EQ(html.files.size(), 1u);
+  const std::string& page = html.files[0];
+  dir.write("report.html", page);
+  // Well-formed as XML, and the html parser knows every element but those
+  // of the inline svg.
+  const auto xml = run_command("xmllint --noout " + quoted(dir.file("report.html")));
+  EXPECT_EQ(xml.status, 0);
+  EXPECT_EQ(xml.err, "");
+  const auto parsed = run_command("xmllint --html --noout " + quoted(dir.file("report.html")));
+  EXPECT_EQ(parsed.status, 0);
+  for (const std::string& l : split_lines(parsed.err)) {
+    if (l.find("error") == std::string::npos) continue;
+    EXPECT_TRUE(std::regex_search(l, std::regex(R"(HTML parser error : Tag (svg|path|polyline|text|circle) invalid)")))
+        << l;
+  }
+  EXPECT_NE(page.find("<meta charset=\"utf-8\"/>"), std::string::npos);
+  EXPECT_NE(page.find("@media print"), std::string::npos);
+  EXPECT_NE(page.find("page-break-after: always"), std::string::npos);
+
+  EXPECT_EQ(all_matches(page, std::regex("<b>([^<]*)</b>")), kEmphasisedLines);
+  EXPECT_EQ(all_matches(page, std::regex("(<div class=\"seite\"><pre>)")).size(), 3u);
+  const std::size_t chart = page.find("<div class=\"seite diagramm-seite\">\n<svg");
+  ASSERT_NE(chart, std::string::npos);
+  EXPECT_GT(chart, page.rfind("<div class=\"seite\"><pre>"));
+  EXPECT_EQ(all_matches(page, std::regex("(<polyline )")).size(), 3u);
+
+  // The text of the page blocks is the report's text.
+  const auto expected = expected_pages(dir);
+  const auto blocks = all_matches(page, std::regex("<pre>([^]*?)</pre>"));
+  ASSERT_EQ(blocks.size(), 3u);
+  for (std::size_t p = 0; p < 3; ++p) {
+    std::vector<std::string> lines;
+    for (const std::string& l : split_lines(std::regex_replace(blocks[p], std::regex("</?b>"), ""))) {
+      if (!collapsed(l).empty()) lines.push_back(collapsed(l));
+    }
+    EXPECT_EQ(lines, expected[p]) << "page " << p + 1;
+  }
+}
+
+TEST(HtmlTest, TextIsEscaped) {
+  const std::string fragment = html_fragment(read_report("a<b>&\"c\r\n"));
+  EXPECT_EQ(fragment, "<div class=\"seite\"><pre>a&lt;b&gt;&amp;&quot;c</pre></div>\n");
+}
+
+TEST(SvgTest, OnePerPageWithTextToFindAndTheChart) {
+  scratch dir;
+  const drawing svg = draw(read_report(testing::ratenplan_99("2")), format::svg);
+  ASSERT_EQ(svg.files.size(), 4u) << svg.error;
+  for (std::size_t i = 0; i < svg.files.size(); ++i) {
+    const std::string name = "page" + std::to_string(i) + ".svg";
+    dir.write(name, svg.files[i]);
+    const auto xml = run_command("xmllint --noout " + quoted(dir.file(name)));
+    EXPECT_EQ(xml.status, 0) << xml.err;
+  }
+  EXPECT_EQ(all_matches(svg.files[0], std::regex("<tspan font-weight=\"bold\">([^<]*)</tspan>")),
+            std::vector<std::string>{kEmphasisedLines[0]});
+  EXPECT_NE(svg.files[0].find("<tspan>           Sparplan</tspan>"), std::string::npos);
+  EXPECT_EQ(all_matches(svg.files[3], std::regex(R"((stroke-width:1\.6;))")).size(), 3u);
+}
+
+TEST(PngTest, OneA4ImagePerPage) {
+  const drawing png = draw(read_report(testing::ratenplan_99("2")), format::png);
+  ASSERT_EQ(png.files.size(), 4u) << png.error;
+  for (const std::string& file : png.files) {
+    ASSERT_GT(file.size(), 24u);
+    EXPECT_EQ(file.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto be32 = [&](std::size_t at) {
+      return (static_cast<unsigned char>(file[at]) << 24) | (static_cast<unsigned char>(file[at + 1]) << 16) |
+             (static_cast<unsigned char>(file[at + 2]) << 8) | static_cast<unsigned char>(file[at + 3]);
+    };
+    // A4 at 100 dots per inch: 210 mm x 297 mm.
+    EXPECT_EQ(be32(16), 827u);
+    EXPECT_EQ(be32(20), 1169u);
+  }
+}
+
+TEST(TextTest, Utf8WithAnsiBoldAndFormFeedsBetweenPages) {
+  const drawing text = draw(read_report(testing::ratenplan_99("3")), format::text);
+  ASSERT_EQ(text.files.size(), 1u);
+  const std::string& t = text.files[0];
+  EXPECT_NE(t.find("\n\x1b[1m" + kEmphasisedLines[0] + "\x1b[22m\n"), std::string::npos);
+  EXPECT_EQ(std::count(t.begin(), t.end(), '\f'), 2);
+  EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 147);
+  EXPECT_EQ(t.find('\x1b'), t.find("\x1b[1m"));
+}
+
+struct naming_case {
+  const char* path;
+  std::size_t count;
+  std::vector<std::string> expected;
+};
+
+TEST(NamingTest, PageFileNames) {
+  const naming_case cases[] = {
+      {"bericht.png", 1, {"bericht.png"}},
+      {"bericht.png", 3, {"bericht-1.png", "bericht-2.png", "bericht-3.png"}},
+      {"out/v1.2/seite.svg", 2, {"out/v1.2/seite-1.svg", "out/v1.2/seite-2.svg"}},
+      {"out.d/seite", 2, {"out.d/seite-1", "out.d/seite-2"}},
+      {".png", 2, {".png-1", ".png-2"}},
+      {"a.tar.svg", 2, {"a.tar-1.svg", "a.tar-2.svg"}},
+  };
+  for (const naming_case& c : cases) EXPECT_EQ(page_file_names(c.path, c.count), c.expected) << c.path;
+}
+
+TEST(NamingTest, FormatsByNameAndExtension) {
+  EXPECT_EQ(format_named("pdf"), format::pdf);
+  EXPECT_EQ(format_named("text"), format::text);
+  EXPECT_EQ(format_named("PDF"), std::nullopt);
+  EXPECT_EQ(format_of_path("a/b.PDF"), format::pdf);
+  EXPECT_EQ(format_of_path("b.htm"), format::html);
+  EXPECT_EQ(format_of_path("b.html"), format::html);
+  EXPECT_EQ(format_of_path("b.txt"), format::text);
+  EXPECT_EQ(format_of_path("b.svg"), format::svg);
+  EXPECT_EQ(format_of_path("b.png"), format::png);
+  EXPECT_EQ(format_of_path("b.doc"), std::nullopt);
+  EXPECT_EQ(format_of_path("dir.pdf/b"), std::nullopt);
+  EXPECT_EQ(format_of_path("b"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quantomat::render
