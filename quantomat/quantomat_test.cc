@@ -303,18 +303,21 @@ TEST(QuantomatTest, EveryFaultOfTheInputsGetsItsOwnLine) {
 }
 
 TEST(QuantomatTest, UsageErrorsEndWithStatus2) {
+  // Whole sets of figures with one fault of usage: nothing may be written.
   const std::vector<std::string> cases[] = {
-      {"ratenplan", "--zins", "5", "6", "7", "8"},
-      {"zielkapital", "--kapitalverzehr", "15", "--ohne-kapitalverzehr"},
-      {"festgeld", "--unbekannt", "1"},
-      {"festgeld", "--pdf", "x.pdf", "--parameter"},
-      {"festgeld", "--pdf", "x.pdf", "--ausgabe", "pcl"},
+      kRatenplan.arguments({{"--zins", "5 6 7 8"}}),
+      kZielkapital.arguments({}, {"--ohne-kapitalverzehr"}),
+      kFestgeld.arguments({}, {"--unbekannt", "1"}),
+      kFestgeld.arguments({}, {"überzählig"}),
+      kFestgeld.arguments({}, {"--verzinsung"}),
+      kFestgeld.arguments({}, {"--pdf", "x.pdf", "--parameter"}),
+      kFestgeld.arguments({}, {"--pdf", "x.pdf", "--ausgabe", "pcl"}),
   };
   for (const std::vector<std::string>& args : cases) {
     scratch_dir dir;
     const run_result r = run_program(kQuantomat, args, {.cwd = dir.path()});
-    EXPECT_EQ(r.exit_status, 2) << args[1];
-    EXPECT_NE(r.err, "") << args[1];
+    EXPECT_EQ(r.exit_status, 2) << args.back();
+    EXPECT_NE(r.err, "") << args.back();
     EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
     EXPECT_FALSE(dir.read("x.pdf"));
   }

@@ -100,9 +100,8 @@ launcher::inputs inputs_of(const report_command& command) {
   for (std::size_t i = 0; i < command.infos.size(); ++i) {
     if (command.options[i]->count() == 0) continue;
     std::string value;
-    for (const std::string& part : command.values[i]) {
-      if (!value.empty()) value += ' ';
-      value += part;
+    for (std::size_t k = 0; k < command.values[i].size(); ++k) {
+      value += (k > 0 ? " " : "") + command.values[i][k];
     }
     given[std::string(command.infos[i]->name)] = value;
   }

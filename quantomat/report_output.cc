@@ -35,7 +35,11 @@ std::string why_access_denied(const std::string& folder) {
   if (S_ISDIR(st.st_mode)) {
     return file + " is a folder, not a file; rename it or run in another folder";
   }
-  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+  if (S_ISLNK(st.st_mode)) {
+    return file + " is a symbolic link: not followed in a folder others may write to, or its " +
+           "file is locked by another program; put the file itself there, or try again later";
+  }
+  if (!S_ISREG(st.st_mode)) {
     return file + " is not a regular file; remove it or run in another folder";
   }
   if (::access(kReportFile.data(), W_OK) != 0) {
@@ -61,7 +65,7 @@ std::string report_file_words(error_number error) {
     case error_number::other:
       break;
   }
-  return "writing " + file + " failed; it keeps its earlier bytes; check the disk, then try again";
+  return "writing " + file + " failed; check the disk and the file, then try again";
 }
 
 std::string printer_words(error_number error) {
