@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What a user feels: one whole ratenplan run of 99 years in mode "4" (start,
-# compute, append, sync, exit) side by side with dd appending the same
-# report bytes with the same durability and no computation. Also the peak
-# resident memory of each. Needs hyperfine and GNU time (Debian packages
-# hyperfine and time).
+# compute, lock, journal, append, syncs, exit) side by side with dd
+# appending the same report bytes with one fsync and no computation, and
+# with bench/minimal_append.c, which makes only the system calls of the
+# journaled append. Also the peak resident memory of each. Needs hyperfine
+# and GNU time (Debian packages hyperfine and time).
 #
 #   bench/process.sh [RUNS]
 set -euo pipefail
@@ -16,8 +17,9 @@ test -f /usr/include/benchmark/benchmark.h ||
   { echo "bench/process.sh needs Google Benchmark (apt-get install libbenchmark-dev)"; exit 2; }
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target ratenplan >/dev/null
+cmake --build --preset bench --target ratenplan minimal_append >/dev/null
 program="$PWD/build/bench/modules/ratenplan"
+minimal="$PWD/build/bench/bench/minimal_append"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -27,14 +29,21 @@ args=(Sparplan "" Vorschlag 0100 03 1996 99 0500 0500 0650 0800 4)
 mv QUANTOMA.TXT report.bin
 quoted="$(printf '%q ' "$program" "${args[@]}")"
 dd_command="dd if=report.bin of=DD.TXT oflag=append conv=notrunc,fsync status=none"
+minimal_command="$minimal report.bin"
+"$minimal" report.bin && cmp -s QUANTOMA.TXT report.bin || { echo "minimal_append did not append the report"; exit 1; }
+rm QUANTOMA.TXT
 
-# Rounds that alternate the two commands, so that drift in the cost of an
-# fsync meets both alike; the ratio is taken over all runs of all rounds.
+# Rounds that alternate the three commands, so that drift in the cost of an
+# fsync meets all alike; the ratio is taken over all runs of all rounds. Each
+# appends to its own file in the same folder.
 rounds=10
 per_round=$(( (runs + rounds - 1) / rounds ))
+mkdir program minimal
 for round in $(seq 1 "$rounds"); do
-  hyperfine --shell=none --warmup 3 --runs "$per_round" --export-json "program-$round.json" \
-    --style none "$quoted" >/dev/null
+  (cd program && hyperfine --shell=none --warmup 3 --runs "$per_round" --export-json "../program-$round.json" \
+    --style none "$quoted" >/dev/null)
+  (cd minimal && hyperfine --shell=none --warmup 3 --runs "$per_round" --export-json "../minimal-$round.json" \
+    --style none "$minimal $work/report.bin" >/dev/null)
   hyperfine --shell=none --warmup 3 --runs "$per_round" --export-json "dd-$round.json" \
     --style none "$dd_command" >/dev/null
 done
@@ -44,13 +53,17 @@ import json, statistics, sys
 rounds = int(sys.argv[1])
 def times(kind):
     return [t for r in range(1, rounds + 1) for t in json.load(open(f"{kind}-{r}.json"))["results"][0]["times"]]
-program, dd = times("program"), times("dd")
-print(f"ratenplan 99 years, mode 4: median {statistics.median(program) * 1000:.2f} ms, "
-      f"mean {statistics.mean(program) * 1000:.2f} ms over {len(program)} runs")
-print(f"dd append + fsync, same bytes: median {statistics.median(dd) * 1000:.2f} ms, "
-      f"mean {statistics.mean(dd) * 1000:.2f} ms over {len(dd)} runs")
-print(f"time ratio ratenplan / dd: median {statistics.median(program) / statistics.median(dd):.3f}, "
-      f"mean {statistics.mean(program) / statistics.mean(dd):.3f} (goal <= 1.10)")
+program, minimal, dd = times("program"), times("minimal"), times("dd")
+def line(what, t):
+    print(f"{what}: median {statistics.median(t) * 1000:.3f} ms, mean {statistics.mean(t) * 1000:.3f} ms "
+          f"over {len(t)} runs")
+line("ratenplan 99 years, mode 4 (journaled)", program)
+line("minimal C program, same system calls", minimal)
+line("dd append + one fsync, same bytes", dd)
+for what, base in (("minimal program", minimal), ("dd", dd)):
+    print(f"time ratio ratenplan / {what}: median {statistics.median(program) / statistics.median(base):.3f}, "
+          f"mean {statistics.mean(program) / statistics.mean(base):.3f}"
+          + (" (goal <= 1.10)" if base is minimal else " (dd syncs once, the journal four times)"))
 PY
 
 peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'; }

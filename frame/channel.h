@@ -32,7 +32,8 @@ class report_target {
   // Opens the printer (modes 1 to 3) or the report file (mode 4).
   virtual std::optional<error_number> open(report_mode mode) = 0;
   // Writes the finished report and closes. On failure the report file keeps
-  // exactly its bytes from before the open.
+  // exactly its bytes from before the open, or, where they cannot be cut
+  // back (error 099), a journal makes the next open restore them.
   virtual std::optional<error_number> commit(std::string_view report) = 0;
   // Closes without writing anything.
   virtual void abandon() = 0;

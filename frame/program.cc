@@ -37,8 +37,10 @@ report_outcome run_guarded(int argc, char** argv, report_function run) {
 
 }  // namespace
 
-std::string channel_failure_diagnostic(error_number error) {
-  return "\r\nRun time error number: " + std::string(three_digits(error)) + " \r\n";
+void write_channel_failure_diagnostic(int fd, error_number error) {
+  print(fd, "\r\nRun time error number: ");
+  print(fd, three_digits(error).view());
+  print(fd, " \r\n");
 }
 
 int program_main(int argc, char** argv, report_function run) {
@@ -55,10 +57,7 @@ int program_main(int argc, char** argv, report_function run) {
       print(STDOUT_FILENO, kRefusal);
       return outcome.return_code;
     case report_outcome::kind::channel_failure:
-      // Built without the heap, which may be exhausted.
-      print(STDERR_FILENO, "\r\nRun time error number: ");
-      print(STDERR_FILENO, three_digits(outcome.error).view());
-      print(STDERR_FILENO, " \r\n");
+      write_channel_failure_diagnostic(STDERR_FILENO, outcome.error);
       return kChannelFailureStatus;
   }
   return outcome.return_code;

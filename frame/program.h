@@ -3,7 +3,6 @@
 #pragma once
 
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "frame/module.h"
@@ -17,9 +16,10 @@ using report_function = report_outcome (*)(std::span<const std::string_view> par
 // Exit status of a failure of the output channel.
 constexpr int kChannelFailureStatus = 32;
 
-// The diagnostic of a channel failure as the programs print it on standard
-// error: CR LF "Run time error number: NNN " CR LF.
-std::string channel_failure_diagnostic(error_number error);
+// Writes the diagnostic of a channel failure to the descriptor as the
+// programs print it on standard error: CR LF "Run time error number: NNN "
+// CR LF. Built without the heap, which may be exhausted.
+void write_channel_failure_diagnostic(int fd, error_number error);
 
 // Takes argv[1..] as the parameter list, runs the report and ends it:
 // refusal (" " CR LF and the message CR LF on standard output, exit 0; for a

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "launcher/csv.h"
+#include "launcher/input.h"
 #include "launcher/launcher.h"
 
 namespace quantomat::launcher {
@@ -22,10 +23,12 @@ batch prepare_batch(report_kind report, std::string_view text, const inputs& com
     return out;
   }
   if (table.records.empty()) {
-    out.errors.push_back({1, {}, "the file has no header row; the first row names the columns "
-                                 "with option names, as in " +
-                                     std::string(options_of(report)[2].name) + "," +
-                                     std::string(options_of(report)[3].name)});
+    out.errors.push_back({1,
+                          {},
+                          "the file has no header row; the first row names the columns "
+                          "with option names, as in " +
+                              std::string(options_of(report)[2].name) + "," +
+                              std::string(options_of(report)[3].name)});
     return out;
   }
   const csv::record& header = table.records.front();
@@ -35,15 +38,14 @@ batch prepare_batch(report_kind report, std::string_view text, const inputs& com
     const bool known = std::any_of(options.begin(), options.end(),
                                    [&](const option_info& o) { return o.name == name; });
     if (!known) {
-      std::string names;
-      for (const option_info& o : options) names += (names.empty() ? "" : ", ") + std::string(o.name);
-      out.errors.push_back({header.line, name.empty() ? std::string() : name,
-                            (name.empty() ? std::string("a column has no name") :
-                                            std::string("is not an option of ") +
-                                                std::string(name_of(report))) +
-                                "; the columns are named by the options " + names});
+      out.errors.push_back(
+          {header.line, name.empty() ? std::string() : input::shown_name(name),
+           (name.empty() ? std::string("a column has no name")
+                         : "is not an option of " + std::string(name_of(report))) +
+               "; the columns are named by the options " + option_names(report)});
     } else if (!seen.insert(name).second) {
-      out.errors.push_back({header.line, name, "names two columns; give each option once"});
+      out.errors.push_back(
+          {header.line, input::shown_name(name), "names two columns; give each option once"});
     }
   }
   if (table.records.size() == 1) {
@@ -54,7 +56,8 @@ batch prepare_batch(report_kind report, std::string_view text, const inputs& com
   for (std::size_t r = 1; r < table.records.size(); ++r) {
     const csv::record& row = table.records[r];
     if (row.fields.size() != header.fields.size()) {
-      out.errors.push_back({row.line, {},
+      out.errors.push_back({row.line,
+                            {},
                             "the row has " + std::to_string(row.fields.size()) +
                                 " fields, but the header names " +
                                 std::to_string(header.fields.size()) + " columns"});

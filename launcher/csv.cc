@@ -9,7 +9,8 @@ table read(std::string_view text) {
   std::size_t k = 0;
   // A line ends with LF, CR LF, or a CR that ends the text.
   const auto line_end = [&](std::size_t at) {
-    return text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
+    return text[at] == '\n' ||
+           (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
   };
   const auto fail = [&](long at, std::string message) {
     out.records.clear();
@@ -43,14 +44,16 @@ table read(std::string_view text) {
           field += c;
         }
         if (k < text.size() && text[k] != ',' && !line_end(k)) {
-          return fail(line, "a quoted field goes on after its closing quote; double a quote "
-                            "inside a quoted field");
+          return fail(line,
+                      "a quoted field goes on after its closing quote; double a quote "
+                      "inside a quoted field");
         }
       } else {
         while (k < text.size() && text[k] != ',' && !line_end(k)) {
           if (text[k] == '"') {
-            return fail(line, "a double quote inside a field that does not start with one; put "
-                              "the field in double quotes and double the quote");
+            return fail(line,
+                        "a double quote inside a field that does not start with one; put "
+                        "the field in double quotes and double the quote");
           }
           field += text[k++];
         }

@@ -41,7 +41,9 @@ mpz_class rounded(const mpq_class& x) { return floor_of(x + mpq_class(1, 2)); }
 
 bool last_of_february(date d) {
   return d.month() == std::chrono::February &&
-         d.day() == std::chrono::year_month_day_last(d.year(), std::chrono::February / std::chrono::last).day();
+         d.day() ==
+             std::chrono::year_month_day_last(d.year(), std::chrono::February / std::chrono::last)
+                 .day();
 }
 
 // The date k months after the start, on the start's own day or the
@@ -49,7 +51,8 @@ bool last_of_february(date d) {
 date months_after(date start, long k) {
   const std::chrono::year_month ym =
       std::chrono::year_month(start.year(), start.month()) + std::chrono::months(k);
-  const std::chrono::day last = std::chrono::year_month_day_last(ym.year(), ym.month() / std::chrono::last).day();
+  const std::chrono::day last =
+      std::chrono::year_month_day_last(ym.year(), ym.month() / std::chrono::last).day();
   return ym / (start.day() < last ? start.day() : last);
 }
 

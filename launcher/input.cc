@@ -1,5 +1,6 @@
 #include "launcher/input.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -87,16 +88,15 @@ std::string code_point(char32_t c) {
   return buffer;
 }
 
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+constexpr const char* kMonthNames[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 
 // The checks shared by dates and months: month and year ranges.
 std::optional<std::string> month_year_fault(std::string_view text, int month, int year) {
   if (year == 0) return quoted(text) + " has the year 0000; years go from 0001 to 9999";
   if (month < 1 || month > 12) {
-    return quoted(text) + " has no month " + std::to_string(month) +
-           "; months go from 01 to 12";
+    return quoted(text) + " has no month " + std::to_string(month) + "; months go from 01 to 12";
   }
   return std::nullopt;
 }
@@ -133,6 +133,12 @@ std::string quoted(std::string_view text) {
     ++characters;
   }
   return out + "\"";
+}
+
+std::string shown_name(std::string_view name) {
+  const bool plain =
+      std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+  return plain && !name.empty() ? std::string(name) : quoted(name);
 }
 
 std::string german(std::int64_t value, int decimals) {
@@ -175,30 +181,40 @@ parsed<std::int64_t> amount(std::string_view text, int integer_digits, bool whol
       while (run < after.size() && is_digit(after[run])) ++run;
       const bool three = run == 3 && (run == after.size() || after[run] == '.');
       if (!three) {
-        return result::fail(q + " has a \".\" that is not followed by three digits; "
-                                "use a comma for decimals, as in 1,50 (a \".\" only between thousands, "
-                                "as in 10.000)");
+        return result::fail(q +
+                            " has a \".\" that is not followed by three digits; "
+                            "use a comma for decimals, as in 1,50 (a \".\" only between thousands, "
+                            "as in 10.000)");
       }
       if (group == 0 || group > 3) {
-        return result::fail(q + " is not an amount; a \".\" may only stand between groups of "
-                                "three digits, as in " + example);
+        return result::fail(q +
+                            " is not an amount; a \".\" may only stand between groups of "
+                            "three digits, as in " +
+                            example);
       }
       group = 0;
     } else if (is_digit(c)) {
       digits += c;
       ++group;
     } else {
-      return result::fail(q + " is not an amount; write digits with a comma before the "
-                              "decimals, as in " + example);
+      return result::fail(q +
+                          " is not an amount; write digits with a comma before the "
+                          "decimals, as in " +
+                          example);
     }
   }
   if (digits.empty() || (comma != std::string_view::npos && !all_digits(fraction))) {
-    if (fraction.find('.') != std::string_view::npos || fraction.find(',') != std::string_view::npos) {
-      return result::fail(q + " is not an amount; write a \".\" between thousands and one comma "
-                              "before the decimals, as in " + example);
+    if (fraction.find('.') != std::string_view::npos ||
+        fraction.find(',') != std::string_view::npos) {
+      return result::fail(q +
+                          " is not an amount; write a \".\" between thousands and one comma "
+                          "before the decimals, as in " +
+                          example);
     }
-    return result::fail(q + " is not an amount; write digits with a comma before the "
-                            "decimals, as in " + example);
+    return result::fail(q +
+                        " is not an amount; write digits with a comma before the "
+                        "decimals, as in " +
+                        example);
   }
   if (whole_dm) {
     if (fraction.find_first_not_of('0') != std::string_view::npos) {
@@ -265,8 +281,8 @@ parsed<std::array<int, 3>> three_rates(std::string_view text) {
       if (r) {
         rates[count] = *r.value;
       } else {
-        faults += (faults.empty() ? "" : "; ") + std::string("rate ") +
-                  std::to_string(count + 1) + ": " + r.error;
+        faults += (faults.empty() ? "" : "; ") + std::string("rate ") + std::to_string(count + 1) +
+                  ": " + r.error;
       }
     }
     ++count;
@@ -302,7 +318,9 @@ parsed<std::chrono::year_month_day> date(std::string_view text) {
   const int year = static_cast<int>(value_of(y));
   if (auto fault = month_year_fault(text, month, year)) return result::fail(*fault);
   using namespace std::chrono;
-  const year_month_day_last last{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} / std::chrono::last};
+  const year_month_day_last last{std::chrono::year{year} /
+                                 std::chrono::month{static_cast<unsigned>(month)} /
+                                 std::chrono::last};
   const int days_in_month = static_cast<int>(static_cast<unsigned>(last.day()));
   if (day < 1 || day > days_in_month) {
     return result::fail(q + " is not a calendar date: " + kMonthNames[month - 1] + " " +
@@ -345,8 +363,7 @@ parsed<int> years(std::string_view text, int least) {
     return result::fail(quoted(text) + " is negative; give whole years from " + range);
   }
   if (!all_digits(text)) {
-    return result::fail(quoted(text) + " is not a number of years; give whole years from " +
-                        range);
+    return result::fail(quoted(text) + " is not a number of years; give whole years from " + range);
   }
   const std::string_view significant = without_leading_zeros(text);
   const int n = significant.size() > 2 ? 100 : static_cast<int>(value_of(significant));
@@ -367,13 +384,12 @@ parsed<std::string> title(std::string_view utf8) {
     }
     const std::optional<char> byte = cp437_byte(c.code);
     if (!byte) {
-      const std::string shown =
-          c.code < 0x20 || c.code == 0x7F || (c.code >= 0x80 && c.code < 0xA0)
-              ? std::string{}
-              : "\"" + std::string(rest.substr(0, c.length)) + "\" ";
+      const std::string shown = c.code < 0x20 || c.code == 0x7F || (c.code >= 0x80 && c.code < 0xA0)
+                                    ? std::string{}
+                                    : "\"" + std::string(rest.substr(0, c.length)) + "\" ";
       return result::fail("the character " + shown + "(" + code_point(c.code) +
                           ") has no code page 437 byte; a title takes letters, digits and "
-                          "signs of code page 437, such as ä, ö, ü, ß and §");
+                          "signs of code page 437, such as ä, ö, ü and ß");
     }
     bytes += *byte;
     rest.remove_prefix(c.length);

@@ -33,6 +33,9 @@ std::string_view trimmed(std::string_view text);
 // are not UTF-8 shown as \xNN, and cut after 40 characters with "...".
 std::string quoted(std::string_view text);
 
+// An option name as given, when it is printable ASCII; otherwise quoted().
+std::string shown_name(std::string_view name);
+
 // A whole number of cents (or DM) in German notation for messages:
 // 1234567 with decimals 2 gives "12.345,67"; with decimals 0 "1.234.567".
 std::string german(std::int64_t value, int decimals);

@@ -19,7 +19,8 @@ std::mutex module_calls;
 }  // namespace
 
 prepared_report with_mode(prepared_report report, report_mode mode) {
-  if (!report.parameters.empty()) report.parameters.back() = std::string(1, static_cast<char>(mode));
+  if (!report.parameters.empty())
+    report.parameters.back() = std::string(1, static_cast<char>(mode));
   return report;
 }
 
@@ -34,11 +35,16 @@ report_outcome run(const prepared_report& report, report_target& target) {
   const std::vector<std::string_view> list(report.parameters.begin(), report.parameters.end());
   const std::lock_guard<std::mutex> lock(module_calls);
   switch (report.report) {
-    case report_kind::ratenplan: return ratenplan::run_report(list, target);
-    case report_kind::einmalplan: return einmalplan::run_report(list, target);
-    case report_kind::zielkapital: return sparziel::run_report(sparziel::zielkapital, list, target);
-    case report_kind::zielrente: return sparziel::run_report(sparziel::zielrente, list, target);
-    case report_kind::festgeld: return festgeld::run_report(list, target);
+    case report_kind::ratenplan:
+      return ratenplan::run_report(list, target);
+    case report_kind::einmalplan:
+      return einmalplan::run_report(list, target);
+    case report_kind::zielkapital:
+      return sparziel::run_report(sparziel::zielkapital, list, target);
+    case report_kind::zielrente:
+      return sparziel::run_report(sparziel::zielrente, list, target);
+    case report_kind::festgeld:
+      return festgeld::run_report(list, target);
   }
   return report_outcome::rejected(0, "unknown report");
 }
@@ -46,9 +52,9 @@ report_outcome run(const prepared_report& report, report_target& target) {
 built_report build(const prepared_report& report) {
   memory_target target;
   report_outcome outcome = run(report, target);
-  return {std::move(outcome),
-          output_mode(report) == report_mode::report_file ? std::move(target.file)
-                                                      : std::move(target.printer)};
+  return {std::move(outcome), output_mode(report) == report_mode::report_file
+                                  ? std::move(target.file)
+                                  : std::move(target.printer)};
 }
 
 }  // namespace quantomat::launcher

@@ -41,12 +41,26 @@ struct option_info {
 // (titel1, titel2, ausgabe) included.
 std::span<const option_info> options_of(report_kind report);
 
+// The option names of a report in the order of options_of, separated by
+// ", ": "titel1, titel2, einzahlung, ...".
+std::string option_names(report_kind report);
+
 // A person's inputs: option name without dashes to the text as typed, UTF-8.
-// An absent name takes its default. zins holds three rates separated by
-// spaces; kapitalverzehr empty or "N" means without drawdown.
+// An absent name, or a value of nothing but spaces, takes its default;
+// spaces around a value are dropped (titles are taken as given). zins holds
+// three rates separated by spaces; kapitalverzehr empty or "N" means without
+// drawdown (the command line's --ohne-kapitalverzehr). A name that is not an
+// option of the report is a fault.
 using inputs = std::map<std::string, std::string, std::less<>>;
 
-// A fault in one input.
+// A fault in one input. The message quotes the value as typed (control
+// bytes as \xNN, cut after 40 characters), says what is wrong and what is
+// allowed, for example
+//   von: "30.02.1996" is not a calendar date: February 1996 has 29 days
+// A figure that the launcher computes and that outgrows its report field
+// names the figure and the field's largest value, under the input it comes
+// from (the goal for the savings figures, sparjahr for the year of the
+// result, bis for the interest days, kapital for the payout).
 struct input_error {
   std::string option;   // option name without dashes; empty for the inputs as a whole
   std::string message;  // English, one line: what is wrong and what is allowed
@@ -69,7 +83,9 @@ struct preparation {
   std::vector<input_error> errors;
 };
 
-// Checks every input and computes every figure of the report.
+// Checks every input and computes every figure of the report. Faults come
+// in the order of the form (unknown names first); the figures computed from
+// several inputs are checked once those inputs are sound.
 preparation prepare(report_kind report, const inputs& given);
 
 // The report with another output mode (the last parameter).

@@ -134,10 +134,8 @@ class reader {
       const bool known = std::any_of(options.begin(), options.end(),
                                      [&](const option_info& o) { return o.name == name; });
       if (!known) {
-        std::string names;
-        for (const option_info& o : options) names += (names.empty() ? "" : ", ") + std::string(o.name);
-        fail(name, "is not an option of " + std::string(name_of(report)) + "; its options are " +
-                       names);
+        fail(input::shown_name(name), "is not an option of " + std::string(name_of(report)) +
+                                          "; its options are " + option_names(report));
       }
     }
   }
@@ -207,13 +205,14 @@ struct common {
   std::optional<std::string> titel1, titel2;
   std::optional<report_mode> mode;
 };
-common read_common(reader& r) {
+common read_titles(reader& r) {
   common c;
   c.titel1 = r.parse<std::string>("titel1", input::title);
   c.titel2 = r.parse<std::string>("titel2", input::title);
-  c.mode = r.parse<report_mode>("ausgabe", input::output);
   return c;
 }
+// The output comes last on every form.
+void read_output(reader& r, common& c) { c.mode = r.parse<report_mode>("ausgabe", input::output); }
 
 std::string padded(const std::string& title) {
   return title + std::string(static_cast<std::size_t>(kTitleWidth) - title.size(), ' ');
@@ -234,7 +233,7 @@ preparation finished(reader& r, report_kind report, const common& c,
 // ratenplan and einmalplan: the values as given.
 preparation table_report(report_kind report, const inputs& given) {
   reader r(report, given);
-  const common c = read_common(r);
+  common c = read_titles(r);
   const int payment_digits = report == report_kind::ratenplan ? 4 : 7;
   const auto payment = r.parse<std::int64_t>(
       "einzahlung", [&](std::string_view t) { return input::amount(t, payment_digits, true); });
@@ -243,6 +242,7 @@ preparation table_report(report_kind report, const inputs& given) {
       r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
   const auto agio = r.parse<int>("agio", input::rate);
   const auto rates = r.parse<std::array<int, 3>>("zins", input::three_rates);
+  read_output(r, c);
   if (start && years && start->year + *years > 9999) {
     r.fail("start", "the last row comes to the year " + std::to_string(start->year + *years) +
                         ", more than its report field holds (at most 9999)");
@@ -270,7 +270,7 @@ input::parsed<std::optional<int>> drawdown(std::string_view text) {
 // zielkapital and zielrente.
 preparation savings_goal(report_kind report, const inputs& given) {
   reader r(report, given);
-  const common c = read_common(r);
+  common c = read_titles(r);
   const bool for_pension = report == report_kind::zielrente;
   // Field widths: pension, final capital, savings rate, deposit.
   const int pension_digits = for_pension ? 6 : 7;
@@ -291,10 +291,11 @@ preparation savings_goal(report_kind report, const inputs& given) {
   } else {
     drawdown_years = std::optional<int>{};
   }
+  read_output(r, c);
   if (first_year && years && *first_year + *years > 9999) {
-    r.fail("sparjahr", "the year the " +
-                           std::string(for_pension ? "final capital is reached" : "pension starts") +
-                           " comes to " + std::to_string(*first_year + *years) +
+    const std::string_view result = for_pension ? "final capital is reached" : "pension starts";
+    r.fail("sparjahr", "the year the " + std::string(result) + " comes to " +
+                           std::to_string(*first_year + *years) +
                            ", more than its report field holds (at most 9999)");
   }
   if (!goal || !years || !rate || !drawdown_years) return {std::nullopt, std::move(r.errors)};
@@ -311,7 +312,10 @@ preparation savings_goal(report_kind report, const inputs& given) {
       return {std::nullopt, std::move(r.errors)};
     }
     capital = *needed;
-    r.fits("rente", "the final capital needed", capital, capital_digits);
+    // The rate and the deposit of a capital that does not fit say nothing more.
+    if (!r.fits("rente", "the final capital needed", capital, capital_digits)) {
+      return {std::nullopt, std::move(r.errors)};
+    }
   } else {
     capital = mpz_class(static_cast<long>(*goal / 100));
     pension = figures::monthly_pension(capital, *rate, *drawdown_years);
@@ -375,7 +379,7 @@ std::string date_text(const figures::date& d) {
 
 preparation festgeld(const inputs& given) {
   reader r(report_kind::festgeld, given);
-  const common c = read_common(r);
+  common c = read_titles(r);
   const auto capital = r.parse<std::int64_t>(
       "kapital", [](std::string_view t) { return input::amount(t, 10, false); });
   const auto rate = r.parse<int>("zinssatz", input::rate);
@@ -383,6 +387,7 @@ preparation festgeld(const inputs& given) {
   const auto to = r.parse<figures::date>("bis", input::date);
   const auto code = r.parse<figures::compounding>("verzinsung", compounding_code);
   const auto method = r.parse<figures::day_count>("zinsmethode", day_count_method);
+  read_output(r, c);
   if (from && to && std::chrono::sys_days(*to) < std::chrono::sys_days(*from)) {
     r.fail("bis", input::quoted(date_text(*to)) + " is before the start date " + date_text(*from) +
                       "; the end date must be on or after the start date");
@@ -450,6 +455,14 @@ std::span<const option_info> options_of(report_kind report) {
     case report_kind::festgeld: return kFestgeld;
   }
   return {};
+}
+
+std::string option_names(report_kind report) {
+  std::string names;
+  for (const option_info& o : options_of(report)) {
+    names += (names.empty() ? "" : ", ") + std::string(o.name);
+  }
+  return names;
 }
 
 preparation prepare(report_kind report, const inputs& given) {

@@ -1,1 +1,375 @@
+// The inputs of each report: the parameter lists they give, and every
+// fault with its exact message.
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher.h"
+
+namespace quantomat::launcher {
+namespace {
+
+std::string padded(std::string_view title) {
+  return std::string(title) + std::string(58 - title.size(), ' ');
+}
+
+// The inputs with some replaced ("" removes one).
+inputs with(inputs base, const inputs& changes) {
+  for (const auto& [name, value] : changes) base[name] = value;
+  return base;
+}
+
+const inputs kRatenplan = {{"einzahlung", "100"}, {"start", "01/1996"}, {"laufzeit", "10"},
+                           {"zins", "5,5 6,5 7,5"}};
+const inputs kEinmalplan = {{"einzahlung", "10.000"}, {"start", "03.1996"}, {"laufzeit", "5"},
+                            {"agio", "2"}, {"zins", "5 6 7"}};
+const inputs kZielkapital = {{"endkapital", "50.000"}, {"laufzeit", "10"}, {"rendite", "6,5"},
+                             {"sparjahr", "1996"}, {"kapitalverzehr", "20"}};
+const inputs kZielrente = {{"rente", "1.000"}, {"laufzeit", "20"}, {"rendite", "6,5"},
+                           {"sparjahr", "2000"}, {"kapitalverzehr", "20"}};
+const inputs kFestgeld = {{"kapital", "10.000,00"}, {"zinssatz", "5,5"}, {"von", "01.01.1996"},
+                          {"bis", "31.12.1997"}, {"verzinsung", "J"}};
+
+TEST(ParameterListTest, EachReportInItsModulesOrderAndWidths) {
+  struct list_case {
+    std::string_view name;
+    report_kind report;
+    inputs given;
+    std::vector<std::string> expected;
+  };
+  const list_case cases[] = {
+      {"Ratenplan", report_kind::ratenplan,
+       with(kRatenplan, {{"titel1", "Angebot für Familie Müller"}, {"agio", "3"}}),
+       {padded("Angebot f\x81r Familie M\x81ller"), "", padded(""), "0100", "01", "1996", "10",
+        "0300", "0550", "0650", "0750", "4"}},
+      {"Einmalplan", report_kind::einmalplan,
+       with(kEinmalplan, {{"titel2", "Sparkasse Musterstadt"}, {"ausgabe", "epson-fett"}}),
+       {padded(""), "", padded("Sparkasse Musterstadt"), "0010000", "03", "1996", "05", "0200",
+        "0500", "0600", "0700", "2"}},
+      {"ZielkapitalWithDrawdown", report_kind::zielkapital, kZielkapital,
+       {padded(""), "", padded(""), "0000365", "10", "0650", "J", "00050000", "0000299",
+        "00026637", "20", "1996", "2006", "4"}},
+      {"ZielkapitalWithout", report_kind::zielkapital,
+       with(kZielkapital, {{"kapitalverzehr", "N"}, {"ausgabe", "pcl"}}),
+       {padded(""), "", padded(""), "0000261", "10", "0650", "N", "00050000", "0000299",
+        "00026637", "00", "1996", "2006", "3"}},
+      {"Zielrente", report_kind::zielrente, with(kZielrente, {{"ausgabe", "epson-doppeldruck"}}),
+       {padded(""), "", padded(""), "001000", "20", "0650", "J", "000136878", "00000284",
+        "000038846", "20", "2000", "2020", "1"}},
+      {"Festgeld", report_kind::festgeld, kFestgeld,
+       {padded(""), "", padded(""), "000001000000", "1996", "01", "01", "1997", "12", "31",
+        "000000000000112864", "000000000001112864", "J", "0550", "00719", "029", "00011", "001",
+        "4"}},
+  };
+  for (const list_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const preparation p = prepare(c.report, c.given);
+    for (const input_error& e : p.errors) ADD_FAILURE() << e.option << ": " << e.message;
+    ASSERT_TRUE(p.report);
+    EXPECT_EQ(p.report->report, c.report);
+    EXPECT_EQ(p.report->parameters, c.expected);
+  }
+}
+
+TEST(ParameterListTest, LargestValuesThatStillFit) {
+  struct fit_case {
+    std::string_view name;
+    report_kind report;
+    inputs given;
+    int position;
+    std::string_view expected;
+  };
+  const fit_case cases[] = {
+      {"RatenplanPayment", report_kind::ratenplan, with(kRatenplan, {{"einzahlung", "9.999"}}), 4, "9999"},
+      {"RatenplanTotalOf83Years", report_kind::ratenplan,
+       with(kRatenplan, {{"einzahlung", "9.999"}, {"laufzeit", "83"}}), 7, "83"},
+      {"RatenplanLastYear9999", report_kind::ratenplan,
+       with(kRatenplan, {{"start", "12/9900"}, {"laufzeit", "99"}}), 6, "9900"},
+      {"EinmalplanPayment", report_kind::einmalplan, with(kEinmalplan, {{"einzahlung", "9.999.999,00"}}), 4, "9999999"},
+      {"RatesAndAgio", report_kind::einmalplan, with(kEinmalplan, {{"agio", "99,99"}, {"zins", "99,99 0 0,01"}}), 8, "9999"},
+      {"ZielkapitalGoal", report_kind::zielkapital, with(kZielkapital, {{"endkapital", "99.999.999"}}), 8, "99999999"},
+      {"ZielkapitalResultYear", report_kind::zielkapital,
+       with(kZielkapital, {{"sparjahr", "9900"}, {"laufzeit", "99"}}), 13, "9999"},
+      {"ZielrentePension", report_kind::zielrente, with(kZielrente, {{"rente", "999.999"}}), 4, "999999"},
+      {"FestgeldCapital", report_kind::festgeld, with(kFestgeld, {{"kapital", "9.999.999.999,99"}}), 4, "999999999999"},
+      {"FestgeldYear9999", report_kind::festgeld,
+       with(kFestgeld, {{"von", "01.01.9999"}, {"bis", "31.12.9999"}}), 8, "9999"},
+      {"FestgeldYearOne", report_kind::festgeld,
+       with(kFestgeld, {{"von", "01.01.0001"}, {"bis", "02.01.0001"}, {"zinsmethode", "act/365"}}), 5, "0001"},
+  };
+  for (const fit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const preparation p = prepare(c.report, c.given);
+    for (const input_error& e : p.errors) ADD_FAILURE() << e.option << ": " << e.message;
+    ASSERT_TRUE(p.report);
+    EXPECT_EQ(p.report->parameters.at(static_cast<std::size_t>(c.position - 1)), c.expected);
+  }
+}
+
+TEST(BadInputTest, EveryFaultWithItsMessage) {
+  struct bad_case {
+    std::string_view name;
+    report_kind report;
+    inputs given;
+    std::vector<input_error> expected;
+  };
+  const std::string long_title(59, 'x');
+  const bad_case cases[] = {
+      {"ThirtiethOfFebruary", report_kind::festgeld, with(kFestgeld, {{"von", "30.02.1996"}}),
+       {{"von", "\"30.02.1996\" is not a calendar date: February 1996 has 29 days"}}},
+      {"LeapDayOfACommonYear", report_kind::festgeld, with(kFestgeld, {{"bis", "29.02.1999"}}),
+       {{"bis", "\"29.02.1999\" is not a calendar date: February 1999 has 28 days"}}},
+      {"NoLeapDayIn1900", report_kind::festgeld, with(kFestgeld, {{"von", "29.02.1900"}}),
+       {{"von", "\"29.02.1900\" is not a calendar date: February 1900 has 28 days"}}},
+      {"MonthThirteen", report_kind::festgeld, with(kFestgeld, {{"von", "01.13.1996"}}),
+       {{"von", "\"01.13.1996\" has no month 13; months go from 01 to 12"}}},
+      {"DayThirtyTwo", report_kind::festgeld, with(kFestgeld, {{"von", "32.01.1996"}}),
+       {{"von", "\"32.01.1996\" is not a calendar date: January 1996 has 31 days"}}},
+      {"NotADate", report_kind::festgeld, with(kFestgeld, {{"von", "1996-01-01"}}),
+       {{"von", "\"1996-01-01\" is not a date; write TT.MM.JJJJ, as in 05.01.1996"}}},
+      {"TwoDigitYear", report_kind::festgeld, with(kFestgeld, {{"von", "01.01.96"}}),
+       {{"von", "\"01.01.96\" has no four-digit year; write TT.MM.JJJJ, as in 05.01.1996"}}},
+      {"EndBeforeStart", report_kind::festgeld, with(kFestgeld, {{"bis", "31.12.1995"}}),
+       {{"bis", "\"31.12.1995\" is before the start date 01.01.1996; the end date must be on "
+                "or after the start date"}}},
+      {"DotInTheDecimals", report_kind::festgeld, with(kFestgeld, {{"kapital", "1.00"}}),
+       {{"kapital", "\"1.00\" has a \".\" that is not followed by three digits; use a comma for "
+                    "decimals, as in 1,50 (a \".\" only between thousands, as in 10.000)"}}},
+      {"DotBeforeTheDecimals", report_kind::festgeld, with(kFestgeld, {{"kapital", "10.000.50"}}),
+       {{"kapital", "\"10.000.50\" has a \".\" that is not followed by three digits; use a comma "
+                    "for decimals, as in 1,50 (a \".\" only between thousands, as in 10.000)"}}},
+      {"GroupOfFour", report_kind::festgeld, with(kFestgeld, {{"kapital", "10000.000"}}),
+       {{"kapital", "\"10000.000\" is not an amount; a \".\" may only stand between groups of "
+                    "three digits, as in 10.000,50"}}},
+      {"ThreeDecimals", report_kind::festgeld, with(kFestgeld, {{"kapital", "100,505"}}),
+       {{"kapital", "\"100,505\" has 3 decimals; at most 2 are allowed, as in 10.000,50"}}},
+      {"NegativeCapital", report_kind::festgeld, with(kFestgeld, {{"kapital", "-100"}}),
+       {{"kapital", "\"-100\" is negative; amounts go from 0 to 9.999.999.999,99"}}},
+      {"CapitalTooLarge", report_kind::festgeld, with(kFestgeld, {{"kapital", "10.000.000.000"}}),
+       {{"kapital", "\"10.000.000.000\" does not fit its report field; the largest amount is "
+                    "9.999.999.999,99"}}},
+      {"RateOfHundred", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "100"}}),
+       {{"zinssatz", "\"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+      {"NegativeRate", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "-1"}}),
+       {{"zinssatz", "\"-1\" is negative; rates go from 0 to 99,99"}}},
+      {"RateWithThreeDecimals", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "5,555"}}),
+       {{"zinssatz", "\"5,555\" has 3 decimals; a rate has at most 2, as in 6,25"}}},
+      {"UnknownCompounding", report_kind::festgeld, with(kFestgeld, {{"verzinsung", "X"}}),
+       {{"verzinsung", "\"X\" is not a compounding; give J (yearly), M (monthly), T (daily) or K "
+                       "(once at the end)"}}},
+      {"UnknownDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "act/366"}}),
+       {{"zinsmethode", "\"act/366\" is not a day count; give 30/360 (German), act/360 or act/365"}}},
+      {"UnknownOutput", report_kind::festgeld, with(kFestgeld, {{"ausgabe", "drucker"}}),
+       {{"ausgabe", "\"drucker\" is not an output; give datei (QUANTOMA.TXT), epson-doppeldruck, "
+                    "epson-fett or pcl (the printer)"}}},
+      {"TitleTooLong", report_kind::festgeld, with(kFestgeld, {{"titel1", long_title}}),
+       {{"titel1", "\"" + std::string(40, 'x') + "...\" has 59 characters; a title holds at most 58"}}},
+      {"TitleOutsideCodePage437", report_kind::festgeld, with(kFestgeld, {{"titel2", "Preis in €"}}),
+       {{"titel2", "the character \"€\" (U+20AC) has no code page 437 byte; a title takes "
+                   "letters, digits and signs of code page 437, such as ä, ö, ü and ß"}}},
+      {"TitleWithALineBreak", report_kind::festgeld, with(kFestgeld, {{"titel1", "eins\nzwei"}}),
+       {{"titel1", "the character (U+000A) has no code page 437 byte; a title takes "
+                   "letters, digits and signs of code page 437, such as ä, ö, ü and ß"}}},
+      {"TooManyInterestDays", report_kind::festgeld, with(kFestgeld, {{"bis", "01.01.2300"}}),
+       {{"bis", "the period has 109.440 interest days, more than their report field holds (at "
+                "most 99.999)"}}},
+      {"OneInterestDayTooMany", report_kind::festgeld,
+       with(kFestgeld, {{"von", "01.01.1900"}, {"bis", "11.10.2177"}}),
+       {{"bis", "the period has 100.000 interest days, more than their report field holds (at "
+                "most 99.999)"}}},
+      {"PayoutTooLarge", report_kind::festgeld,
+       with(kFestgeld, {{"kapital", "9.999.999.999,99"}, {"zinssatz", "99,99"},
+                        {"bis", "01.01.2016"}, {"von", "01.01.1996"}}),
+       {{"kapital", "the payout comes to more than its report field holds (at most "
+                    "9.999.999.999.999.999,99 DM)"}}},
+      {"MissingCapital", report_kind::festgeld, with(kFestgeld, {{"kapital", ""}}),
+       {{"kapital", "is missing; give a value such as 10.000,00"}}},
+      {"UnknownOption", report_kind::festgeld, with(kFestgeld, {{"zins", "5"}}),
+       {{"zins", "is not an option of festgeld; its options are titel1, titel2, kapital, "
+                 "zinssatz, von, bis, verzinsung, zinsmethode, ausgabe"}}},
+      {"UnknownOptionWithAnEscape", report_kind::festgeld, with(kFestgeld, {{"von\x1b[2J", "1"}}),
+       {{"\"von\\x1B[2J\"", "is not an option of festgeld; its options are titel1, titel2, "
+                          "kapital, zinssatz, von, bis, verzinsung, zinsmethode, ausgabe"}}},
+      {"EveryFaultAtOnce", report_kind::festgeld,
+       with(kFestgeld, {{"kapital", "1.0"}, {"zinssatz", "100"}, {"von", "30.02.1996"},
+                        {"ausgabe", "x"}}),
+       {{"kapital", "\"1.0\" has a \".\" that is not followed by three digits; use a comma for "
+                    "decimals, as in 1,50 (a \".\" only between thousands, as in 10.000)"},
+        {"zinssatz", "\"100\" is 100 % or more; rates go from 0 to 99,99"},
+        {"von", "\"30.02.1996\" is not a calendar date: February 1996 has 29 days"},
+        {"ausgabe", "\"x\" is not an output; give datei (QUANTOMA.TXT), epson-doppeldruck, "
+                    "epson-fett or pcl (the printer)"}}},
+      {"TwoRatesForThree", report_kind::ratenplan, with(kRatenplan, {{"zins", "5,5 6,5"}}),
+       {{"zins", "\"5,5 6,5\" gives 2 rates; give exactly three rates separated by spaces, as in "
+                 "5,5 6,5 7,5"}}},
+      {"OneOfThreeRatesTooHigh", report_kind::ratenplan, with(kRatenplan, {{"zins", "5,5 100 7"}}),
+       {{"zins", "rate 2: \"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+      {"DecimalsInAWholeDmField", report_kind::ratenplan, with(kRatenplan, {{"einzahlung", "100,50"}}),
+       {{"einzahlung", "\"100,50\" has decimals; this field takes whole DM, as in 100 or 100,00"}}},
+      {"PaymentTooLarge", report_kind::ratenplan, with(kRatenplan, {{"einzahlung", "10.000"}}),
+       {{"einzahlung", "\"10.000\" does not fit its report field; the largest amount is 9.999"}}},
+      {"NegativePayment", report_kind::ratenplan, with(kRatenplan, {{"einzahlung", "-5"}}),
+       {{"einzahlung", "\"-5\" is negative; amounts go from 0 to 9.999"}}},
+      {"AgioOfHundred", report_kind::ratenplan, with(kRatenplan, {{"agio", "100"}}),
+       {{"agio", "\"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+      {"StartMonthThirteen", report_kind::ratenplan, with(kRatenplan, {{"start", "13/1996"}}),
+       {{"start", "\"13/1996\" has no month 13; months go from 01 to 12"}}},
+      {"HundredYears", report_kind::ratenplan, with(kRatenplan, {{"laufzeit", "100"}}),
+       {{"laufzeit", "\"100\" is out of range; give whole years from 0 to 99"}}},
+      {"HalfAYear", report_kind::ratenplan, with(kRatenplan, {{"laufzeit", "2,5"}}),
+       {{"laufzeit", "\"2,5\" is not a number of years; give whole years from 0 to 99"}}},
+      {"LastRowPastYear9999", report_kind::ratenplan,
+       with(kRatenplan, {{"start", "01/9950"}, {"laufzeit", "50"}}),
+       {{"start", "the last row comes to the year 10000, more than its report field holds (at "
+                  "most 9999)"}}},
+      {"TotalOfPaymentsTooLarge", report_kind::ratenplan,
+       with(kRatenplan, {{"einzahlung", "9.999"}, {"laufzeit", "84"}}),
+       {{"einzahlung", "the total of payments comes to 10.078.992,00 DM, more than its report "
+                       "field holds (at most 9.999.999,99 DM)"}}},
+      {"MissingRates", report_kind::ratenplan, with(kRatenplan, {{"zins", " "}}),
+       {{"zins", "is missing; give three rates such as 5,5 6,5 7,5"}}},
+      {"DepositTooLarge", report_kind::einmalplan, with(kEinmalplan, {{"einzahlung", "10.000.000"}}),
+       {{"einzahlung", "\"10.000.000\" does not fit its report field; the largest amount is "
+                       "9.999.999"}}},
+      {"GoalTooLarge", report_kind::zielkapital, with(kZielkapital, {{"endkapital", "100.000.000"}}),
+       {{"endkapital", "\"100.000.000\" does not fit its report field; the largest amount is "
+                       "99.999.999"}}},
+      {"GoalWithPfennig", report_kind::zielkapital, with(kZielkapital, {{"endkapital", "50.000,50"}}),
+       {{"endkapital", "\"50.000,50\" has decimals; this field takes whole DM, as in 100 or 100,00"}}},
+      {"PensionTooLarge", report_kind::zielkapital,
+       with(kZielkapital, {{"endkapital", "92.501.376"}, {"laufzeit", "5"}, {"rendite", "99,99"},
+                           {"kapitalverzehr", "1"}}),
+       {{"endkapital", "the monthly pension comes to 10.000.000 DM, more than its report field "
+                       "holds (at most 9.999.999 DM)"}}},
+      {"NoDrawdownYears", report_kind::zielkapital, with(kZielkapital, {{"kapitalverzehr", "0"}}),
+       {{"kapitalverzehr", "\"0\" is out of range; give whole years from 1 to 99, or N for a "
+                           "pension without drawdown"}}},
+      {"TwoDigitSavingYear", report_kind::zielkapital, with(kZielkapital, {{"sparjahr", "96"}}),
+       {{"sparjahr", "\"96\" is not a year; write four digits, as in 1996"}}},
+      {"PensionYearPast9999", report_kind::zielkapital,
+       with(kZielkapital, {{"sparjahr", "9901"}, {"laufzeit", "99"}}),
+       {{"sparjahr", "the year the pension starts comes to 10000, more than its report field "
+                     "holds (at most 9999)"}}},
+      {"NoughtPercentWithoutDrawdown", report_kind::zielrente,
+       with(kZielrente, {{"rendite", "0"}, {"kapitalverzehr", ""}}),
+       {{"rendite", "is 0 for a pension without drawdown, which no capital pays; give a return "
+                    "above 0 or drawdown years (kapitalverzehr)"}}},
+      {"CapitalNeededTooLarge", report_kind::zielrente,
+       with(kZielrente, {{"rente", "8.333"}, {"rendite", "0,01"}, {"kapitalverzehr", "N"}}),
+       {{"rente", "the final capital needed comes to 1.000.014.165 DM, more than its report "
+                  "field holds (at most 999.999.999 DM)"}}},
+      {"HugeCapitalNeededIsOneFault", report_kind::zielrente,
+       with(kZielrente, {{"rente", "999.999"}, {"rendite", "0,01"}, {"kapitalverzehr", "N"},
+                         {"laufzeit", "1"}}),
+       {{"rente", "the final capital needed comes to 120.006.379.994 DM, more than its report "
+                  "field holds (at most 999.999.999 DM)"}}},
+      {"PensionGoalTooLarge", report_kind::zielrente, with(kZielrente, {{"rente", "1.000.000"}}),
+       {{"rente", "\"1.000.000\" does not fit its report field; the largest amount is 999.999"}}},
+      {"CapitalYearPast9999", report_kind::zielrente,
+       with(kZielrente, {{"sparjahr", "9990"}, {"laufzeit", "10"}}),
+       {{"sparjahr", "the year the final capital is reached comes to 10000, more than its "
+                     "report field holds (at most 9999)"}}},
+  };
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const preparation p = prepare(c.report, c.given);
+    EXPECT_FALSE(p.report);
+    ASSERT_EQ(p.errors.size(), c.expected.size());
+    for (std::size_t k = 0; k < c.expected.size(); ++k) {
+      EXPECT_EQ(p.errors[k].option, c.expected[k].option);
+      EXPECT_EQ(p.errors[k].message, c.expected[k].message);
+    }
+  }
+}
+
+TEST(OptionsTest, EveryReportsExamplesMakeAReport) {
+  for (report_kind report : all_reports()) {
+    SCOPED_TRACE(std::string(name_of(report)));
+    EXPECT_EQ(report_named(name_of(report)), report);
+    inputs examples;
+    for (const option_info& o : options_of(report)) {
+      EXPECT_FALSE(o.label.empty());
+      EXPECT_FALSE(o.help.empty());
+      examples[std::string(o.name)] = o.example;
+    }
+    const preparation p = prepare(report, examples);
+    for (const input_error& e : p.errors) ADD_FAILURE() << e.option << ": " << e.message;
+    ASSERT_TRUE(p.report);
+    // The module takes the list: count and widths are its own.
+    const built_report built = build(*p.report);
+    EXPECT_EQ(built.outcome.what, report_outcome::kind::completed) << built.outcome.fault;
+    EXPECT_FALSE(built.bytes.empty());
+    // The common options are on every form: titles first, the output last.
+    const auto options = options_of(report);
+    ASSERT_GE(options.size(), 3u);
+    EXPECT_EQ(options[0].name, "titel1");
+    EXPECT_EQ(options[1].name, "titel2");
+    EXPECT_EQ(options.back().name, "ausgabe");
+  }
+  EXPECT_EQ(report_named("zinsen"), std::nullopt);
+}
+
+TEST(OptionsTest, AbsentInputsTakeTheirDefaults) {
+  const preparation p = prepare(report_kind::festgeld, kFestgeld);
+  ASSERT_TRUE(p.report);
+  EXPECT_EQ(p.report->parameters.back(), "4");             // ausgabe datei
+  EXPECT_EQ(p.report->parameters.at(14), "00719");         // zinsmethode 30/360
+  EXPECT_EQ(p.report->parameters.at(0), std::string(58, ' '));
+  const preparation r = prepare(report_kind::ratenplan, kRatenplan);
+  ASSERT_TRUE(r.report);
+  EXPECT_EQ(r.report->parameters.at(7), "0000");           // agio 0
+  const preparation z = prepare(report_kind::zielkapital, with(kZielkapital, {{"kapitalverzehr", ""}}));
+  ASSERT_TRUE(z.report);
+  EXPECT_EQ(z.report->parameters.at(6), "N");
+}
+
+// Whatever is typed, prepare answers with faults that are one printable
+// line each, or with a list the module takes.
+TEST(BadInputTest, ArbitraryBytesGivePrintableFaultsOrAReport) {
+  std::mt19937 random(20261221);
+  const std::string alphabet = std::string("0123456789.,/- NnJjMTKx") + "\x1b\n\r\t\"\xC3\xA4\xFF";
+  const std::vector<inputs> bases = {kRatenplan, kEinmalplan, kZielkapital, kZielrente, kFestgeld};
+  int reports = 0, faults = 0;
+  for (std::size_t r = 0; r < all_reports().size(); ++r) {
+    const report_kind report = all_reports()[r];
+    for (const option_info& option : options_of(report)) {
+      for (int k = 0; k < 300; ++k) {
+        std::string text;
+        const int length = static_cast<int>(random() % 14);
+        for (int c = 0; c < length; ++c) text += alphabet[random() % alphabet.size()];
+        const preparation p = prepare(report, with(bases[r], {{std::string(option.name), text}}));
+        EXPECT_NE(p.report.has_value(), !p.errors.empty());
+        for (const input_error& e : p.errors) {
+          ++faults;
+          for (char c : e.message) {
+            ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                << option.name << " " << testing::PrintToString(text) << ": " << e.message;
+          }
+        }
+        if (p.report) {
+          ++reports;
+          ASSERT_EQ(build(*p.report).outcome.what, report_outcome::kind::completed)
+              << option.name << " " << testing::PrintToString(text);
+        }
+      }
+    }
+  }
+  EXPECT_GT(reports, 0);
+  EXPECT_GT(faults, 0);
+}
+
+TEST(ModeTest, AnotherModeReplacesOnlyTheLastParameter) {
+  const preparation p = prepare(report_kind::ratenplan, kRatenplan);
+  ASSERT_TRUE(p.report);
+  const prepared_report printed = with_mode(*p.report, report_mode::pcl_bold);
+  EXPECT_EQ(printed.parameters.back(), "3");
+  EXPECT_EQ(output_mode(printed), report_mode::pcl_bold);
+  EXPECT_EQ(output_mode(*p.report), report_mode::report_file);
+  EXPECT_EQ(std::vector(printed.parameters.begin(), printed.parameters.end() - 1),
+            std::vector(p.report->parameters.begin(), p.report->parameters.end() - 1));
+}
+
+}  // namespace
+}  // namespace quantomat::launcher

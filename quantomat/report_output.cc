@@ -94,21 +94,6 @@ std::string channel_failure_words(error_number error, report_mode mode) {
   return mode == report_mode::report_file ? report_file_words(error) : printer_words(error);
 }
 
-std::vector<std::string> page_file_names(std::string_view path, std::size_t count) {
-  if (count == 1) return {std::string(path)};
-  const std::size_t slash = path.rfind('/');
-  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
-  std::size_t dot = path.rfind('.');
-  // A leading dot names a hidden file, not an extension.
-  if (dot == std::string_view::npos || dot <= name_start) dot = path.size();
-  std::vector<std::string> names;
-  for (std::size_t page = 1; page <= count; ++page) {
-    names.push_back(std::string(path.substr(0, dot)) + "-" + std::to_string(page) +
-                    std::string(path.substr(dot)));
-  }
-  return names;
-}
-
 namespace {
 
 // Writes all bytes; returns 0 or the errno of the failed write.
@@ -170,10 +155,10 @@ bool write_standard_output(std::string_view bytes) {
   return write_all(STDOUT_FILENO, bytes) == 0;
 }
 
-progress_bar::progress_bar(std::size_t total)
+progress_bar::progress_bar(std::size_t total, std::chrono::steady_clock::time_point start)
     : total_(total),
       terminal_(::isatty(STDERR_FILENO) == 1),
-      start_(std::chrono::steady_clock::now()),
+      start_(start),
       last_draw_(start_) {}
 
 progress_bar::~progress_bar() { clear(); }

@@ -1,5 +1,5 @@
 // Where the quantomat program's reports go besides the module's channel:
-// the words that explain a channel failure, the files of a rendered report,
+// the words that explain a channel failure, the files of a drawn report,
 // standard output, and the progress of a long batch.
 #pragma once
 
@@ -20,10 +20,6 @@ namespace quantomat::program {
 // path with where it comes from), the cause, and what to do.
 std::string channel_failure_words(error_number error, report_mode mode);
 
-// The names of the files of a drawing with the count files: the path itself
-// for one, else the path with -1, -2, ... before its extension.
-std::vector<std::string> page_file_names(std::string_view path, std::size_t count);
-
 // Writes each file whole: into a new file beside it, then renamed over the
 // path. On failure no path is touched and the error names the path and the
 // cause.
@@ -34,10 +30,10 @@ std::optional<std::string> write_files(const std::vector<std::string>& paths,
 bool write_standard_output(std::string_view bytes);
 
 // A progress bar on standard error, drawn only when standard error is a
-// terminal and the work has taken longer than a second.
+// terminal and the work has taken longer than a second since start.
 class progress_bar {
  public:
-  explicit progress_bar(std::size_t total);
+  progress_bar(std::size_t total, std::chrono::steady_clock::time_point start);
   ~progress_bar();
   progress_bar(const progress_bar&) = delete;
   progress_bar& operator=(const progress_bar&) = delete;

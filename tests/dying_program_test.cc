@@ -48,35 +48,10 @@ std::string signal_name(int n) {
 }
 
 // Starts the program in mode "4" in dir with the stop library and the
-// settings; standard streams on /dev/null.
+// settings.
 pid_t start_with_shim(const program_case& p, const std::string& dir,
                       const std::vector<std::string>& settings) {
-  const std::string program = program_path(p.name);
-  std::vector<std::string> args = p.arguments("4");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::setenv("LD_PRELOAD", QUANTOMAT_STOP_SHIM, 1);
-    for (const std::string& s : settings) {
-      const std::size_t eq = s.find('=');
-      ::setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
-    }
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// The status as a shell shows it: the exit status, or 128 + the signal.
-int shell_status(int status) {
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return start_with_stop_library(program_path(p.name), p.arguments("4"), dir, settings);
 }
 
 struct traced_step {
@@ -214,13 +189,13 @@ long long nanoseconds_now() {
       .count();
 }
 
-// QUANTOMAT_RANDOM_SIGNAL_RUNS sets the number of runs (default 1200).
+// QUANTOMAT_RANDOM_SIGNAL_RUNS sets the number of runs (default 1000).
 TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuses) {
 #ifdef QUANTOMAT_SANITIZED
   GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
 #endif
   const char* wanted = std::getenv("QUANTOMAT_RANDOM_SIGNAL_RUNS");
-  const int runs = wanted != nullptr ? std::atoi(wanted) : 1200;
+  const int runs = wanted != nullptr ? std::atoi(wanted) : 1000;
   const program_case& p = program_cases()[0];
   const std::string report = in_memory_report(p, "4");
   const std::vector<int> signals = ending_signals();

@@ -7,7 +7,7 @@ source_dir="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for program in ratenplan einmalplan zielkapital zielrente festgeld; do
+for program in ratenplan einmalplan zielkapital zielrente festgeld quantomat; do
   test -x "$work/prefix/bin/$program" || { echo "missing bin/$program"; exit 1; }
   test -f "$work/prefix/share/man/man1/$program.1" || { echo "missing man1/$program.1"; exit 1; }
 done
@@ -19,4 +19,10 @@ mkdir "$work/run"
 "$work/launcher/launcher" "$work/run"
 # The installed program works from its new place.
 (cd "$work/run" && "$work/prefix/bin/festgeld" "zu wenige") | grep -q "QUANTOMAT-Programm"
+# The installed launcher writes a report from a person's figures.
+mkdir "$work/launched"
+(cd "$work/launched" && "$work/prefix/bin/quantomat" festgeld --kapital 10.000,00 --zinssatz 5,5 \
+  --von 05.01.1996 --bis 31.12.1997 --verzinsung J)
+grep -q "Zinsertrag" <(iconv -f CP437 -t UTF-8 "$work/launched/QUANTOMA.TXT") \
+  || { echo "the installed quantomat wrote no report"; exit 1; }
 echo "installed and embedded: ok"

@@ -123,11 +123,15 @@ run_result run_program(const std::string& program, const std::vector<std::string
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // Opened before root is dropped: the checkout may lie in a folder that
+    // nobody else may enter, such as root's home.
+    const int image = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (image < 0) ::_exit(127);
     if (options.unprivileged && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
     }
     ::signal(SIGPIPE, SIG_DFL);
-    ::execv(program.c_str(), argv.data());
+    ::fexecve(image, argv.data(), environ);
     ::_exit(127);
   }
   ::close(p.out[1]);
@@ -150,6 +154,35 @@ run_result run_in_child(const std::string& cwd, const std::function<int()>& body
 
 std::string program_path(const std::string& name) {
   return std::string(QUANTOMAT_PROGRAM_DIR) + "/" + name;
+}
+
+pid_t start_with_stop_library(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& cwd, const std::vector<std::string>& settings,
+                              void (*prepare)()) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::setenv("LD_PRELOAD", QUANTOMAT_STOP_SHIM, 1);
+    for (const std::string& s : settings) {
+      const std::size_t eq = s.find('=');
+      ::setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
+    }
+    if (prepare != nullptr) prepare();
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int shell_status(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
 }  // namespace quantomat::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <optional>
@@ -54,5 +55,15 @@ run_result run_in_child(const std::string& cwd, const std::function<int()>& body
 
 // The path of one of the five programs, next to the test binary's build.
 std::string program_path(const std::string& name);
+
+// Starts the program with the stop library (tests/stop_shim.cc) preloaded
+// and the settings (NAME=value) in its environment, its standard streams on
+// /dev/null; in the child, before the exec, runs prepare if given.
+pid_t start_with_stop_library(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& cwd, const std::vector<std::string>& settings,
+                              void (*prepare)() = nullptr);
+
+// The status as a shell shows it: the exit status, or 128 + the signal.
+int shell_status(int wait_status);
 
 }  // namespace quantomat::testing

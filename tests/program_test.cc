@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,22 @@ std::string diagnostic(std::string_view number) {
 
 constexpr std::string_view kOldBytes = "an earlier report\r\f";
 
+// A copy of the program in a fresh folder that every user may enter: the
+// build may sit in a folder (a 0700 home) that a dropped user cannot reach.
+class reachable_program {
+ public:
+  explicit reachable_program(const std::string& name) : path_(bin_.file(name)) {
+    std::filesystem::copy_file(program_path(name), path_);
+    ::chmod(bin_.path().c_str(), 0755);
+    ::chmod(path_.c_str(), 0755);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  scratch_dir bin_;
+  std::string path_;
+};
+
 TEST(ProgramTest, ChannelFailuresEndWithTheirNumber) {
   struct failure_case {
     std::string what;
@@ -130,13 +147,15 @@ TEST(ProgramTest, ChannelFailuresEndWithTheirNumber) {
       {"read-only report file", "4", "", true, "065"},
   };
   for (const program_case& p : program_cases()) {
+    const reachable_program program(p.name);
     for (const failure_case& c : cases) {
       scratch_dir dir;
       dir.write("QUANTOMA.TXT", std::string(kOldBytes));
       ::chmod(dir.file("QUANTOMA.TXT").c_str(), c.unprivileged ? 0444 : 0666);
       run_options options{.cwd = dir.path(), .unprivileged = c.unprivileged};
       if (!c.printer.empty()) options.env.push_back("QUANTOMAT_LPT1=" + c.printer);
-      const run_result r = run_program(program_path(p.name), p.arguments(c.mode), options);
+      const run_result r = run_program(c.unprivileged ? program.path() : program_path(p.name),
+                                       p.arguments(c.mode), options);
       EXPECT_FALSE(r.timed_out) << c.what;
       EXPECT_EQ(r.exit_status, kChannelFailureStatus) << p.name << ": " << c.what;
       EXPECT_EQ(visible(r.err), visible(diagnostic(c.number))) << p.name << ": " << c.what;

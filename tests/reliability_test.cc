@@ -1,9 +1,14 @@
 // The report file and the printer under concurrent programs, injected
 // faults, signals and hostile arguments.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -266,6 +276,359 @@ TEST(ReliabilityTest, HostileArgumentsGetARefusalOrAReport) {
       const bool reported = dir.read("QUANTOMA.TXT").has_value();
       EXPECT_TRUE(reported || r.out.find("QUANTOMAT-Programm") != std::string::npos) << p.name;
     }
+  }
+}
+
+constexpr const char* kJournal = "QUANTOMA.TXT-journal";
+const std::string kOld = "earlier reports\r\f";
+
+// What a folder holds: each name with its kind and, for files, bytes.
+std::map<std::string, std::string> listing(const std::string& path) {
+  std::map<std::string, std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      names[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      names[name] = "file: " + std::string(std::istreambuf_iterator<char>(in), {});
+    } else {
+      names[name] = "other";
+    }
+  }
+  return names;
+}
+
+// A folder and what stands under the name QUANTOMA.TXT in it.
+struct odd_file_case {
+  std::string what;
+  std::function<void(scratch_dir&)> setup;
+  mode_t folder_mode;
+  std::string number;  // the diagnostic's number, "" for a report appended
+  std::string target;  // for a report appended: the file that gets it
+};
+
+// Opens a Unix socket bound to path; the descriptor keeps it alive.
+int bound_socket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+constexpr uid_t kNobody = 65534;
+
+TEST(ReliabilityTest, ReportFileThatIsNotAPlainFileOfOursIs065AndLeftAlone) {
+  const program_case& p = program_cases()[1];
+  int socket_fd = -1;
+  const auto link_of = [](const char* target, uid_t owner) {
+    return [target, owner](scratch_dir& dir) {
+      ASSERT_EQ(::symlink(target, dir.file("QUANTOMA.TXT").c_str()), 0);
+      ASSERT_EQ(::lchown(dir.file("QUANTOMA.TXT").c_str(), owner, owner), 0);
+    };
+  };
+  const auto with_target = [](std::function<void(scratch_dir&)> make_link) {
+    return [make_link](scratch_dir& dir) {
+      dir.write("target.txt", kOld);
+      make_link(dir);
+    };
+  };
+  const odd_file_case cases[] = {
+      {"FIFO without a reader", [](scratch_dir& dir) { ::mkfifo(dir.file("QUANTOMA.TXT").c_str(), 0666); },
+       0755, "065", ""},
+      {"socket", [&](scratch_dir& dir) { socket_fd = bound_socket(dir.file("QUANTOMA.TXT")); }, 0755, "065", ""},
+      {"folder", [](scratch_dir& dir) { ::mkdir(dir.file("QUANTOMA.TXT").c_str(), 0777); }, 0755, "065", ""},
+      {"dangling link of ours", link_of("target.txt", 0), 0755, "065", ""},
+      {"dangling link in a folder others may write", link_of("target.txt", 0), 0777, "065", ""},
+      {"another user's link in a folder others may write", with_target(link_of("target.txt", kNobody)), 0777,
+       "065", ""},
+      {"another user's link in a sticky folder", with_target(link_of("target.txt", kNobody)), 01777, "065", ""},
+      {"link to a link", with_target([](scratch_dir& dir) {
+         ::symlink("target.txt", dir.file("second").c_str());
+         ::symlink("second", dir.file("QUANTOMA.TXT").c_str());
+       }), 0755, "065", ""},
+      {"link to a device", link_of("/dev/null", 0), 0755, "065", ""},
+      {"another user's journal", [](scratch_dir& dir) {
+         dir.write("QUANTOMA.TXT", kOld + "rest");
+         dir.write(kJournal, std::to_string(kOld.size()) + "\n");
+         ASSERT_EQ(::chown(dir.file(kJournal).c_str(), kNobody, kNobody), 0);
+       }, 01777, "065", ""},
+      {"journal that is a link", [](scratch_dir& dir) {
+         dir.write("QUANTOMA.TXT", kOld + "rest");
+         dir.write("size", "0\n");
+         ::symlink("size", dir.file(kJournal).c_str());
+       }, 0755, "065", ""},
+      {"our link in a folder others may write", with_target(link_of("target.txt", 0)), 0777, "", "target.txt"},
+      {"another user's link in a folder only we may write", with_target(link_of("target.txt", kNobody)), 0755,
+       "", "target.txt"},
+  };
+  for (const odd_file_case& c : cases) {
+    scratch_dir dir;
+    c.setup(dir);
+    ASSERT_EQ(::chmod(dir.path().c_str(), c.folder_mode), 0);
+    const std::map<std::string, std::string> before = listing(dir.path());
+    const run_result r = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path(), .timeout_seconds = 10});
+    EXPECT_FALSE(r.timed_out) << c.what;
+    std::map<std::string, std::string> after_expected = before;
+    if (c.number.empty()) {
+      EXPECT_EQ(r.exit_status, 0) << c.what << ": " << r.err;
+      after_expected[c.target] = "file: " + kOld + in_memory_report(p, "4");
+    } else {
+      EXPECT_EQ(r.exit_status, kChannelFailureStatus) << c.what;
+      EXPECT_EQ(visible(r.err), visible(diagnostic(c.number))) << c.what;
+    }
+    EXPECT_EQ(listing(dir.path()), after_expected) << c.what << ": files changed or made";
+    if (socket_fd >= 0) ::close(socket_fd);
+    socket_fd = -1;
+  }
+}
+
+TEST(ReliabilityTest, FifoWithAReaderGetsNothingAndIs065) {
+  scratch_dir dir;
+  ASSERT_EQ(::mkfifo(dir.file("QUANTOMA.TXT").c_str(), 0666), 0);
+  const int reader = ::open(dir.file("QUANTOMA.TXT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const program_case& p = program_cases()[2];
+  const run_result r = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path(), .timeout_seconds = 10});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, kChannelFailureStatus);
+  EXPECT_EQ(visible(r.err), visible(diagnostic("065")));
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0) << "the reader got bytes of the report";
+  ::close(reader);
+}
+
+// Holds a lock of one kind on the file until destroyed.
+struct lock_case {
+  std::string what;
+  std::function<bool(int fd)> take;  // on a descriptor open for reading and writing
+};
+
+TEST(ReliabilityTest, LockOfEitherKindHeldByAnotherProcessIs065) {
+  const auto fcntl_lock = [](int command, short type) {
+    return [command, type](int fd) {
+      struct flock whole {};
+      whole.l_type = type;
+      whole.l_whence = SEEK_SET;
+      return ::fcntl(fd, command, &whole) == 0;
+    };
+  };
+  const lock_case cases[] = {
+      {"flock", [](int fd) { return ::flock(fd, LOCK_EX) == 0; }},
+      {"shared flock", [](int fd) { return ::flock(fd, LOCK_SH) == 0; }},
+      {"fcntl write lock", fcntl_lock(F_SETLK, F_WRLCK)},
+      {"fcntl read lock", fcntl_lock(F_SETLK, F_RDLCK)},
+      {"lockf", [](int fd) { return ::lockf(fd, F_TLOCK, 0) == 0; }},
+      {"open-file-description lock", fcntl_lock(F_OFD_SETLK, F_WRLCK)},
+      {"lock on the last byte only", [](int fd) {
+         struct flock last {};
+         last.l_type = F_WRLCK;
+         last.l_whence = SEEK_SET;
+         last.l_start = static_cast<off_t>(kOld.size()) - 1;
+         last.l_len = 1;
+         return ::fcntl(fd, F_SETLK, &last) == 0;
+       }},
+  };
+  const program_case& p = program_cases()[3];
+  for (const lock_case& c : cases) {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", kOld);
+    const int fd = ::open(dir.file("QUANTOMA.TXT").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_TRUE(c.take(fd)) << c.what;
+    const run_result r = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, kChannelFailureStatus) << c.what;
+    EXPECT_EQ(visible(r.err), visible(diagnostic("065"))) << c.what;
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOld) << c.what;
+    EXPECT_FALSE(dir.read(kJournal)) << c.what;
+    ::close(fd);
+    ASSERT_EQ(run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()}).exit_status, 0) << c.what;
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOld + in_memory_report(p, "4")) << c.what;
+  }
+}
+
+TEST(ReliabilityTest, SignalIgnoredAtTheStartStaysIgnored) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  struct ignore_case {
+    std::string what;
+    int signal_number;
+    void (*prepare)();  // in the child before the exec
+    int status;
+    bool report_in;
+  };
+  const ignore_case cases[] = {
+      {"SIGHUP under nohup", SIGHUP, [] { ::signal(SIGHUP, SIG_IGN); }, 0, true},
+      {"SIGINT of a background job", SIGINT, [] { ::signal(SIGINT, SIG_IGN); }, 0, true},
+      {"SIGHUP not ignored", SIGHUP, nullptr, 128 + SIGHUP, false},
+      {"SIGUSR1 not ignored", SIGUSR1, nullptr, 128 + SIGUSR1, false},
+  };
+  const program_case& p = program_cases()[0];
+  for (const ignore_case& c : cases) {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", kOld);
+    // Step 3 is the flock: the file is open, nothing is written.
+    const pid_t pid = start_with_stop_library(program_path(p.name), p.arguments("4"), dir.path(),
+                                              {"QUANTOMAT_TEST_STOP_AT=3"}, c.prepare);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << c.what;
+    ::kill(pid, c.signal_number);
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(shell_status(status), c.status) << c.what;
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), c.report_in ? kOld + in_memory_report(p, "4") : kOld) << c.what;
+  }
+}
+
+// Sets or clears the append-only attribute; false where the file system has none.
+bool set_append_only(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  return done;
+}
+
+TEST(ReliabilityTest, AppendOnlyFileTakesWholeReportsOrKeepsItsJournal) {
+  const program_case& p = program_cases()[0];
+  const std::string report = in_memory_report(p, "4");
+  scratch_dir dir;
+  dir.write("QUANTOMA.TXT", kOld);
+  if (!set_append_only(dir.file("QUANTOMA.TXT"), true)) {
+    GTEST_SKIP() << "no append-only attribute in " << dir.path()
+                 << "; JournalTest.FileThatCannotBeCutKeepsItsJournalForTheNextRun covers it on the in-memory disk";
+  }
+  struct cleanup {
+    std::string path;
+    ~cleanup() { set_append_only(path, false); }
+  } clear_at_end{dir.file("QUANTOMA.TXT")};
+
+  // A report goes in as usual.
+  run_result r = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOld + report);
+
+  // The size limit is met before a byte is written.
+  const std::string one = kOld + report;
+  r = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path(), .file_size_limit = one.size() + 1000});
+  EXPECT_EQ(r.exit_status, kChannelFailureStatus);
+  EXPECT_EQ(visible(r.err), visible(diagnostic("007")));
+  EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), one);
+
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library, which fails the write, cannot be preloaded before the sanitizer runtime";
+#endif
+  // A write that fails half way cannot be cut back: 099, and the journal
+  // stays. Steps: open folder, open, flock, fcntl, journal read, fallocate,
+  // journal made, its write, two syncs, then the report's writes of 500.
+  const pid_t pid = start_with_stop_library(program_path(p.name), p.arguments("4"), dir.path(),
+                                            {"QUANTOMAT_TEST_WRITE_PART=500", "QUANTOMAT_TEST_FAIL_AT=13:28"});
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(shell_status(status), kChannelFailureStatus);
+  EXPECT_EQ(visible(dir.read("QUANTOMA.TXT").value()), visible(one + report.substr(0, 1000)));
+  EXPECT_EQ(dir.read(kJournal).value_or("none"), std::to_string(one.size()) + "\n");
+
+  // The next run cannot repair it either and appends nothing.
+  r = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, kChannelFailureStatus);
+  EXPECT_EQ(visible(r.err), visible(diagnostic("065")));
+  EXPECT_EQ(dir.read("QUANTOMA.TXT").value().size(), one.size() + 1000);
+
+  // Once the attribute is gone the repair cuts the fragment off.
+  ASSERT_TRUE(set_append_only(dir.file("QUANTOMA.TXT"), false));
+  r = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(visible(dir.read("QUANTOMA.TXT").value()), visible(one + report));
+  EXPECT_FALSE(dir.read(kJournal));
+}
+
+// A small file system of its own, mounted for the test (root only).
+class small_disk {
+ public:
+  explicit small_disk(const std::string& path) : path_(path) {
+    mounted_ = ::mount("quantomat-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0777") == 0;
+  }
+  ~small_disk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// Fills the disk that holds path to the last byte.
+void fill(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const std::string block(512, 'x');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (::write(fd, block.data(), 1) > 0) {
+  }
+  ::close(fd);
+}
+
+TEST(ReliabilityTest, FullDiskIs007BeforeAByteIsWritten) {
+  scratch_dir dir;
+  small_disk disk(dir.path());
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  struct full_case {
+    std::string what;
+    program_case program;
+  };
+  // The short report fits the old file's last page, so the journal is what
+  // finds the disk full; the long one does not, so the reserve does.
+  const full_case cases[] = {{"report within the file's last page", program_cases()[4]},
+                             {"report beyond it", long_report()}};
+  for (const full_case& c : cases) {
+    std::filesystem::remove_all(dir.file("QUANTOMA.TXT"));
+    std::filesystem::remove_all(dir.file("filler"));
+    dir.write("QUANTOMA.TXT", kOld);
+    fill(dir.file("filler"));
+    const run_result r = run_program(program_path(c.program.name), c.program.arguments("4"), {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, kChannelFailureStatus) << c.what;
+    EXPECT_EQ(visible(r.err), visible(diagnostic("007"))) << c.what;
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOld) << c.what;
+    EXPECT_FALSE(dir.read(kJournal)) << c.what;
+  }
+}
+
+TEST(ReliabilityTest, OutOfMemoryAtAnyPointIs099AndLeavesTheFile) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  for (const program_case& p : {program_cases()[0], program_cases()[2]}) {
+    const std::string report = in_memory_report(p, "4");
+    int failures = 0;
+    // Allocation 0 is the C++ runtime's reserve for exceptions, made before
+    // main; without it no exception can be thrown at all.
+    for (int budget = 1; budget < 1000; ++budget) {
+      scratch_dir dir;
+      dir.write("QUANTOMA.TXT", kOld);
+      run_options options{.cwd = dir.path(),
+                          .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM,
+                                  "QUANTOMAT_TEST_FAIL_MALLOC_AFTER=" + std::to_string(budget)}};
+      const run_result r = run_program(program_path(p.name), p.arguments("4"), options);
+      const std::string file = dir.read("QUANTOMA.TXT").value();
+      if (r.exit_status == 0) {
+        EXPECT_EQ(file, kOld + report) << p.name << ", " << budget << " allocations";
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(r.exit_status, kChannelFailureStatus) << p.name << ", " << budget << " allocations: " << r.err;
+      EXPECT_EQ(visible(r.err), visible(diagnostic("099"))) << p.name << ", " << budget << " allocations";
+      EXPECT_EQ(file, kOld) << p.name << ", " << budget << " allocations";
+      EXPECT_FALSE(dir.read(kJournal));
+    }
+    EXPECT_GT(failures, 0) << p.name << " never met a failing allocation";
+    std::printf("%s: out of memory at each of its %d allocations\n", p.name.c_str(), failures);
   }
 }
 

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Load on the web server: 64 clients at once for 10 seconds on each of three
+# addresses (the report bytes, the result page with its chart, the PDF), with
+# the requests per second, the 99th percentile latency, the errors and the
+# server's resident memory before and after.
+#
+#   bench/web_load.sh [QUANTOMAT] [SECONDS]   (default build/ci/quantomat/quantomat, 10)
+set -euo pipefail
+command -v wrk >/dev/null || { echo "web_load.sh needs wrk (apt-get install wrk)" >&2; exit 2; }
+program="${1:-build/ci/quantomat/quantomat}"
+seconds="${2:-10}"
+[ -x "$program" ] || { echo "no program at $program; build it first" >&2; exit 2; }
+
+log="$(mktemp)"
+"$program" serve --listen 127.0.0.1:0 2>"$log" &
+server=$!
+trap 'kill -TERM $server 2>/dev/null; wait $server 2>/dev/null; rm -f "$log"' EXIT
+for _ in $(seq 50); do grep -q 'http://' "$log" && break; sleep 0.1; done
+base="$(grep -o 'http://[0-9.:]*' "$log" | head -n 1)"
+[ -n "$base" ] || { echo "the server did not start:" >&2; cat "$log" >&2; exit 1; }
+rss() { awk '/^VmRSS/ { print $2 " kB" }' "/proc/$server/status"; }
+
+festgeld="titel1=Festgeld&titel2=Vorschlag&kapital=10.000%2C00&zinssatz=5%2C5&von=05.01.1996&bis=31.12.1997&verzinsung=J&zinsmethode=30%2F360"
+ratenplan="titel1=Sparplan&titel2=Vorschlag&einzahlung=100&start=03%2F1996&laufzeit=30&agio=5&zins=5+6%2C5+8"
+echo "server $base, cores $(nproc), resident memory at start: $(rss)"
+failed=0
+for target in "/festgeld.txt?$festgeld" "/ratenplan?$ratenplan" "/festgeld.pdf?$festgeld"; do
+  echo
+  echo "wrk -t4 -c64 -d${seconds}s --latency '$base${target%%\?*}?...'"
+  out="$(wrk -t4 -c64 -d"${seconds}s" --latency "$base$target")"
+  echo "$out" | grep -E 'requests in|Requests/sec|99%|Socket errors|Non-2xx' || true
+  echo "$out" | grep -qE 'Socket errors|Non-2xx' && failed=1
+  echo "resident memory after: $(rss)"
+done
+# Memory stays bounded: another round does not grow it by much.
+before="$(rss)"
+wrk -t4 -c64 -d"${seconds}s" "$base/festgeld.txt?$festgeld" >/dev/null
+echo
+echo "resident memory before and after one more round of the report bytes: $before, $(rss)"
+kill -TERM "$server"
+wait "$server" && echo "the server stopped cleanly" || { echo "the server's exit status: $?"; failed=1; }
+trap 'rm -f "$log"' EXIT
+exit "$failed"

@@ -1,0 +1,608 @@
+// The quantomat program end to end, as a child process: a person's figures
+// in, the module's report out.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/process.h"
+#include "tests/report_bytes.h"
+
+namespace quantomat {
+namespace {
+
+using namespace quantomat::testing;
+
+const std::string kQuantomat = QUANTOMAT_LAUNCHER;
+
+std::string padded(std::string title) {
+  title.resize(58, ' ');
+  return title;
+}
+
+// A title as the module gets it: code page 437 bytes padded to 58.
+std::string title437(std::string_view utf8) { return padded(cp437(utf8)); }
+
+// A person's figures for one report, with the option values by name.
+struct figures {
+  std::string report;
+  std::vector<std::pair<std::string, std::string>> options;  // "--von", "05.01.1996"
+
+  // The command line, with options changed or added ("" drops an option).
+  std::vector<std::string> arguments(const std::map<std::string, std::string>& changes = {},
+                                     std::vector<std::string> extra = {}) const {
+    std::vector<std::string> args = {report};
+    std::map<std::string, std::string> left = changes;
+    for (const auto& [option, value] : options) {
+      auto changed = left.find(option);
+      const bool is_changed = changed != left.end();
+      const std::string v = is_changed ? changed->second : value;
+      if (is_changed) left.erase(changed);
+      if (v.empty() && is_changed) continue;
+      append(args, option, v);
+    }
+    for (const auto& [option, value] : left) append(args, option, value);
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+ private:
+  static void append(std::vector<std::string>& args, const std::string& option,
+                     const std::string& value) {
+    args.push_back(option);
+    if (option == "--zins") {
+      // Three values, as a shell splits them.
+      std::size_t start = 0;
+      while (start <= value.size()) {
+        const std::size_t space = value.find(' ', start);
+        args.push_back(value.substr(start, space - start));
+        if (space == std::string::npos) break;
+        start = space + 1;
+      }
+    } else if (option != "--ohne-kapitalverzehr") {
+      args.push_back(value);
+    }
+  }
+};
+
+const figures kRatenplan = {"ratenplan",
+                            {{"--titel1", "Sparplan Familie Müller"},
+                             {"--titel2", "Vorschlag vom 21.12.2026"},
+                             {"--einzahlung", "100"},
+                             {"--start", "03/1996"},
+                             {"--laufzeit", "3"},
+                             {"--agio", "5"},
+                             {"--zins", "5 6,5 8"}}};
+const figures kEinmalplan = {"einmalplan",
+                             {{"--titel1", "Einmalanlage Familie Muster"},
+                              {"--einzahlung", "10.000"},
+                              {"--start", "01/1995"},
+                              {"--laufzeit", "7"},
+                              {"--agio", "5"},
+                              {"--zins", "5 6 7,5"}}};
+const figures kZielkapital = {"zielkapital",
+                              {{"--titel1", "Sparziel Endkapital"},
+                               {"--endkapital", "50.000"},
+                               {"--laufzeit", "15"},
+                               {"--rendite", "7,5"},
+                               {"--sparjahr", "2010"},
+                               {"--kapitalverzehr", "15"}}};
+const figures kZielrente = {"zielrente",
+                            {{"--titel1", "Sparziel Monatsrente"},
+                             {"--rente", "2.000"},
+                             {"--laufzeit", "25"},
+                             {"--rendite", "6,5"},
+                             {"--sparjahr", "2001"},
+                             {"--ohne-kapitalverzehr", ""}}};
+const figures kFestgeld = {"festgeld",
+                           {{"--titel1", "Festgeld Familie Muster"},
+                            {"--kapital", "10.000,00"},
+                            {"--zinssatz", "5,5"},
+                            {"--von", "05.01.1996"},
+                            {"--bis", "31.12.1997"},
+                            {"--verzinsung", "J"}}};
+
+const figures* const kAllFigures[] = {&kRatenplan, &kEinmalplan, &kZielkapital, &kZielrente,
+                                      &kFestgeld};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string diagnostic(std::string_view number) {
+  return "\r\nRun time error number: " + std::string(number) + " \r\n";
+}
+
+constexpr std::string_view kOldBytes = "an earlier report\r\f";
+
+TEST(QuantomatTest, ParameterListHoldsTheFiguresWorkedOutByHand) {
+  // Worked out with exact fractions: zielkapital r = ceil(E / (f s(n))),
+  // deposit ceil(E / q^n), pension floor(E q^m / (f s(m))); zielrente
+  // E = ceil(R f / i); festgeld 715 days (30/360), 550,00 for the year, then
+  // 10.550,00 * 5,5 % * 355 / 360 = 572,19.
+  struct list_case {
+    const figures* person;
+    std::vector<std::string> parameters;
+  };
+  const list_case cases[] = {
+      {&kRatenplan,
+       {title437("Sparplan Familie Müller"), "", title437("Vorschlag vom 21.12.2026"), "0100",
+        "03", "1996", "03", "0500", "0500", "0650", "0800", "4"}},
+      {&kEinmalplan,
+       {title437("Einmalanlage Familie Muster"), "", padded(""), "0010000", "01", "1995", "07",
+        "0500", "0500", "0600", "0750", "4"}},
+      {&kZielkapital,
+       {title437("Sparziel Endkapital"), "", padded(""), "0000453", "15", "0750", "J", "00050000",
+        "0000154", "00016899", "15", "2010", "2025", "4"}},
+      {&kZielrente,
+       {title437("Sparziel Monatsrente"), "", padded(""), "002000", "25", "0650", "N", "000382231",
+        "00000523", "000079175", "00", "2001", "2026", "4"}},
+      {&kFestgeld,
+       {title437("Festgeld Familie Muster"), "", padded(""), "000001000000", "1996", "01", "05",
+        "1997", "12", "31", "000000000000112219", "000000000001112219", "J", "0550", "00715",
+        "025", "00011", "001", "4"}},
+  };
+  for (const list_case& c : cases) {
+    scratch_dir dir;
+    const run_result r = run_program(kQuantomat, c.person->arguments({}, {"--parameter"}),
+                                     {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, 0) << c.person->report << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(lines_of(r.out), c.parameters) << c.person->report;
+    EXPECT_FALSE(dir.read("QUANTOMA.TXT")) << "--parameter writes no report";
+  }
+}
+
+TEST(QuantomatTest, ReportIsTheModuleProgramsOwnForThePrintedList) {
+  for (const figures* person : kAllFigures) {
+    const run_result listed =
+        run_program(kQuantomat, person->arguments({}, {"--parameter"}), {});
+    ASSERT_EQ(listed.exit_status, 0) << person->report << listed.err;
+    const std::vector<std::string> parameters = lines_of(listed.out);
+
+    scratch_dir launched, direct;
+    for (const std::string& old : {std::string(kOldBytes), std::string()}) {
+      launched.write("QUANTOMA.TXT", old);
+      direct.write("QUANTOMA.TXT", old);
+      const run_result by_launcher =
+          run_program(kQuantomat, person->arguments(), {.cwd = launched.path()});
+      EXPECT_EQ(by_launcher.exit_status, 0) << person->report << by_launcher.err;
+      EXPECT_EQ(by_launcher.out, "");
+      const run_result by_program =
+          run_program(program_path(person->report), parameters, {.cwd = direct.path()});
+      ASSERT_EQ(by_program.exit_status, 0) << person->report << by_program.err;
+      const std::string expected = direct.read("QUANTOMA.TXT").value();
+      ASSERT_GT(expected.size(), old.size() + 100);
+      EXPECT_TRUE(same_report(expected, launched.read("QUANTOMA.TXT").value()))
+          << person->report;
+    }
+  }
+}
+
+TEST(QuantomatTest, PrinterModesSendTheModulesPrinterBytes) {
+  for (const char* output : {"epson-doppeldruck", "epson-fett", "pcl"}) {
+    const std::vector<std::string> args = kFestgeld.arguments({{"--ausgabe", output}});
+    std::vector<std::string> list_args = args;
+    list_args.push_back("--parameter");
+    const run_result listed = run_program(kQuantomat, list_args, {});
+    ASSERT_EQ(listed.exit_status, 0) << listed.err;
+    scratch_dir launched, direct;
+    launched.write("lp", "");
+    direct.write("lp", "");
+    ASSERT_EQ(run_program(kQuantomat, args,
+                          {.cwd = launched.path(), .env = {"QUANTOMAT_LPT1=" + launched.file("lp")}})
+                  .exit_status,
+              0);
+    ASSERT_EQ(run_program(program_path("festgeld"), lines_of(listed.out),
+                          {.cwd = direct.path(), .env = {"QUANTOMAT_LPT1=" + direct.file("lp")}})
+                  .exit_status,
+              0);
+    EXPECT_NE(direct.read("lp").value().find('\x1b'), std::string::npos) << output;
+    EXPECT_TRUE(same_report(direct.read("lp").value(), launched.read("lp").value())) << output;
+    EXPECT_FALSE(launched.read("QUANTOMA.TXT"));
+  }
+}
+
+TEST(QuantomatTest, BadInputsAreNamedAndNothingIsWritten) {
+  struct bad_case {
+    const figures* person;
+    std::map<std::string, std::string> changes;
+    std::string message;  // standard error, without "quantomat REPORT: "
+  };
+  const std::string long_title(59, 'x');
+  const bad_case cases[] = {
+      {&kFestgeld, {{"--von", "30.02.1996"}},
+       "--von: \"30.02.1996\" is not a calendar date: February 1996 has 29 days"},
+      {&kFestgeld, {{"--bis", "29.02.1997"}},
+       "--bis: \"29.02.1997\" is not a calendar date: February 1997 has 28 days"},
+      {&kFestgeld, {{"--bis", "05.13.1997"}},
+       "--bis: \"05.13.1997\" has no month 13; months go from 01 to 12"},
+      {&kFestgeld, {{"--bis", "04.01.1996"}},
+       "--bis: \"04.01.1996\" is before the start date 05.01.1996; the end date must be on or "
+       "after the start date"},
+      {&kFestgeld, {{"--kapital", "10000.50"}},
+       "--kapital: \"10000.50\" has a \".\" that is not followed by three digits; use a comma "
+       "for decimals, as in 1,50 (a \".\" only between thousands, as in 10.000)"},
+      {&kRatenplan, {{"--einzahlung", "100,50"}},
+       "--einzahlung: \"100,50\" has decimals; this field takes whole DM, as in 100 or 100,00"},
+      {&kEinmalplan, {{"--einzahlung", "-100"}},
+       "--einzahlung: \"-100\" is negative; amounts go from 0 to 9.999.999"},
+      {&kFestgeld, {{"--zinssatz", "100"}},
+       "--zinssatz: \"100\" is 100 % or more; rates go from 0 to 99,99"},
+      {&kRatenplan, {{"--zins", "5 6,5"}},
+       "--zins: \"5 6,5\" gives 2 rates; give exactly three rates separated by spaces, as in "
+       "5,5 6,5 7,5"},
+      {&kRatenplan, {{"--titel1", long_title}},
+       "--titel1: \"" + std::string(40, 'x') +
+           "...\" has 59 characters; a title holds at most 58"},
+      {&kFestgeld, {{"--titel2", "Preis in €"}},
+       "--titel2: the character \"€\" (U+20AC) has no code page 437 byte; a title takes "
+       "letters, digits and signs of code page 437, such as ä, ö, ü and ß"},
+      {&kFestgeld, {{"--kapital", "10.000.000.000"}},
+       "--kapital: \"10.000.000.000\" does not fit its report field; the largest amount is "
+       "9.999.999.999,99"},
+      // floor(99 999 999 * 1,9999 / (12 + 6,5 * 0,9999)) = 10 810 649
+      {&kZielkapital, {{"--endkapital", "99.999.999"}, {"--rendite", "99,99"}, {"--kapitalverzehr", "1"}},
+       "--endkapital: the monthly pension comes to 10.810.649 DM, more than its report field "
+       "holds (at most 9.999.999 DM)"},
+      {&kFestgeld, {{"--ausgabe", "drucker"}},
+       "--ausgabe: \"drucker\" is not an output; give datei (QUANTOMA.TXT), epson-doppeldruck, "
+       "epson-fett or pcl (the printer)"},
+      {&kZielkapital, {{"--kapitalverzehr", ""}},
+       "--kapitalverzehr: give the drawdown years (1 to 99) or --ohne-kapitalverzehr"},
+      {&kFestgeld, {{"--von", ""}}, "--von: is missing; give a value such as 01.01.1996"},
+  };
+  for (const bad_case& c : cases) {
+    scratch_dir dir;
+    dir.write("lp", "");
+    const run_result r = run_program(kQuantomat, c.person->arguments(c.changes),
+                                     {.cwd = dir.path(), .env = {"QUANTOMAT_LPT1=" + dir.file("lp")}});
+    EXPECT_EQ(r.exit_status, 2) << c.message;
+    EXPECT_EQ(r.err, "quantomat " + c.person->report + ": " + c.message + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(dir.read("QUANTOMA.TXT")) << c.message;
+    EXPECT_EQ(dir.read("lp").value(), "") << c.message;
+  }
+}
+
+TEST(QuantomatTest, EveryFaultOfTheInputsGetsItsOwnLine) {
+  scratch_dir dir;
+  const run_result r = run_program(
+      kQuantomat, kFestgeld.arguments({{"--zinssatz", "5.555"}, {"--verzinsung", "X"}}),
+      {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.err,
+            "quantomat festgeld: --zinssatz: \"5.555\" has 3 decimals; a rate has at most 2, as "
+            "in 6,25\n"
+            "quantomat festgeld: --verzinsung: \"X\" is not a compounding; give J (yearly), M "
+            "(monthly), T (daily) or K (once at the end)\n");
+  EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+}
+
+TEST(QuantomatTest, UsageErrorsEndWithStatus2) {
+  const std::vector<std::string> cases[] = {
+      {"ratenplan", "--zins", "5", "6", "7", "8"},
+      {"zielkapital", "--kapitalverzehr", "15", "--ohne-kapitalverzehr"},
+      {"festgeld", "--unbekannt", "1"},
+      {"festgeld", "--pdf", "x.pdf", "--parameter"},
+      {"festgeld", "--pdf", "x.pdf", "--ausgabe", "pcl"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    scratch_dir dir;
+    const run_result r = run_program(kQuantomat, args, {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, 2) << args[1];
+    EXPECT_NE(r.err, "") << args[1];
+    EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+    EXPECT_FALSE(dir.read("x.pdf"));
+  }
+}
+
+TEST(QuantomatTest, NoteOnStandardErrorWhenThereIsNoSavingPhase) {
+  scratch_dir dir;
+  const run_result r =
+      run_program(kQuantomat, kZielkapital.arguments({{"--laufzeit", "0"}}), {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "quantomat zielkapital: note: With 0 years of saving there is no saving phase: the "
+            "monthly savings rate is 0 DM and the one-time deposit is the final capital "
+            "itself.\n");
+  EXPECT_TRUE(dir.read("QUANTOMA.TXT"));
+}
+
+TEST(QuantomatTest, HelpOfEachReportShowsAnExampleThatRuns) {
+  for (const figures* person : kAllFigures) {
+    const run_result help = run_program(kQuantomat, {person->report, "--help"}, {});
+    EXPECT_EQ(help.exit_status, 0);
+    const std::string marker = "Example:\n  quantomat " + person->report + " ";
+    const std::size_t at = help.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << help.out;
+    const std::size_t start = at + marker.size();
+    std::string line = help.out.substr(start, help.out.find('\n', start) - start);
+    std::vector<std::string> args = {person->report};
+    for (std::size_t from = 0; from <= line.size();) {
+      const std::size_t space = line.find(' ', from);
+      args.push_back(line.substr(from, space - from));
+      if (space == std::string::npos) break;
+      from = space + 1;
+    }
+    scratch_dir dir;
+    const run_result r = run_program(kQuantomat, args, {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, 0) << person->report << ": " << line << "\n" << r.err;
+    EXPECT_TRUE(dir.read("QUANTOMA.TXT")) << line;
+  }
+}
+
+TEST(QuantomatTest, ChannelFailureLeavesTheFileAndSaysWhatToDo) {
+  // A lock of another process.
+  {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+    const int fd = ::open(dir.file("QUANTOMA.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const run_result r = run_program(kQuantomat, kFestgeld.arguments(), {.cwd = dir.path()});
+    ::close(fd);
+    EXPECT_EQ(r.exit_status, 32);
+    EXPECT_EQ(visible(r.err),
+              visible(diagnostic("065") + "quantomat festgeld: " + dir.file("QUANTOMA.TXT") +
+                      " is locked by another program; wait until it has finished, then try "
+                      "again\n"));
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOldBytes);
+  }
+  // A folder in the file's place.
+  {
+    scratch_dir dir;
+    ASSERT_EQ(::mkdir(dir.file("QUANTOMA.TXT").c_str(), 0755), 0);
+    const run_result r = run_program(kQuantomat, kRatenplan.arguments(), {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, 32);
+    EXPECT_EQ(visible(r.err),
+              visible(diagnostic("065") + "quantomat ratenplan: " + dir.file("QUANTOMA.TXT") +
+                      " is a folder, not a file; rename it or run in another folder\n"));
+  }
+  // A printer that is not there, from the variable and by default.
+  {
+    scratch_dir dir;
+    const run_result r =
+        run_program(kQuantomat, kEinmalplan.arguments({{"--ausgabe", "pcl"}}),
+                    {.cwd = dir.path(), .env = {"QUANTOMAT_LPT1=" + dir.file("missing")}});
+    EXPECT_EQ(r.exit_status, 32);
+    EXPECT_EQ(visible(r.err),
+              visible(diagnostic("033") + "quantomat einmalplan: printer " + dir.file("missing") +
+                      " (from QUANTOMAT_LPT1) is missing or not ready; connect and switch on the "
+                      "printer, or set QUANTOMAT_LPT1 to the printer's path (default /dev/lp0)\n"));
+    EXPECT_FALSE(dir.read("missing"));
+    EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+  }
+  // A file that may grow no further: the report is cut back off.
+  {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+    const run_result r = run_program(kQuantomat, kRatenplan.arguments(),
+                                     {.cwd = dir.path(), .file_size_limit = 200});
+    EXPECT_EQ(r.exit_status, 32);
+    EXPECT_EQ(visible(r.err),
+              visible(diagnostic("007") + "quantomat ratenplan: no room for the report in " +
+                      dir.file("QUANTOMA.TXT") +
+                      " (disk full, quota or file size limit); free some space, then try again\n"));
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOldBytes);
+  }
+}
+
+// The CSV of a batch: the header and one row per person.
+const char kBatchCsv[] =
+    "titel1,einzahlung,start,laufzeit,agio,zins\n"
+    "Sparplan Anna,100,03/1996,3,5,5 6 7\n"
+    "\"Sparplan Bernd, Vorschlag 2\",250,01/2000,10,0,\"4,5 5,5 6,5\"\n"
+    "Sparplan Clara,800,12/1990,99,2,\"0 50 99,99\"\n";
+
+// The single runs of the rows of kBatchCsv, one after another.
+std::string single_runs() {
+  const std::vector<std::string> rows[] = {
+      {"ratenplan", "--titel1", "Sparplan Anna", "--einzahlung", "100", "--start", "03/1996",
+       "--laufzeit", "3", "--agio", "5", "--zins", "5", "6", "7"},
+      {"ratenplan", "--titel1", "Sparplan Bernd, Vorschlag 2", "--einzahlung", "250", "--start",
+       "01/2000", "--laufzeit", "10", "--agio", "0", "--zins", "4,5", "5,5", "6,5"},
+      {"ratenplan", "--titel1", "Sparplan Clara", "--einzahlung", "800", "--start", "12/1990",
+       "--laufzeit", "99", "--agio", "2", "--zins", "0", "50", "99,99"},
+  };
+  scratch_dir dir;
+  for (const std::vector<std::string>& row : rows) {
+    EXPECT_EQ(run_program(kQuantomat, row, {.cwd = dir.path()}).exit_status, 0);
+  }
+  return dir.read("QUANTOMA.TXT").value_or("");
+}
+
+TEST(QuantomatBatchTest, RowsAppendTheSingleRunsInOrder) {
+  const std::string expected = single_runs();
+  ASSERT_GT(expected.size(), 10000u);
+  scratch_dir dir;
+  dir.write("rows.csv", kBatchCsv);
+  dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+  const run_result r = run_program(kQuantomat, {"ratenplan", "--csv", "rows.csv"}, {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(same_report(std::string(kOldBytes) + expected, dir.read("QUANTOMA.TXT").value()));
+
+  // The same rows from standard input.
+  scratch_dir piped;
+  const run_result from_stdin =
+      run_program("/bin/sh", {"-c", "exec \"$0\" ratenplan --csv - < \"$1\"", kQuantomat,
+                              dir.file("rows.csv")},
+                  {.cwd = piped.path()});
+  EXPECT_EQ(from_stdin.exit_status, 0) << from_stdin.err;
+  EXPECT_TRUE(same_report(expected, piped.read("QUANTOMA.TXT").value_or("")));
+}
+
+TEST(QuantomatBatchTest, CommandLineGivesWhatNoColumnGives) {
+  scratch_dir dir;
+  dir.write("rows.csv",
+            "einzahlung,start,laufzeit,zins\n"
+            "100,03/1996,3,5 6 7\n");
+  const run_result r = run_program(
+      kQuantomat, {"ratenplan", "--csv", "rows.csv", "--titel2", "Vorschlag", "--parameter"},
+      {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out),
+            (std::vector<std::string>{padded(""), "", padded("Vorschlag"), "0100", "03", "1996",
+                                      "03", "0000", "0500", "0600", "0700", "4"}));
+  EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+}
+
+TEST(QuantomatBatchTest, BadRowIsNamedByFileAndLineAndNothingIsWritten) {
+  scratch_dir dir;
+  dir.write("rows.csv",
+            "einzahlung,start,laufzeit,zins\n"
+            "100,03/1996,3,5 6 7\n"
+            "\n"
+            "100,13/1996,3,5 6 7\n"
+            "100,03/1996,3,5 6\n");
+  const run_result r = run_program(kQuantomat, {"ratenplan", "--csv", "rows.csv"}, {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.err,
+            "rows.csv:4: start: \"13/1996\" has no month 13; months go from 01 to 12\n"
+            "rows.csv:5: zins: \"5 6\" gives 2 rates; give exactly three rates separated by "
+            "spaces, as in 5,5 6,5 7,5\n");
+  EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+}
+
+TEST(QuantomatBatchTest, ChannelFailureLeavesTheFileAsItWas) {
+  // Room for the first report but not for the batch: the write fails in the
+  // middle and the file is cut back.
+  const std::string first_report = [] {
+    scratch_dir dir;
+    run_program(kQuantomat,
+                {"ratenplan", "--titel1", "Sparplan Anna", "--einzahlung", "100", "--start",
+                 "03/1996", "--laufzeit", "3", "--agio", "5", "--zins", "5", "6", "7"},
+                {.cwd = dir.path()});
+    return dir.read("QUANTOMA.TXT").value_or("");
+  }();
+  ASSERT_FALSE(first_report.empty());
+  scratch_dir dir;
+  dir.write("rows.csv", kBatchCsv);
+  dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+  const run_result r =
+      run_program(kQuantomat, {"ratenplan", "--csv", "rows.csv"},
+                  {.cwd = dir.path(), .file_size_limit = kOldBytes.size() + first_report.size() + 100});
+  EXPECT_EQ(r.exit_status, 32);
+  EXPECT_EQ(visible(r.err),
+            visible(diagnostic("007") + "quantomat ratenplan: no room for the report in " +
+                    dir.file("QUANTOMA.TXT") +
+                    " (disk full, quota or file size limit); free some space, then try again; "
+                    "nothing of the batch was written\n"));
+  EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOldBytes);
+
+  // Locked by another process.
+  const int fd = ::open(dir.file("QUANTOMA.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const run_result locked =
+      run_program(kQuantomat, {"ratenplan", "--csv", "rows.csv"}, {.cwd = dir.path()});
+  ::close(fd);
+  EXPECT_EQ(locked.exit_status, 32);
+  EXPECT_EQ(locked.err.substr(0, diagnostic("065").size()), diagnostic("065"));
+  EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOldBytes);
+}
+
+TEST(QuantomatBatchTest, PrinterTakesTheReportsOneAfterAnother) {
+  scratch_dir dir;
+  dir.write("rows.csv", kBatchCsv);
+  dir.write("lp", "");
+  const run_result r = run_program(kQuantomat, {"ratenplan", "--csv", "rows.csv", "--ausgabe", "pcl"},
+                                   {.cwd = dir.path(), .env = {"QUANTOMAT_LPT1=" + dir.file("lp")}});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  const std::string printed = dir.read("lp").value();
+  std::size_t reports = 0;
+  for (std::size_t at = printed.find("\x1b(s3B"); at != std::string::npos;
+       at = printed.find("\x1b(s3B", at + 1)) {
+    ++reports;
+  }
+  EXPECT_GE(reports, 3u);
+  EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+}
+
+TEST(QuantomatBatchTest, SignalEndsAStuckPrinterBatchWith128PlusItsNumber) {
+  // Enough reports to fill a pipe: the printer, a FIFO nobody reads, stops
+  // taking bytes and the batch waits in its write.
+  std::string csv = "titel1,einzahlung,start,laufzeit,zins\n";
+  for (int row = 0; row < 20; ++row) csv += "Plan " + std::to_string(row) + ",100,01/1990,99,5 6 7\n";
+  scratch_dir dir;
+  dir.write("rows.csv", csv);
+  ASSERT_EQ(::mkfifo(dir.file("lp").c_str(), 0666), 0);
+  const int reader = ::open(dir.file("lp").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const std::string printer = "QUANTOMAT_LPT1=" + dir.file("lp");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::putenv(const_cast<char*>(printer.c_str()));
+    ::execl(kQuantomat.c_str(), kQuantomat.c_str(), "ratenplan", "--csv", "rows.csv", "--ausgabe",
+            "epson-fett", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Wait until the pipe holds several reports and takes no more, so the
+  // batch is stuck in its write.
+  int queued = 0;
+  int unchanged = 0;
+  for (int wait = 0; wait < 3000 && unchanged < 20; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int now = 0;
+    ::ioctl(reader, FIONREAD, &now);
+    unchanged = now == queued && now > 32768 ? unchanged + 1 : 0;
+    queued = now;
+  }
+  EXPECT_EQ(unchanged, 20) << "the batch never filled the printer's pipe";
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(reader);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+}
+
+TEST(QuantomatRenderTest, PdfIsDrawnAndNoReportIsWritten) {
+  scratch_dir dir;
+  // fontconfig keeps its caches to the end of the process; under the leak
+  // checker they are not the program's leaks.
+  dir.write("lsan.supp", "leak:libfontconfig.so\n");
+  const run_result r =
+      run_program(kQuantomat, kRatenplan.arguments({}, {"--pdf", "plan.pdf", "--png", "plan.png"}),
+                  {.cwd = dir.path(), .env = {"LSAN_OPTIONS=suppressions=" + dir.file("lsan.supp")}});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(dir.read("plan.pdf").value_or("").substr(0, 5), "%PDF-");
+  // The report and its chart: two pages, two images.
+  EXPECT_EQ(dir.read("plan-1.png").value_or("").substr(1, 3), "PNG");
+  EXPECT_EQ(dir.read("plan-2.png").value_or("").substr(1, 3), "PNG");
+  EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+}
+
+}  // namespace
+}  // namespace quantomat

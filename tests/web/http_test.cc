@@ -1,0 +1,563 @@
+// The web server over real sockets on the loopback address: the downloads,
+// the errors, hostile and slow clients, and the quantomat program's serve
+// command with its signals.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "launcher/launcher.h"
+#include "render/render.h"
+#include "tests/process.h"
+#include "tests/report_bytes.h"
+#include "tests/web/web_cases.h"
+#include "web/query.h"
+#include "web/web.h"
+
+namespace quantomat::web {
+namespace {
+
+using namespace std::chrono_literals;
+using steady = std::chrono::steady_clock;
+using testing::same_report;
+using testing::web_case;
+using testing::web_cases;
+
+#define SKIP_WITHOUT_LAUNCHER()                                                        \
+  if (launcher::all_reports().empty()) GTEST_SKIP() << "the launcher is not built yet"
+#define SKIP_WITHOUT_RENDERER()                                                        \
+  if (!render::format_named("pdf")) GTEST_SKIP() << "the renderer is not built yet"
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// A server on a free loopback port, serving on its own thread for one test.
+class running_server {
+ public:
+  explicit running_server(server_options options = small_limits()) : server_(with_any_port(options)) {
+    if (std::optional<std::string> fault = server_.bind()) ADD_FAILURE() << *fault;
+    thread_ = std::thread([this] { result_ = server_.run(); });
+  }
+  ~running_server() { stop(); }
+
+  // Stops and waits for run() to return.
+  void stop() {
+    if (!thread_.joinable()) return;
+    server_.stop();
+    thread_.join();
+    EXPECT_FALSE(result_) << *result_;
+  }
+
+  int port() const { return server_.port(); }
+
+  // Limits small enough that slow and idle clients run out within a test.
+  static server_options small_limits() {
+    server_options o;
+    o.workers = 8;
+    o.waiting = 8;
+    o.request_time = 1500ms;
+    o.idle_time = 1000ms;
+    return o;
+  }
+
+ private:
+  static server_options with_any_port(server_options o) {
+    o.host = "127.0.0.1";
+    o.port = 0;
+    return o;
+  }
+
+  server server_;
+  std::thread thread_;
+  std::optional<std::string> result_;
+};
+
+httplib::Result get(int port, const std::string& target) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(5, 0);
+  client.set_read_timeout(20, 0);
+  client.set_url_encode(false);  // the targets are sent as a browser sends them
+  return client.Get(target.c_str());
+}
+
+// A connected socket to the server, or -1.
+int connect_to(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Everything the server sends until it closes, or until the time is up.
+std::string read_until_closed(int fd, std::chrono::milliseconds at_most) {
+  std::string got;
+  const steady::time_point end = steady::now() + at_most;
+  while (steady::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// Sends the bytes as they are and returns what comes back before the close.
+std::string exchange(int port, std::string_view bytes, std::chrono::milliseconds at_most = 5000ms) {
+  const int fd = connect_to(port);
+  if (fd < 0) return "<no connection>";
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;  // the server may close on a request it refuses
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string got = read_until_closed(fd, at_most);
+  ::close(fd);
+  return got;
+}
+
+// The status of the first response in the bytes, or 0 for none.
+int status_of(std::string_view response) {
+  if (response.substr(0, 9) != "HTTP/1.1 " || response.size() < 12) return 0;
+  return std::stoi(std::string(response.substr(9, 3)));
+}
+
+void expect_serving(int port) {
+  const httplib::Result r = get(port, "/");
+  ASSERT_TRUE(r) << "the server stopped answering: " << httplib::to_string(r.error());
+  EXPECT_EQ(r->status, 200);
+}
+
+TEST(HttpTest, TextDownloadIsTheModuleReportWithItsHeaders) {
+  SKIP_WITHOUT_LAUNCHER();
+  running_server s;
+  for (const web_case& c : web_cases()) {
+    SCOPED_TRACE(c.name);
+    const httplib::Result r = get(s.port(), "/" + c.report + ".txt?" + c.query);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "text/plain; charset=IBM437");
+    EXPECT_EQ(r->get_header_value("Content-Disposition"), "attachment; filename=\"QUANTOMA.TXT\"");
+    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_TRUE(contains(r->get_header_value("Content-Security-Policy"), "default-src 'none'"));
+    EXPECT_TRUE(same_report(testing::module_bytes(c, '4'), r->body));
+  }
+}
+
+TEST(HttpTest, PdfReadsBackWithPdftotext) {
+  SKIP_WITHOUT_LAUNCHER();
+  SKIP_WITHOUT_RENDERER();
+  running_server s;
+  testing::scratch_dir dir;
+  struct pdf_case {
+    std::size_t index;            // into web_cases()
+    std::vector<std::string> texts;  // what the PDF must read back as
+  };
+  const pdf_case cases[] = {
+      {0, {"Sparplan", "Vorschlag", "3/1997", "1.170,88", "1.180,14", "1.189,40"}},
+      {5, {"Festgeld", "Vorschlag", "11.122,19"}},
+  };
+  for (const pdf_case& c : cases) {
+    const web_case& w = web_cases()[c.index];
+    SCOPED_TRACE(w.name);
+    const httplib::Result r = get(s.port(), "/" + w.report + ".pdf?" + w.query);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/pdf");
+    dir.write("report.pdf", r->body);
+    const testing::run_result text = testing::run_program(
+        "/usr/bin/pdftotext", {"-layout", dir.file("report.pdf"), "-"}, {.cwd = dir.path()});
+    ASSERT_EQ(text.exit_status, 0) << text.err;
+    for (const std::string& t : c.texts) EXPECT_TRUE(contains(text.out, t)) << t << "\n" << text.out;
+  }
+}
+
+TEST(HttpTest, BadValueGives400WithTheMessage) {
+  SKIP_WITHOUT_LAUNCHER();
+  running_server s;
+  const std::string query = "kapital=10.00&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
+  const httplib::Result page = get(s.port(), "/festgeld?" + query);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 400);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_TRUE(contains(page->body, "<div class=\"field invalid\"><label for=\"f-kapital\">"));
+  EXPECT_TRUE(contains(page->body, "use a comma for decimals"));
+  for (const char* ext : {".txt", ".pdf"}) {
+    const httplib::Result download = get(s.port(), std::string("/festgeld") + ext + "?" + query);
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->status, 400);
+    EXPECT_EQ(download->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_TRUE(contains(download->body, "kapital: ")) << download->body;
+    EXPECT_TRUE(contains(download->body, "use a comma for decimals")) << download->body;
+  }
+}
+
+TEST(HttpTest, UnknownPathsAre404) {
+  running_server s;
+  for (const char* target : {"/nix", "/festgeld.html", "/index.html", "/../../etc/passwd",
+                             "/%2e%2e/%2e%2e/etc/passwd", "/festgeld.txt/../../x", "/web/web.h"}) {
+    SCOPED_TRACE(target);
+    const std::string got =
+        exchange(s.port(), "GET " + std::string(target) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(status_of(got), 404) << got.substr(0, 200);
+    EXPECT_FALSE(contains(got, "root:"));
+  }
+}
+
+TEST(HttpTest, SameAddressGivesTheSameBytesWhileOthersAreServed) {
+  SKIP_WITHOUT_LAUNCHER();
+  running_server s;
+  std::vector<std::string> expected;
+  for (const web_case& c : web_cases()) expected.push_back(testing::module_bytes(c, '4'));
+  // Threads ask for every case in turns, with festgeld of other codes and
+  // bad values in between.
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 6; ++t) {
+    clients.emplace_back([&, t] {
+      httplib::Client client("127.0.0.1", s.port());
+      client.set_read_timeout(20, 0);
+      client.set_url_encode(false);
+      for (int round = 0; round < 4; ++round) {
+        for (std::size_t i = 0; i < web_cases().size(); ++i) {
+          const web_case& c = web_cases()[(i + static_cast<std::size_t>(t)) % web_cases().size()];
+          const httplib::Result r = client.Get(("/" + c.report + ".txt?" + c.query).c_str());
+          const std::size_t k = (i + static_cast<std::size_t>(t)) % web_cases().size();
+          if (!r || r->status != 200 || r->body != expected[k]) {
+            if (wrong++ < 3) ADD_FAILURE() << c.name << ": " << (r ? std::to_string(r->status) + r->body.substr(0, 200) : httplib::to_string(r.error()));
+          }
+          const char code = "JMTK"[(round + t) % 4];
+          const std::string other = std::string("/festgeld.txt?kapital=777&zinssatz=1&von=01.01.1990"
+                                                "&bis=02.02.1992&verzinsung=") + code;
+          const httplib::Result o = client.Get(other.c_str());
+          if (!o || o->status != 200) {
+            if (wrong++ < 3) ADD_FAILURE() << other << ": " << (o ? std::to_string(o->status) + o->body.substr(0, 200) : httplib::to_string(o.error()));
+          }
+          const httplib::Result bad = client.Get("/festgeld.txt?kapital=-5");
+          if (!bad || bad->status != 400) {
+            if (wrong++ < 3) ADD_FAILURE() << "bad: " << (bad ? std::to_string(bad->status) : httplib::to_string(bad.error()));
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& c : clients) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+struct hostile_case {
+  std::string name;
+  std::string request;
+  int status;  // expected status; 0: a closed connection is also right
+};
+
+TEST(HostileRequestTest, EachGets4xxOrAClosedConnectionAndTheServerGoesOn) {
+  running_server s;
+  const std::string end = "Host: x\r\nConnection: close\r\n\r\n";
+  const hostile_case cases[] = {
+      {"query over the limit", "GET /festgeld?titel1=" + std::string(5000, 'a') + " HTTP/1.1\r\n" + end, 414},
+      {"request line over the head limit",
+       "GET /festgeld?titel1=" + std::string(20000, 'a') + " HTTP/1.1\r\n" + end, 0},
+      {"one header over the limit", "GET / HTTP/1.1\r\nX-Big: " + std::string(20000, 'b') + "\r\n" + end, 0},
+      {"many headers over the limit", "GET / HTTP/1.1\r\n" + [] {
+         std::string h;
+         for (int i = 0; i < 3000; ++i) h += "X-H" + std::to_string(i) + ": v\r\n";
+         return h;
+       }() + end, 0},
+      {"bad percent-encoding", "GET /?kapital=%G1 HTTP/1.1\r\n" + end, 400},
+      {"invalid UTF-8", "GET /?titel1=%C3%28 HTTP/1.1\r\n" + end, 400},
+      {"raw invalid UTF-8", "GET /?titel1=\xC3\x28\xFF HTTP/1.1\r\n" + end, 400},
+      {"bad percent-encoding in the path", "GET /fest%geld HTTP/1.1\r\n" + end, 404},
+      {"path traversal", "GET /../../../../etc/passwd HTTP/1.1\r\n" + end, 404},
+      {"encoded traversal", "GET /..%2F..%2Fetc%2Fpasswd HTTP/1.1\r\n" + end, 404},
+      {"absolute form", "GET http://127.0.0.1/etc/passwd HTTP/1.1\r\n" + end, 0},
+      {"no request line", "\r\n\r\n", 0},
+      {"garbage", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + "\r\n\r\n", 0},
+      {"unknown method", "BREW /festgeld HTTP/1.1\r\n" + end, 0},
+      {"body on a post", "POST /festgeld HTTP/1.1\r\nContent-Length: 100000\r\n" + end + std::string(100000, 'x'), 0},
+  };
+  for (const hostile_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = exchange(s.port(), c.request);
+    const int status = status_of(got);
+    if (c.status != 0) {
+      EXPECT_EQ(status, c.status) << got.substr(0, 300);
+    } else {
+      EXPECT_TRUE(status == 0 || (status >= 400 && status < 500)) << got.substr(0, 300);
+    }
+    EXPECT_FALSE(contains(got, "root:"));
+    expect_serving(s.port());
+  }
+}
+
+TEST(HostileRequestTest, SlowClientsAreCutOffAndOthersServed) {
+  running_server s;
+  // Clients that send a byte of their headers every 100 ms and never end.
+  std::vector<int> slow;
+  for (int i = 0; i < 12; ++i) {
+    const int fd = connect_to(s.port());
+    ASSERT_GE(fd, 0);
+    ::send(fd, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  std::atomic<bool> served{false};
+  std::thread normal([&] {
+    std::this_thread::sleep_for(300ms);
+    const httplib::Result r = get(s.port(), "/");
+    served = r && r->status == 200;
+  });
+  // Each slow client is cut off within the request time (1,5 s) plus the
+  // time it waits for a worker; 12 s is far more than enough.
+  std::vector<bool> cut(slow.size(), false);
+  const steady::time_point end = steady::now() + 12s;
+  while (steady::now() < end) {
+    bool all = true;
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+      if (cut[i]) continue;
+      if (::send(slow[i], "X", 1, MSG_NOSIGNAL) <= 0) cut[i] = true;
+      pollfd p{slow[i], POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0) {
+        char b[512];
+        if (::recv(slow[i], b, sizeof b, MSG_DONTWAIT) <= 0) cut[i] = true;
+      }
+      all = all && cut[i];
+    }
+    if (all) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  normal.join();
+  for (std::size_t i = 0; i < slow.size(); ++i) {
+    EXPECT_TRUE(cut[i]) << "slow client " << i << " still connected";
+    ::close(slow[i]);
+  }
+  EXPECT_TRUE(served.load()) << "a normal request was not served beside the slow clients";
+  expect_serving(s.port());
+}
+
+TEST(HostileRequestTest, ManyIdleConnectionsNeitherBlockOthersNorStayOpen) {
+  server_options options = running_server::small_limits();
+  options.waiting = 256;
+  running_server s(options);
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = connect_to(s.port());
+    ASSERT_GE(fd, 0) << i;
+    idle.push_back(fd);
+  }
+  // Served while the idle ones are still open.
+  expect_serving(s.port());
+  // Every idle one is closed (or turned away with 503) in bounded time.
+  int open = 0;
+  for (const int fd : idle) {
+    const std::string got = read_until_closed(fd, 10000ms);
+    pollfd p{fd, POLLIN, 0};
+    char b;
+    const bool closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, &b, 1, MSG_DONTWAIT) <= 0;
+    if (!closed) ++open;
+    EXPECT_TRUE(got.empty() || status_of(got) == 503) << got.substr(0, 100);
+    ::close(fd);
+  }
+  EXPECT_EQ(open, 0);
+  expect_serving(s.port());
+}
+
+TEST(HostileRequestTest, ConnectionsBeyondTheQueueAreTurnedAwayWith503) {
+  running_server s;  // 8 workers, 8 waiting
+  std::vector<int> idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(connect_to(s.port()));
+  int busy = 0;
+  for (const int fd : idle) {
+    const std::string got = read_until_closed(fd, 10000ms);
+    if (status_of(got) == 503) ++busy;
+    ::close(fd);
+  }
+  EXPECT_GT(busy, 0);
+  expect_serving(s.port());
+}
+
+TEST(HostileRequestTest, StopEndsTheServerWithClientsStillConnected) {
+  auto s = std::make_unique<running_server>();
+  std::vector<int> fds;
+  for (int i = 0; i < 20; ++i) fds.push_back(connect_to(s->port()));
+  ::send(fds[0], "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
+  s->stop();  // returns: run() ended, every worker joined
+  for (const int fd : fds) ::close(fd);
+}
+
+// The quantomat program, started as a child with standard error in a pipe.
+class serve_process {
+ public:
+  explicit serve_process(const std::vector<std::string>& args) {
+    int err[2];
+    EXPECT_EQ(::pipe(err), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(err[1], 2);
+      ::close(err[0]);
+      ::close(err[1]);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      std::vector<char*> argv;
+      std::string program = QUANTOMAT_PROGRAM;
+      argv.push_back(program.data());
+      std::vector<std::string> copy = args;
+      for (std::string& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(err[1]);
+    err_ = err[0];
+  }
+  ~serve_process() {
+    if (pid_ > 0 && status_ < 0) {
+      ::kill(pid_, SIGKILL);
+      wait_for_exit(5s);
+    }
+    ::close(err_);
+  }
+
+  // Reads standard error until the line that names the address; the port.
+  int port() {
+    const steady::time_point end = steady::now() + 10s;
+    while (steady::now() < end) {
+      const std::size_t at = err_text_.find("http://127.0.0.1:");
+      if (at != std::string::npos && err_text_.find('/', at + 17) != std::string::npos) {
+        return std::stoi(err_text_.substr(at + 17));
+      }
+      if (!read_some(100ms)) break;
+    }
+    return -1;
+  }
+
+  // The exit status (128 + n for signal n), or -1 when it did not end in time.
+  int wait_for_exit(std::chrono::milliseconds at_most) {
+    const steady::time_point end = steady::now() + at_most;
+    while (status_ < 0 && steady::now() < end) {
+      int raw = 0;
+      const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
+      if (done == pid_) {
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      } else {
+        read_some(20ms);
+      }
+    }
+    while (read_some(0ms)) {
+    }
+    return status_;
+  }
+
+  void signal(int sig) { ::kill(pid_, sig); }
+  const std::string& err() const { return err_text_; }
+
+ private:
+  bool read_some(std::chrono::milliseconds wait) {
+    pollfd p{err_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return wait.count() > 0;
+    char b[1024];
+    const ssize_t n = ::read(err_, b, sizeof b);
+    if (n <= 0) return false;
+    err_text_.append(b, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int err_ = -1;
+  int status_ = -1;
+  std::string err_text_;
+};
+
+TEST(ServeCommandTest, ServesAndStopsCleanlyOnSigtermAndSigint) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    serve_process p({"serve", "--listen", "127.0.0.1:0"});
+    const int port = p.port();
+    ASSERT_GT(port, 0) << p.err();
+    expect_serving(port);
+    // An open idle connection does not hold the stop up.
+    const int idle = connect_to(port);
+    p.signal(sig);
+    EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+    ::close(idle);
+  }
+}
+
+TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
+  const testing::run_result help = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--help"}, {});
+  EXPECT_TRUE(contains(help.out, "127.0.0.1:8437")) << help.out;
+
+  for (const char* bad : {"8437", "127.0.0.1:", "127.0.0.1:99999", "127.0.0.1:80x", "::1:80"}) {
+    const testing::run_result r = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--listen", bad}, {});
+    EXPECT_EQ(r.exit_status, 2) << bad;
+    EXPECT_TRUE(contains(r.err, "expected HOST:PORT")) << r.err;
+  }
+  // A port that is taken.
+  running_server s;
+  const std::string taken = "127.0.0.1:" + std::to_string(s.port());
+  const testing::run_result r = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--listen", taken}, {});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_TRUE(contains(r.err, "cannot listen on " + taken)) << r.err;
+}
+
+// The command line of a report for the inputs of a query.
+std::vector<std::string> command_line(const web_case& c) {
+  std::vector<std::string> args = {c.report};
+  for (const auto& [name, value] : parse_target("/x?" + c.query).query) {
+    if (name == "kapitalverzehr" && value == "N") {
+      args.push_back("--ohne-kapitalverzehr");
+    } else if (name == "zins") {
+      args.push_back("--zins");
+      std::istringstream rates(value);
+      for (std::string rate; rates >> rate;) args.push_back(rate);
+    } else {
+      args.push_back("--" + name);
+      args.push_back(value);
+    }
+  }
+  return args;
+}
+
+TEST(ServeCommandTest, TextDownloadIsWhatTheCommandLineAppends) {
+  SKIP_WITHOUT_LAUNCHER();
+  const testing::run_result help = testing::run_program(QUANTOMAT_PROGRAM, {"--help"}, {});
+  if (!contains(help.out, "festgeld")) GTEST_SKIP() << "the report commands are not built yet";
+  running_server s;
+  for (const web_case& c : web_cases()) {
+    SCOPED_TRACE(c.name);
+    testing::scratch_dir dir;
+    const testing::run_result r = testing::run_program(QUANTOMAT_PROGRAM, command_line(c), {.cwd = dir.path()});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const std::optional<std::string> appended = dir.read("QUANTOMA.TXT");
+    ASSERT_TRUE(appended);
+    const httplib::Result download = get(s.port(), "/" + c.report + ".txt?" + c.query);
+    ASSERT_TRUE(download);
+    EXPECT_TRUE(same_report(*appended, download->body));
+  }
+}
+
+}  // namespace
+}  // namespace quantomat::web

@@ -1,0 +1,268 @@
+// The pages as a function of the request, without sockets.
+#include "web/pages.h"
+
+#include <gtest/gtest.h>
+
+#include "launcher/launcher.h"
+#include "render/render.h"
+#include "tests/report_bytes.h"
+#include "tests/web/web_cases.h"
+#include "web/query.h"
+
+namespace quantomat::web {
+namespace {
+
+using testing::same_report;
+using testing::web_case;
+using testing::web_cases;
+
+#define SKIP_WITHOUT_LAUNCHER()                                                        \
+  if (launcher::all_reports().empty()) GTEST_SKIP() << "the launcher is not built yet"
+#define SKIP_WITHOUT_RENDERER()                                                        \
+  if (!render::format_named("pdf")) GTEST_SKIP() << "the renderer is not built yet"
+
+std::string header(const response& r, std::string_view name) {
+  for (const auto& [n, v] : r.headers) {
+    if (n == name) return v;
+  }
+  return {};
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The markup of a form field, from its opening div to the next one.
+std::string field_of(const std::string& page, std::string_view name) {
+  const std::size_t at = page.find("<label for=\"f-" + std::string(name) + "\"");
+  if (at == std::string::npos) return {};
+  const std::size_t start = page.rfind("<div class=\"field", at);
+  const std::size_t end = page.find("</div>", at);
+  return page.substr(start, end - start);
+}
+
+// The decoded inputs of a query, as the launcher takes them.
+launcher::inputs inputs_of(std::string_view query) {
+  launcher::inputs in;
+  for (auto& [name, value] : parse_target("/x?" + std::string(query)).query) in[name] = value;
+  return in;
+}
+
+TEST(PagesTest, IndexLinksTheFiveReports) {
+  SKIP_WITHOUT_LAUNCHER();
+  const response r = respond("GET", "/");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.content_type, "text/html; charset=utf-8");
+  for (const char* name : {"ratenplan", "einmalplan", "zielkapital", "zielrente", "festgeld"}) {
+    EXPECT_TRUE(contains(r.body, "<a href=\"/" + std::string(name) + "\">")) << name;
+  }
+  EXPECT_TRUE(contains(r.body, "name=\"viewport\""));
+  EXPECT_TRUE(contains(r.body, "@media print"));
+}
+
+TEST(PagesTest, EachFormHasTheGermanLabelOfEachInput) {
+  SKIP_WITHOUT_LAUNCHER();
+  for (const launcher::report_kind report : launcher::all_reports()) {
+    const std::string name(launcher::name_of(report));
+    SCOPED_TRACE(name);
+    const response r = respond("GET", "/" + name);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(contains(r.body, "<form method=\"get\" action=\"/" + name + "\">"));
+    EXPECT_FALSE(contains(r.body, "class=\"message\"")) << "an empty form shows no message";
+    for (const launcher::option_info& o : launcher::options_of(report)) {
+      if (o.name == "ausgabe") continue;
+      const std::string field = field_of(r.body, o.name);
+      EXPECT_TRUE(contains(field, ">" + escape_html(o.label) + "</label>")) << o.name;
+      EXPECT_TRUE(contains(field, "name=\"" + std::string(o.name) + "\"")) << o.name;
+    }
+  }
+  const response goal = respond("GET", "/zielkapital");
+  EXPECT_TRUE(contains(field_of(goal.body, "kapitalverzehr"),
+                       "<option value=\"N\" selected>ohne Kapitalverzehr</option>"));
+}
+
+TEST(PagesTest, TextDownloadIsWhatTheModuleWritesForTheFigures) {
+  SKIP_WITHOUT_LAUNCHER();
+  for (const web_case& c : web_cases()) {
+    SCOPED_TRACE(c.name);
+    const response r = respond("GET", "/" + c.report + ".txt?" + c.query);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.content_type, "text/plain; charset=IBM437");
+    EXPECT_EQ(header(r, "Content-Disposition"), "attachment; filename=\"QUANTOMA.TXT\"");
+    EXPECT_TRUE(same_report(testing::module_bytes(c, '4'), r.body));
+
+    // The same bytes as the launcher builds from the same inputs.
+    const launcher::preparation p =
+        launcher::prepare(*launcher::report_named(c.report), inputs_of(c.query));
+    ASSERT_TRUE(p.report);
+    const launcher::built_report built =
+        launcher::build(launcher::with_mode(*p.report, report_mode::report_file));
+    EXPECT_TRUE(same_report(built.bytes, r.body));
+  }
+}
+
+TEST(PagesTest, ResultPageShowsTheReportWithEmphasisAndLinksItsDownloads) {
+  SKIP_WITHOUT_LAUNCHER();
+  for (const web_case& c : web_cases()) {
+    SCOPED_TRACE(c.name);
+    const response r = respond("GET", "/" + c.report + "?" + c.query);
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string fragment =
+        render::html_fragment(render::read_report(testing::module_bytes(c, '2')));
+    EXPECT_TRUE(contains(r.body, fragment));
+    // The links carry the same inputs: following them gives the same report.
+    for (const std::string ext : {".txt", ".pdf"}) {
+      const std::string href = "href=\"/" + c.report + ext + "?";
+      const std::size_t at = r.body.find(href);
+      ASSERT_NE(at, std::string::npos) << ext;
+      std::string link = r.body.substr(at + 6, r.body.find('"', at + 6) - at - 6);
+      for (std::size_t amp; (amp = link.find("&amp;")) != std::string::npos;) link.replace(amp, 5, "&");
+      if (ext == ".txt") {
+        EXPECT_TRUE(same_report(testing::module_bytes(c, '4'), respond("GET", link).body));
+      }
+    }
+  }
+}
+
+TEST(PagesTest, PdfDownloadIsAPdf) {
+  SKIP_WITHOUT_LAUNCHER();
+  SKIP_WITHOUT_RENDERER();
+  const web_case& c = web_cases().front();
+  const response r = respond("GET", "/" + c.report + ".pdf?" + c.query);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.content_type, "application/pdf");
+  EXPECT_EQ(r.body.substr(0, 5), "%PDF-");
+  EXPECT_EQ(header(r, "Content-Disposition"), "attachment; filename=\"ratenplan.pdf\"");
+}
+
+struct bad_case {
+  std::string_view report;
+  std::string_view query;
+  std::string_view field;     // where the message stands
+  std::string_view expected;  // a part of the message
+};
+
+TEST(PagesTest, BadValueGives400WithItsMessageAtItsField) {
+  SKIP_WITHOUT_LAUNCHER();
+  const bad_case cases[] = {
+      // The launcher's own wording for a dot that is no group of three.
+      {"festgeld", "kapital=10.00&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J", "kapital",
+       "use a comma for decimals"},
+      {"festgeld", "kapital=1000&zinssatz=5&von=31.02.2000&bis=01.01.2001&verzinsung=J", "von", ""},
+      {"ratenplan", "einzahlung=100&start=03%2F1996&laufzeit=3&agio=5&zins=5+6", "zins", ""},
+      {"zielkapital", "endkapital=50000&laufzeit=10&rendite=6&sparjahr=2000&kapitalverzehr=150",
+       "kapitalverzehr", ""},
+      {"festgeld", "titel1=Preis+in+%E2%82%AC&kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001"
+                   "&verzinsung=J", "titel1", "€"},
+      // Faults of the address itself, at their field.
+      {"festgeld", "kapital=%zz&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J", "kapital",
+       "percent-encoding"},
+      {"festgeld", "kapital=1%FF&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J", "kapital",
+       "UTF-8"},
+      {"festgeld", "titel1=a%1B%45b&kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001"
+                   "&verzinsung=J", "titel1", "control character"},
+      {"festgeld", "kapital=1000&kapital=2000&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J",
+       "kapital", "more than once"},
+  };
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(std::string(c.report) + "?" + std::string(c.query));
+    const response page = respond("GET", "/" + std::string(c.report) + "?" + std::string(c.query));
+    EXPECT_EQ(page.status, 400);
+    const std::string field = field_of(page.body, c.field);
+    EXPECT_TRUE(contains(field, "class=\"field invalid\"")) << field;
+    EXPECT_TRUE(contains(field, "<p class=\"message\" id=\"m-" + std::string(c.field) + "\">"))
+        << field;
+    EXPECT_TRUE(contains(field, escape_html(c.expected))) << field;
+    EXPECT_FALSE(contains(page.body, "class=\"result\"")) << "no report for a bad value";
+
+    for (const char* ext : {".txt", ".pdf"}) {
+      const response download =
+          respond("GET", "/" + std::string(c.report) + ext + "?" + std::string(c.query));
+      EXPECT_EQ(download.status, 400) << ext;
+      EXPECT_EQ(download.content_type, "text/plain; charset=utf-8");
+      EXPECT_TRUE(contains(download.body, std::string(c.field) + ": ")) << download.body;
+      EXPECT_TRUE(contains(download.body, c.expected)) << download.body;
+    }
+  }
+}
+
+TEST(PagesTest, LauncherMessagesStandAtTheirFieldsAsTheLauncherWordsThem) {
+  SKIP_WITHOUT_LAUNCHER();
+  const std::string query = "kapital=abc&zinssatz=120&von=01.01.2000&bis=01.01.1999&verzinsung=X";
+  const launcher::preparation p =
+      launcher::prepare(launcher::report_kind::festgeld, inputs_of(query));
+  ASSERT_FALSE(p.errors.empty());
+  const response page = respond("GET", "/festgeld?" + query);
+  EXPECT_EQ(page.status, 400);
+  for (const launcher::input_error& e : p.errors) {
+    SCOPED_TRACE(e.option + ": " + e.message);
+    const std::string at = e.option.empty() ? page.body : field_of(page.body, e.option);
+    EXPECT_TRUE(contains(at, escape_html(e.message)));
+  }
+}
+
+TEST(PagesTest, ValuesAreKeptAfterASubmitAndEscaped) {
+  SKIP_WITHOUT_LAUNCHER();
+  const response page = respond(
+      "GET", "/festgeld?titel1=%3Cscript%3Ealert(1)%3C%2Fscript%3E%22&titel2=A%26B&kapital=x"
+             "&zinssatz=5%2C5&von=01.01.2000&bis=01.01.2001&verzinsung=M&zinsmethode=act%2F360");
+  EXPECT_EQ(page.status, 400);
+  EXPECT_FALSE(contains(page.body, "<script"));
+  EXPECT_TRUE(contains(field_of(page.body, "titel1"),
+                       "value=\"&lt;script&gt;alert(1)&lt;/script&gt;&quot;\""));
+  EXPECT_TRUE(contains(field_of(page.body, "titel2"), "value=\"A&amp;B\""));
+  EXPECT_TRUE(contains(field_of(page.body, "kapital"), "value=\"x\""));
+  EXPECT_TRUE(contains(field_of(page.body, "zinssatz"), "value=\"5,5\""));
+  EXPECT_TRUE(contains(field_of(page.body, "verzinsung"), "<option value=\"M\" selected>"));
+  EXPECT_TRUE(contains(field_of(page.body, "zinsmethode"), "<option value=\"act/360\" selected>"));
+}
+
+TEST(PagesTest, NoStateFromOneRequestToTheNext) {
+  SKIP_WITHOUT_LAUNCHER();
+  // Each code of festgeld between two requests of every case.
+  for (const web_case& c : web_cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string address = "/" + c.report + ".txt?" + c.query;
+    const std::string first = respond("GET", address).body;
+    for (const char* code : {"T", "K", "M", "J"}) {
+      const response other = respond(
+          "GET", std::string("/festgeld.txt?kapital=777&zinssatz=1&von=01.01.1990&bis=02.02.1992"
+                             "&verzinsung=") + code);
+      EXPECT_EQ(other.status, 200) << code;
+      EXPECT_TRUE(same_report(first, respond("GET", address).body)) << code;
+      const response bad = respond("GET", "/festgeld.txt?kapital=-1&verzinsung=" + std::string(code));
+      EXPECT_EQ(bad.status, 400);
+      EXPECT_TRUE(same_report(first, respond("GET", address).body)) << code;
+    }
+  }
+}
+
+TEST(PagesTest, UnknownInputIsNamed) {
+  SKIP_WITHOUT_LAUNCHER();
+  const response page = respond("GET", "/festgeld?kapitall=1000");
+  EXPECT_EQ(page.status, 400);
+  EXPECT_TRUE(contains(page.body, "unknown input &quot;kapitall&quot;"));
+  const response download = respond("GET", "/festgeld.txt?kapitall=1000");
+  EXPECT_EQ(download.status, 400);
+  EXPECT_TRUE(contains(download.body, "unknown input \"kapitall\""));
+}
+
+TEST(PagesTest, OtherPathsAre404AndOtherMethods405) {
+  for (const char* path :
+       {"/nix", "/festgeld.html", "/festgeld/", "/festgeld.txt/x", "/FESTGELD", "//festgeld",
+        "/../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/..%2f..%2fetc%2fpasswd", "/festgeld%00.txt",
+        "/index.html", "/favicon.ico", "/%FF"}) {
+    SCOPED_TRACE(path);
+    const response r = respond("GET", path);
+    EXPECT_EQ(r.status, 404);
+    EXPECT_FALSE(contains(r.body, "root:")) << "no file is read";
+  }
+  for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS"}) {
+    const response r = respond(method, "/festgeld");
+    EXPECT_EQ(r.status, 405) << method;
+    EXPECT_EQ(header(r, "Allow"), "GET, HEAD");
+  }
+}
+
+}  // namespace
+}  // namespace quantomat::web

@@ -1,0 +1,93 @@
+#include "tests/web/web_cases.h"
+
+#include <span>
+
+#include "frame/channel.h"
+#include "modules/einmalplan/einmalplan.h"
+#include "modules/festgeld/festgeld.h"
+#include "modules/ratenplan/ratenplan.h"
+#include "modules/sparziel/sparziel.h"
+
+namespace quantomat::testing {
+
+std::string title(std::string_view text) {
+  std::string t(text);
+  t.resize(58, ' ');
+  return t;
+}
+
+const std::vector<web_case>& web_cases() {
+  // Figures by python3 with fractions from the rules of each report, for
+  // example festgeld 10.000 DM at 5,5 % from 05.01.1996 to 31.12.1997 on
+  // 30/360: T = 360 + 330 + 25 = 715 days, one year 10.550,00, then 355
+  // days rnd(10550 * 5,5 * 355 / 36000) = 572,19: 11.122,19.
+  static const std::vector<web_case> cases = {
+      {"ratenplan of the manual page", "ratenplan",
+       "titel1=Sparplan&titel2=Vorschlag&einzahlung=100&start=03%2F1996&laufzeit=3&agio=5"
+       "&zins=5+6%2C5+8",
+       {title("Sparplan"), "", title("Vorschlag"), "0100", "03", "1996", "03", "0500", "0500",
+        "0650", "0800"}},
+      {"einmalplan with group dots and no premium", "einmalplan",
+       "titel1=Anlage&titel2=&einzahlung=10.000&start=01%2F1995&laufzeit=1&agio=0"
+       "&zins=5+6+7%2C5",
+       {title("Anlage"), "", title(""), "0010000", "01", "1995", "01", "0000", "0500", "0600",
+        "0750"}},
+      {"zielkapital with drawdown", "zielkapital",
+       "titel1=Sparziel&titel2=Vorschlag&endkapital=50.000&laufzeit=10&rendite=6&sparjahr=2000"
+       "&kapitalverzehr=15",
+       // r = ceil(50000 / (12,39 * s(10))) = 307, deposit ceil(50000 / 1,06^10) = 27920,
+       // pension floor(50000 * 1,06^15 / (12,39 * s(15))) = 415.
+       {title("Sparziel"), "", title("Vorschlag"), "0000415", "10", "0600", "J", "00050000",
+        "0000307", "00027920", "15", "2000", "2010"}},
+      {"zielrente without drawdown", "zielrente",
+       "titel1=Rente&titel2=&rente=1.000&laufzeit=20&rendite=5&sparjahr=2001&kapitalverzehr=N",
+       // E = ceil(1000 * 12,325 / 0,05) = 246500, r = 605, deposit 92904.
+       {title("Rente"), "", title(""), "001000", "20", "0500", "N", "000246500", "00000605",
+        "000092904", "00", "2001", "2021"}},
+      {"zielrente with drawdown", "zielrente",
+       "titel1=Rente&titel2=mit+Verzehr&rente=1500&laufzeit=15&rendite=7%2C5&sparjahr=1998"
+       "&kapitalverzehr=20",
+       // E = ceil(1500 * f * s(20) / q^20) = 190956, r = 586, deposit 64537.
+       {title("Rente"), "", title("mit Verzehr"), "001500", "15", "0750", "J", "000190956",
+        "00000586", "000064537", "20", "1998", "2013"}},
+      {"festgeld yearly on 30/360", "festgeld",
+       "titel1=Festgeld&titel2=Vorschlag&kapital=10.000%2C00&zinssatz=5%2C5&von=05.01.1996"
+       "&bis=31.12.1997&verzinsung=J&zinsmethode=30%2F360",
+       {title("Festgeld"), "", title("Vorschlag"), "000001000000", "1996", "01", "05", "1997", "12",
+        "31", "000000000000112219", "000000000001112219", "J", "0550", "00715", "025", "00011",
+        "001"}},
+      {"festgeld once at the end on act/365", "festgeld",
+       "titel1=&titel2=&kapital=5000&zinssatz=3&von=01.03.2000&bis=01.03.2001&verzinsung=K"
+       "&zinsmethode=act%2F365",
+       // 365 days, 5000 * 3 * 365 / 36500 = 150,00; one year, no months, no days.
+       {title(""), "", title(""), "000000500000", "2000", "03", "01", "2001", "03", "01",
+        "000000000000015000", "000000000000515000", "K", "0300", "00365", "000", "00000", "001"}},
+      {"festgeld monthly on act/360", "festgeld",
+       "titel1=Monatlich&titel2=&kapital=1.000&zinssatz=12&von=15.01.2001&bis=20.03.2001"
+       "&verzinsung=M&zinsmethode=act%2F360",
+       // 64 days: two months 1010,00 and 1020,10, then 5 days
+       // rnd(1020,10 * 12 * 5 / 36000) = 1,70: 1021,80.
+       {title("Monatlich"), "", title(""), "000000100000", "2001", "01", "15", "2001", "03", "20",
+        "000000000000002180", "000000000000102180", "M", "1200", "00064", "005", "00002",
+        "000"}},
+  };
+  return cases;
+}
+
+std::string module_bytes(const web_case& c, char mode) {
+  std::vector<std::string> list = c.parameters;
+  list.emplace_back(1, mode);
+  const std::vector<std::string_view> views(list.begin(), list.end());
+  const std::span<const std::string_view> p(views);
+  memory_target target;
+  report_outcome outcome = report_outcome::rejected(0);
+  if (c.report == "ratenplan") outcome = ratenplan::run_report(p, target);
+  if (c.report == "einmalplan") outcome = einmalplan::run_report(p, target);
+  if (c.report == "zielkapital") outcome = sparziel::run_report(sparziel::zielkapital, p, target);
+  if (c.report == "zielrente") outcome = sparziel::run_report(sparziel::zielrente, p, target);
+  if (c.report == "festgeld") outcome = festgeld::run_report(p, target);
+  if (outcome.what != report_outcome::kind::completed) return "module refused: " + outcome.fault;
+  return mode == '4' ? target.file : target.printer;
+}
+
+}  // namespace quantomat::testing

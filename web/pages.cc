@@ -1,0 +1,393 @@
+#include "web/pages.h"
+
+#include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "launcher/launcher.h"
+#include "render/render.h"
+#include "web/query.h"
+
+namespace quantomat::web {
+namespace {
+
+using launcher::report_kind;
+
+// What a person reads about a report on the index and above its form.
+struct report_text {
+  std::string_view title;
+  std::string_view summary;
+};
+
+report_text text_of(report_kind report) {
+  switch (report) {
+    case report_kind::ratenplan:
+      return {"Zinsberechnung für regelmäßige Zahlungen",
+              "Eine monatliche Zahlung, Jahr für Jahr verzinst, zu drei Zinssätzen."};
+    case report_kind::einmalplan:
+      return {"Zinsberechnung für eine Einmalanlage",
+              "Ein einmal angelegter Betrag, Jahr für Jahr verzinst, zu drei Zinssätzen."};
+    case report_kind::zielkapital:
+      return {"Ein bestimmtes Endkapital erreichen",
+              "Die Sparrate, die Einmalanlage und die Rente für ein gewünschtes Endkapital."};
+    case report_kind::zielrente:
+      return {"Eine bestimmte Monatsrente erreichen",
+              "Das Endkapital, die Sparrate und die Einmalanlage für eine gewünschte Rente."};
+    case report_kind::festgeld:
+      return {"Zinsen nach Tagen",
+              "Die Zinsen auf ein Kapital zwischen zwei Tagen, nach Zinsmethode und Verzinsung."};
+  }
+  return {};
+}
+
+constexpr std::string_view kStyle = R"css(
+:root { color-scheme: light; --rand: #c9ced6; --akzent: #1f4e8c; --fehler: #a4161a; }
+* { box-sizing: border-box; }
+body { margin: 0; font: 16px/1.45 "DejaVu Sans", system-ui, sans-serif; color: #1b1e23; background: #f6f7f9; }
+header { background: var(--akzent); padding: .6rem 1rem; }
+header a { color: #fff; font-weight: bold; letter-spacing: .08em; text-decoration: none; }
+main { max-width: 62rem; margin: 0 auto; padding: 1rem; }
+h1 { font-size: 1.35rem; margin: .4rem 0 .2rem; }
+p.summary { margin: 0 0 1rem; color: #444; }
+ul.reports { list-style: none; padding: 0; margin: 0; display: grid; gap: .7rem; }
+ul.reports li { background: #fff; border: 1px solid var(--rand); border-radius: .4rem; padding: .7rem .9rem; }
+ul.reports a { font-weight: bold; color: var(--akzent); }
+form { background: #fff; border: 1px solid var(--rand); border-radius: .4rem; padding: .9rem; }
+.fields { display: grid; grid-template-columns: repeat(auto-fill, minmax(15rem, 1fr)); gap: .8rem 1rem; }
+.field label { display: block; font-weight: bold; font-size: .92rem; margin-bottom: .2rem; }
+.field input, .field select { width: 100%; font: inherit; padding: .35rem .45rem; border: 1px solid #8a929e; border-radius: .25rem; background: #fff; }
+.field.invalid input, .field.invalid select { border: 2px solid var(--fehler); }
+.field .hint { font-size: .8rem; color: #555; margin: .15rem 0 0; }
+.message { color: var(--fehler); font-weight: bold; font-size: .88rem; margin: .2rem 0 0; }
+.messages { color: var(--fehler); font-weight: bold; margin: 0 0 .8rem; padding-left: 1.1rem; }
+button { margin-top: 1rem; font: inherit; font-weight: bold; padding: .45rem 1.3rem; color: #fff; background: var(--akzent); border: 0; border-radius: .25rem; }
+.result { margin-top: 1.2rem; }
+.notes { background: #fff8db; border: 1px solid #e6d27a; border-radius: .3rem; padding: .5rem .8rem; }
+.downloads { display: flex; flex-wrap: wrap; gap: .6rem 1.2rem; margin: .6rem 0; }
+.downloads a { color: var(--akzent); font-weight: bold; }
+.report pre, .result pre { background: #fff; border: 1px solid var(--rand); padding: .6rem; overflow-x: auto;
+  font: min(0.92rem, 1.95vw)/1.25 "DejaVu Sans Mono", monospace; }
+.result svg { max-width: 100%; height: auto; background: #fff; border: 1px solid var(--rand); }
+@media (max-width: 30rem) { main { padding: .6rem; } .fields { grid-template-columns: 1fr; } }
+@media print {
+  body { background: #fff; }
+  header, form, .downloads { display: none; }
+  main { max-width: none; padding: 0; }
+  .result pre { border: 0; padding: 0; font-size: 9pt; overflow: visible; break-after: page; }
+  .result svg { border: 0; }
+}
+)css";
+
+std::string page(std::string_view title, std::string_view body) {
+  std::string out;
+  out.reserve(body.size() + kStyle.size() + 512);
+  out += "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  out += escape_html(title);
+  out += "</title>\n<style>";
+  out += kStyle;
+  out += "</style>\n</head>\n<body>\n<header><a href=\"/\">QUANTOMAT</a></header>\n<main>\n";
+  out += body;
+  out += "</main>\n</body>\n</html>\n";
+  return out;
+}
+
+response html(int status, std::string body) {
+  return {status, "text/html; charset=utf-8", std::move(body), {}, {}};
+}
+
+response text(int status, std::string body) {
+  return {status, "text/plain; charset=utf-8", std::move(body), {}, {}};
+}
+
+response fault(std::string log) {
+  response r = text(500, "Serverfehler: der Bericht konnte nicht erstellt werden.\n");
+  r.fault = std::move(log);
+  return r;
+}
+
+response not_found(std::string_view path) {
+  return html(404, page("Nicht gefunden",
+                        "<h1>Nicht gefunden</h1>\n<p>Diese Seite gibt es nicht: <code>" +
+                            escape_html(path) +
+                            "</code></p>\n<p><a href=\"/\">Zur Übersicht der Berichte</a></p>\n"));
+}
+
+response index_page() {
+  std::string body =
+      "<h1>Berichte</h1>\n<p class=\"summary\">Zinsen und Sparpläne aus Ihren eigenen Zahlen, "
+      "als Bericht, als Textdatei und als PDF.</p>\n<ul class=\"reports\">\n";
+  for (const report_kind report : launcher::all_reports()) {
+    const report_text t = text_of(report);
+    const std::string name(launcher::name_of(report));
+    body += "<li><a href=\"/" + name + "\">" + escape_html(t.title) + "</a><br>" +
+            escape_html(t.summary) + "</li>\n";
+  }
+  body += "</ul>\n";
+  return html(200, page("QUANTOMAT", body));
+}
+
+// A select for the inputs that take one of a few codes, by option name.
+struct choice {
+  std::string_view value;
+  std::string_view label;
+};
+std::vector<choice> choices_of(std::string_view option) {
+  if (option == "verzinsung") {
+    return {{"J", "jährlich"}, {"M", "monatlich"}, {"T", "täglich"},
+            {"K", "einmalig am Ende der Anlagezeit"}};
+  }
+  if (option == "zinsmethode") {
+    return {{"30/360", "30/360 (deutsche Methode)"}, {"act/360", "act/360"}, {"act/365", "act/365"}};
+  }
+  return {};
+}
+
+// The inputs of a request for one report: the values as given, every fault
+// at its input name (empty for the request as a whole).
+struct form_state {
+  std::map<std::string, std::string, std::less<>> values;
+  std::multimap<std::string, std::string, std::less<>> messages;
+  std::vector<query_pair> canonical;  // the inputs in form order, for links
+};
+
+bool shown_in_form(const launcher::option_info& o) { return o.name != "ausgabe"; }
+
+form_state read_inputs(report_kind report, const address& where, launcher::inputs& given) {
+  form_state state;
+  const std::span<const launcher::option_info> options = launcher::options_of(report);
+  for (const target_fault& f : where.faults) state.messages.emplace(f.name, f.message);
+  std::map<std::string, int, std::less<>> seen;
+  for (const auto& [name, value] : where.query) {
+    const launcher::option_info* option = nullptr;
+    for (const launcher::option_info& o : options) {
+      if (o.name == name) option = &o;
+    }
+    if (option == nullptr) {
+      state.messages.emplace("", "unknown input \"" + name + "\" for " +
+                                     std::string(launcher::name_of(report)));
+      continue;
+    }
+    if (++seen[name] == 2) state.messages.emplace(name, "given more than once");
+    state.values[name] = value;
+  }
+  for (const launcher::option_info& o : options) {
+    const auto it = state.values.find(o.name);
+    if (it == state.values.end() || seen[std::string(o.name)] > 1) continue;
+    const bool faulty = state.messages.count(o.name) > 0;
+    // An empty field of an input with a default takes the default.
+    if (it->second.empty() && !o.default_value.empty()) continue;
+    state.canonical.emplace_back(it->first, it->second);
+    if (!faulty) given.emplace(it->first, it->second);
+  }
+  return state;
+}
+
+void add_field(std::string& out, const launcher::option_info& o, const form_state& state,
+               bool submitted) {
+  const std::string name(o.name);
+  const auto given = state.values.find(name);
+  const std::string value = given != state.values.end() ? given->second
+                            : submitted                 ? std::string()
+                                                        : std::string(o.default_value);
+  const auto [first, last] = state.messages.equal_range(name);
+  const bool invalid = first != last;
+  const std::string id = "f-" + name;
+  out += invalid ? "<div class=\"field invalid\">" : "<div class=\"field\">";
+  out += "<label for=\"" + id + "\">" + escape_html(o.label) + "</label>";
+  const std::string described = invalid ? " aria-invalid=\"true\" aria-describedby=\"m-" + name + "\"" : "";
+  const auto option_tag = [&](std::string_view v, std::string_view label, bool selected) {
+    out += "<option value=\"" + escape_html(v) + "\"" + (selected ? " selected" : "") + ">" +
+           escape_html(label) + "</option>";
+  };
+  if (o.name == "kapitalverzehr") {
+    // One select for the years of drawdown or none.
+    out += "<select id=\"" + id + "\" name=\"" + name + "\"" + described + ">";
+    const bool without = value.empty() || value == "N" || value == "n";
+    option_tag("N", "ohne Kapitalverzehr", without);
+    bool matched = without;
+    for (int years = 1; years <= 99; ++years) {
+      const std::string v = std::to_string(years);
+      const bool selected = value == v || (value.size() == 2 && value[0] == '0' && value.substr(1) == v);
+      matched = matched || selected;
+      option_tag(v, v + (years == 1 ? " Jahr" : " Jahre"), selected);
+    }
+    if (!matched) option_tag(value, value, true);
+    out += "</select>";
+  } else if (const std::vector<choice> codes = choices_of(o.name); !codes.empty()) {
+    out += "<select id=\"" + id + "\" name=\"" + name + "\"" + described + ">";
+    bool matched = false;
+    if (o.default_value.empty()) option_tag("", "bitte wählen", value.empty());
+    for (const choice& c : codes) {
+      matched = matched || value == c.value;
+      option_tag(c.value, c.label, value == c.value);
+    }
+    if (!matched && !value.empty()) option_tag(value, value, true);
+    out += "</select>";
+  } else {
+    out += "<input id=\"" + id + "\" name=\"" + name + "\" value=\"" + escape_html(value) + "\"";
+    if (!o.example.empty()) out += " placeholder=\"z. B. " + escape_html(o.example) + "\"";
+    out += " autocomplete=\"off\"" + described + ">";
+  }
+  if (o.values > 1) {
+    out += "<p class=\"hint\">" + std::to_string(o.values) + " Werte, durch Leerzeichen getrennt</p>";
+  }
+  for (auto it = first; it != last; ++it) {
+    out += "<p class=\"message\" id=\"m-" + name + "\">" + escape_html(it->second) + "</p>";
+  }
+  out += "</div>\n";
+}
+
+std::string form_of(report_kind report, const form_state& state, bool submitted) {
+  const std::string name(launcher::name_of(report));
+  std::string out;
+  const auto [first, last] = state.messages.equal_range("");
+  // Messages whose input has no field of its own.
+  std::vector<std::string> general;
+  for (auto it = first; it != last; ++it) general.push_back(it->second);
+  for (const auto& [option, message] : state.messages) {
+    bool has_field = false;
+    for (const launcher::option_info& o : launcher::options_of(report)) {
+      has_field = has_field || (o.name == option && shown_in_form(o));
+    }
+    if (!option.empty() && !has_field) general.push_back(option + ": " + message);
+  }
+  out += "<form method=\"get\" action=\"/" + name + "\">\n";
+  if (!general.empty()) {
+    out += "<ul class=\"messages\">";
+    for (const std::string& m : general) out += "<li>" + escape_html(m) + "</li>";
+    out += "</ul>\n";
+  }
+  out += "<div class=\"fields\">\n";
+  for (const launcher::option_info& o : launcher::options_of(report)) {
+    if (shown_in_form(o)) add_field(out, o, state, submitted);
+  }
+  out += "</div>\n<button type=\"submit\">Berechnen</button>\n</form>\n";
+  return out;
+}
+
+// Drawing with cairo and pango is kept to one thread at a time: the
+// renderer does not promise more.
+std::mutex drawing_mutex;
+
+launcher::built_report build_in(const launcher::prepared_report& report, report_mode mode) {
+  return launcher::build(launcher::with_mode(report, mode));
+}
+
+std::string outcome_fault(const launcher::built_report& built) {
+  return "module outcome " + std::to_string(static_cast<int>(built.outcome.what)) +
+         ", return code " + std::to_string(built.outcome.return_code) +
+         (built.outcome.fault.empty() ? "" : ": " + built.outcome.fault);
+}
+
+enum class kind_of_page { html, txt, pdf };
+
+response report_page(report_kind report, kind_of_page kind, const address& where) {
+  launcher::inputs given;
+  form_state state = read_inputs(report, where, given);
+  const bool submitted = !where.query.empty() || !where.faults.empty();
+  const std::string name(launcher::name_of(report));
+  const report_text t = text_of(report);
+
+  std::optional<launcher::prepared_report> prepared;
+  if (submitted || kind != kind_of_page::html) {
+    launcher::preparation p = launcher::prepare(report, given);
+    for (launcher::input_error& e : p.errors) state.messages.emplace(e.option, e.message);
+    if (state.messages.empty()) prepared = std::move(p.report);
+    if (state.messages.empty() && !prepared) return fault("prepare gave neither a report nor errors");
+  }
+
+  if (kind != kind_of_page::html) {
+    if (!prepared) {
+      std::string body;
+      for (const auto& [option, message] : state.messages) {
+        body += (option.empty() ? std::string() : option + ": ") + message + "\n";
+      }
+      return text(400, valid_utf8(body));
+    }
+    if (kind == kind_of_page::txt) {
+      launcher::built_report built = build_in(*prepared, report_mode::report_file);
+      if (built.outcome.what != report_outcome::kind::completed) return fault(outcome_fault(built));
+      response r{200, "text/plain; charset=IBM437", std::move(built.bytes), {}, {}};
+      r.headers.emplace_back("Content-Disposition", "attachment; filename=\"QUANTOMA.TXT\"");
+      return r;
+    }
+    const launcher::built_report built = build_in(*prepared, report_mode::epson_emphasized);
+    if (built.outcome.what != report_outcome::kind::completed) return fault(outcome_fault(built));
+    render::drawing drawing;
+    {
+      const std::lock_guard<std::mutex> lock(drawing_mutex);
+      drawing = render::draw(render::read_report(built.bytes), render::format::pdf);
+    }
+    if (!drawing.error.empty() || drawing.files.size() != 1) {
+      return fault("pdf: " + (drawing.error.empty() ? "no single file" : drawing.error));
+    }
+    response r{200, "application/pdf", std::move(drawing.files.front()), {}, {}};
+    r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + ".pdf\"");
+    return r;
+  }
+
+  std::string body = "<h1>" + escape_html(t.title) + "</h1>\n<p class=\"summary\">" +
+                     escape_html(t.summary) + "</p>\n";
+  body += form_of(report, state, submitted);
+  if (prepared) {
+    const launcher::built_report built = build_in(*prepared, report_mode::epson_emphasized);
+    if (built.outcome.what != report_outcome::kind::completed) return fault(outcome_fault(built));
+    const std::string fragment = render::html_fragment(render::read_report(built.bytes));
+    const std::string query = escape_html(encode_query(state.canonical));
+    body += "<section class=\"result\">\n";
+    if (!prepared->notes.empty()) {
+      body += "<div class=\"notes\">";
+      for (const std::string& note : prepared->notes) body += "<p>" + escape_html(note) + "</p>";
+      body += "</div>\n";
+    }
+    body += "<p class=\"downloads\"><a href=\"/" + name + ".txt?" + query +
+            "\">Bericht als QUANTOMA.TXT (Codepage 437)</a> <a href=\"/" + name + ".pdf?" + query +
+            "\">Bericht als PDF</a></p>\n";
+    body += "<div class=\"report\">\n" + fragment + "</div>\n</section>\n";
+  }
+  return html(prepared || !submitted ? 200 : 400, page("QUANTOMAT – " + std::string(t.title), body));
+}
+
+response dispatch(std::string_view method, std::string_view target) {
+  if (method != "GET" && method != "HEAD") {
+    response r = text(405, "Only GET and HEAD are served.\n");
+    r.headers.emplace_back("Allow", "GET, HEAD");
+    return r;
+  }
+  const address where = parse_target(target);
+  if (where.path == "/") {
+    if (!where.faults.empty()) return text(400, "Bad address: " + where.faults.front().message + "\n");
+    return index_page();
+  }
+  std::string_view path = where.path;
+  if (path.empty() || path.front() != '/') return not_found(path);
+  path.remove_prefix(1);
+  kind_of_page kind = kind_of_page::html;
+  if (path.ends_with(".txt")) {
+    kind = kind_of_page::txt;
+    path.remove_suffix(4);
+  } else if (path.ends_with(".pdf")) {
+    kind = kind_of_page::pdf;
+    path.remove_suffix(4);
+  }
+  const std::optional<report_kind> report = launcher::report_named(path);
+  if (!report) return not_found(where.path);
+  return report_page(*report, kind, where);
+}
+
+}  // namespace
+
+response respond(std::string_view method, std::string_view target) {
+  try {
+    return dispatch(method, target);
+  } catch (const std::exception& e) {
+    return fault(std::string("exception: ") + e.what());
+  } catch (...) {
+    return fault("unknown exception");
+  }
+}
+
+}  // namespace quantomat::web

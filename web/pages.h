@@ -1,0 +1,30 @@
+// The pages of the web server as a function of the request: the index of
+// the reports, a form per report, the result as html, the report bytes and
+// the PDF. No sockets here, so every page can be checked on its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quantomat::web {
+
+struct response {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+  // Headers of this response beyond the type (Content-Disposition, Allow).
+  std::vector<std::pair<std::string, std::string>> headers;
+  // For a server fault (status 500): what went wrong, for the log only.
+  std::string fault;
+};
+
+// Answers one request by its method and its target as sent ("/festgeld?
+// kapital=10.000%2C00&..."): 200 with the page or the download, 400 with the
+// messages at their fields, 404 for any other path, 405 for a method other
+// than GET and HEAD, 500 with a short message when a report cannot be built.
+// Keeps nothing from one call to the next; safe from several threads.
+response respond(std::string_view method, std::string_view target);
+
+}  // namespace quantomat::web

@@ -1,0 +1,54 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <iostream>
+#include <thread>
+
+#include "web/web.h"
+
+namespace quantomat::web {
+
+std::optional<std::string> serve(const server_options& options) {
+  // SIGINT and SIGTERM are taken by one thread with sigtimedwait, so no
+  // handler runs in the middle of the server's work. Blocked before any
+  // thread starts, so every thread inherits the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
+
+  std::optional<std::string> result;
+  {
+    server http(options);
+    if (std::optional<std::string> fault = http.bind()) {
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      return fault;
+    }
+    const bool v6 = options.host.find(':') != std::string::npos;
+    std::cerr << "quantomat serve: http://" << (v6 ? "[" : "") << options.host << (v6 ? "]" : "")
+              << ':' << http.port() << "/ (Ctrl-C stops)" << std::endl;
+
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+      const timespec step{0, 100'000'000};
+      while (!done.load()) {
+        if (sigtimedwait(&stop_signals, nullptr, &step) > 0) {
+          http.stop();
+          return;
+        }
+      }
+    });
+    result = http.run();
+    done = true;
+    waiter.join();
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return result;
+}
+
+}  // namespace quantomat::web
