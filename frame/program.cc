@@ -12,6 +12,10 @@ namespace quantomat {
 
 namespace {
 
+// The diagnostic of a channel failure: these, with the three digits between.
+constexpr std::string_view kDiagnosticBefore = "\r\nRun time error number: ";
+constexpr std::string_view kDiagnosticAfter = " \r\n";
+
 constexpr std::string_view kRefusal =
     " \r\nDiese Programm kann nur vom QUANTOMAT-Programm gestartet werden!\r\n";
 
@@ -38,7 +42,10 @@ report_outcome run_guarded(int argc, char** argv, report_function run) {
 }  // namespace
 
 std::string channel_failure_diagnostic(error_number error) {
-  return "\r\nRun time error number: " + std::string(three_digits(error)) + " \r\n";
+  std::string text(kDiagnosticBefore);
+  text += three_digits(error).view();
+  text += kDiagnosticAfter;
+  return text;
 }
 
 int program_main(int argc, char** argv, report_function run) {
@@ -56,9 +63,9 @@ int program_main(int argc, char** argv, report_function run) {
       return outcome.return_code;
     case report_outcome::kind::channel_failure:
       // Built without the heap, which may be exhausted.
-      print(STDERR_FILENO, "\r\nRun time error number: ");
+      print(STDERR_FILENO, kDiagnosticBefore);
       print(STDERR_FILENO, three_digits(outcome.error).view());
-      print(STDERR_FILENO, " \r\n");
+      print(STDERR_FILENO, kDiagnosticAfter);
       return kChannelFailureStatus;
   }
   return outcome.return_code;
