@@ -132,6 +132,8 @@ TEST_P(DyingProgramTest, SignalAtEveryStepOfTheFileReport) {
     const int journal_removed = last_step(steps, "unlinkat", kJournal);
     ASSERT_GT(journal_made, 4) << start.what;
     ASSERT_GT(journal_removed, journal_made + 4) << start.what;
+    std::printf("%s, %s: stopped before each of %zu steps\n", start.what.c_str(),
+                signal_name(signal_number).c_str(), steps.size());
     for (const traced_step& at : steps) {
       scratch_dir dir;
       start.setup(dir);
