@@ -92,7 +92,8 @@ for line in section.group(1).splitlines():
 path = bin_dir + (os.pathsep + launcher_dir if launcher_dir else "") + os.pathsep + os.environ["PATH"]
 seen, failures = set(), []
 for number, (command, shown) in enumerate(examples, 1):
-    program = shlex.split(command)[0]
+    words = shlex.split(command)
+    program = "quantomat" if "quantomat" in words else words[0]
     if program == "quantomat" and not launcher_dir:
         print(f"  skipped (quantomat not built): {command}")
         continue
