@@ -42,7 +42,9 @@ step "installing: $install_line"
   { tail -n 40 "$work/install.log"; fail "the install command failed"; }
 
 # The manual pages are found through PATH, as the README says.
-for program in ratenplan einmalplan zielkapital zielrente festgeld; do
+programs=(ratenplan einmalplan zielkapital zielrente festgeld)
+[ -x "$prefix/bin/quantomat" ] && programs+=(quantomat)
+for program in "${programs[@]}"; do
   test -x "$prefix/bin/$program" || fail "the install put no $program into bin/"
   page="$(env -u MANPATH PATH="$prefix/bin:$PATH" man -w "$program")" || fail "man finds no page for $program"
   [ "$page" = "$prefix/share/man/man1/$program.1" ] || fail "man $program finds $page"
