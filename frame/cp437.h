@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "frame/fixed_text.h"
@@ -41,14 +42,26 @@ inline constexpr char32_t kControlGlyphs[32] = {
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
 };
 
+}  // namespace cp437_detail
+
+// Returns the code page 437 byte of a printable character (ASCII 0x20 to
+// 0x7E or a character of the upper half), or nothing if it has none.
+constexpr std::optional<char> cp437_byte(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
+  for (int i = 0; i < 128; ++i) {
+    if (cp437_detail::kUpperHalf[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+namespace cp437_detail {
+
 // Returns the code page 437 byte of a printable character. Fails to be a
 // constant expression (so the build fails) for any other character.
 consteval char encode(char32_t c) {
-  if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
-  for (int i = 0; i < 128; ++i) {
-    if (kUpperHalf[i] == c) return static_cast<char>(0x80 + i);
-  }
-  throw "the text has a character that code page 437 lacks";
+  const std::optional<char> byte = cp437_byte(c);
+  if (!byte) throw "the text has a character that code page 437 lacks";
+  return *byte;
 }
 
 }  // namespace cp437_detail

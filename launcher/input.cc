@@ -73,15 +73,6 @@ utf8_char next_char(std::string_view text) {
   return {code, extra + 1};
 }
 
-// The code page 437 byte of a printable character, if it has one.
-std::optional<char> cp437_byte(char32_t c) {
-  if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
-  for (int i = 0; i < 128; ++i) {
-    if (cp437_detail::kUpperHalf[i] == c) return static_cast<char>(0x80 + i);
-  }
-  return std::nullopt;
-}
-
 std::string code_point(char32_t c) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));

@@ -42,7 +42,9 @@ step "installing: $install_line"
   { tail -n 40 "$work/install.log"; fail "the install command failed"; }
 
 # The manual pages are found through PATH, as the README says.
-for program in ratenplan einmalplan zielkapital zielrente festgeld; do
+programs=(ratenplan einmalplan zielkapital zielrente festgeld)
+[ -x "$prefix/bin/quantomat" ] && programs+=(quantomat)
+for program in "${programs[@]}"; do
   test -x "$prefix/bin/$program" || fail "the install put no $program into bin/"
   page="$(env -u MANPATH PATH="$prefix/bin:$PATH" man -w "$program")" || fail "man finds no page for $program"
   [ "$page" = "$prefix/share/man/man1/$program.1" ] || fail "man $program finds $page"
@@ -92,7 +94,8 @@ for line in section.group(1).splitlines():
 path = bin_dir + (os.pathsep + launcher_dir if launcher_dir else "") + os.pathsep + os.environ["PATH"]
 seen, failures = set(), []
 for number, (command, shown) in enumerate(examples, 1):
-    program = shlex.split(command)[0]
+    words = shlex.split(command)
+    program = "quantomat" if "quantomat" in words else words[0]
     if program == "quantomat" and not launcher_dir:
         print(f"  skipped (quantomat not built): {command}")
         continue
