@@ -648,12 +648,9 @@ TEST(QuantomatBatchTest, LongBatchShowsItsProgressOnATerminal) {
 
 TEST(QuantomatRenderTest, PdfIsDrawnAndNoReportIsWritten) {
   scratch_dir dir;
-  // fontconfig keeps its caches to the end of the process; under the leak
-  // checker they are not the program's leaks.
-  dir.write("lsan.supp", "leak:libfontconfig.so\n");
   const run_result r =
       run_program(kQuantomat, kRatenplan.arguments({}, {"--pdf", "plan.pdf", "--png", "plan.png"}),
-                  {.cwd = dir.path(), .env = {"LSAN_OPTIONS=suppressions=" + dir.file("lsan.supp")}});
+                  {.cwd = dir.path()});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(dir.read("plan.pdf").value_or("").substr(0, 5), "%PDF-");
   // The report and its chart: two pages, two images.
