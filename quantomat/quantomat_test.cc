@@ -659,5 +659,18 @@ TEST(QuantomatRenderTest, PdfIsDrawnAndNoReportIsWritten) {
   EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
 }
 
+TEST(QuantomatRenderTest, DrawingIntoALinkWritesItsTargetAndKeepsTheLink) {
+  scratch_dir dir;
+  dir.write("target.pdf", "an older drawing, longer than nothing");
+  ASSERT_EQ(::symlink("target.pdf", (dir.path() + "/plan.pdf").c_str()), 0);
+  const run_result r =
+      run_program(kQuantomat, kRatenplan.arguments({}, {"--pdf", "plan.pdf"}), {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir.path() + "/plan.pdf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(dir.read("target.pdf").value_or("").substr(0, 5), "%PDF-");
+}
+
 }  // namespace
 }  // namespace quantomat
