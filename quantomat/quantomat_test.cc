@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -319,7 +320,9 @@ TEST(QuantomatTest, UsageErrorsEndWithStatus2) {
     scratch_dir dir;
     const run_result r = run_program(kQuantomat, args, {.cwd = dir.path()});
     EXPECT_EQ(r.exit_status, 2) << args.back();
-    EXPECT_NE(r.err, "") << args.back();
+    // One line that names the command.
+    EXPECT_EQ(r.err.rfind("quantomat " + args.front() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
     EXPECT_FALSE(dir.read("x.pdf"));
   }
