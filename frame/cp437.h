@@ -44,6 +44,45 @@ inline constexpr char32_t kControlGlyphs[32] = {
 
 }  // namespace cp437_detail
 
+// One UTF-8 character: its code point and its length in bytes; length 0
+// when the bytes are not UTF-8.
+struct utf8_character {
+  char32_t code = 0;
+  std::size_t length = 0;
+};
+
+// Returns the UTF-8 character at the front of text. Overlong forms,
+// surrogates, code points past U+10FFFF and cut sequences are not UTF-8.
+template <class Char>
+constexpr utf8_character first_utf8_character(std::basic_string_view<Char> text) {
+  if (text.empty()) return {};
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t extra = 0;
+  char32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    code = lead & 0x07;
+  } else {
+    return {};
+  }
+  if (text.size() <= extra) return {};
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const auto next = static_cast<unsigned char>(text[k]);
+    if ((next & 0xC0) != 0x80) return {};
+    code = (code << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {};
+  return {code, extra + 1};
+}
+
 // Returns the code page 437 byte of a printable character (ASCII 0x20 to
 // 0x7E or a character of the upper half), or nothing if it has none.
 constexpr std::optional<char> cp437_byte(char32_t c) {
@@ -82,21 +121,13 @@ class cp437_text {
 
   template <std::size_t N>
   consteval cp437_text(const char8_t (&utf8)[N]) {  // NOLINT: literals convert
-    std::size_t i = 0;
-    while (i + 1 < N) {
-      const auto lead = static_cast<unsigned char>(utf8[i]);
-      const std::size_t extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-      if (lead >= 0x80 && lead < 0xC0) throw "the text is not UTF-8";
-      if (i + extra >= N - 1) throw "the text is not UTF-8";
-      char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-      for (std::size_t k = 1; k <= extra; ++k) {
-        const auto next = static_cast<unsigned char>(utf8[i + k]);
-        if ((next & 0xC0) != 0x80) throw "the text is not UTF-8";
-        c = (c << 6) | (next & 0x3F);
-      }
+    std::u8string_view rest(utf8, N - 1);
+    while (!rest.empty()) {
+      const utf8_character c = first_utf8_character(rest);
+      if (c.length == 0) throw "the text is not UTF-8";
       if (bytes_.size() == kCapacity) throw "the text is longer than a report line";
-      bytes_.push_back(cp437_detail::encode(c));
-      i += extra + 1;
+      bytes_.push_back(cp437_detail::encode(c.code));
+      rest.remove_prefix(c.length);
     }
   }
 

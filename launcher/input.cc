@@ -38,40 +38,6 @@ std::string largest(int integer_digits, int decimals) {
   return german(v, decimals);
 }
 
-// One UTF-8 character at the front of text: its code point and length, or
-// length 0 when the bytes are not UTF-8.
-struct utf8_char {
-  char32_t code = 0;
-  std::size_t length = 0;
-};
-utf8_char next_char(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t extra = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    code = lead & 0x07;
-  } else {
-    return {};
-  }
-  if (text.size() <= extra) return {};
-  for (std::size_t k = 1; k <= extra; ++k) {
-    const auto next = static_cast<unsigned char>(text[k]);
-    if ((next & 0xC0) != 0x80) return {};
-    code = (code << 6) | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-  const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-  if (code < least[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {};
-  return {code, extra + 1};
-}
 
 std::string code_point(char32_t c) {
   char buffer[16];
@@ -108,7 +74,7 @@ std::string quoted(std::string_view text) {
       out += "...";
       break;
     }
-    const utf8_char c = next_char(text);
+    const utf8_character c = first_utf8_character(text);
     if (c.length == 0 || c.code < 0x20 || c.code == 0x7F || (c.code >= 0x80 && c.code < 0xA0)) {
       const std::size_t n = c.length == 0 ? 1 : c.length;
       for (std::size_t k = 0; k < n; ++k) {
@@ -132,20 +98,25 @@ std::string shown_name(std::string_view name) {
   return plain && !name.empty() ? std::string(name) : quoted(name);
 }
 
-std::string german(std::int64_t value, int decimals) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  if (digits.size() <= static_cast<std::size_t>(decimals)) {
-    digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+std::string german_digits(std::string_view digits, int decimals) {
+  std::string s(digits);
+  if (s.size() <= static_cast<std::size_t>(decimals)) {
+    s.insert(0, static_cast<std::size_t>(decimals) + 1 - s.size(), '0');
   }
-  const std::string fraction = digits.substr(digits.size() - static_cast<std::size_t>(decimals));
-  const std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+  const std::string fraction = s.substr(s.size() - static_cast<std::size_t>(decimals));
+  const std::string whole = s.substr(0, s.size() - static_cast<std::size_t>(decimals));
   std::string out;
   for (std::size_t k = 0; k < whole.size(); ++k) {
     if (k > 0 && (whole.size() - k) % 3 == 0) out += '.';
     out += whole[k];
   }
   if (decimals > 0) out += "," + fraction;
-  return (value < 0 ? "-" : "") + out;
+  return out;
+}
+
+std::string german(std::int64_t value, int decimals) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  return (value < 0 ? "-" : "") + german_digits(digits, decimals);
 }
 
 parsed<std::int64_t> amount(std::string_view text, int integer_digits, bool whole_dm) {
@@ -369,7 +340,7 @@ parsed<std::string> title(std::string_view utf8) {
   std::string bytes;
   std::string_view rest = utf8;
   while (!rest.empty()) {
-    const utf8_char c = next_char(rest);
+    const utf8_character c = first_utf8_character(rest);
     if (c.length == 0) {
       return result::fail(quoted(utf8) + " is not UTF-8 text");
     }

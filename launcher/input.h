@@ -36,6 +36,10 @@ std::string quoted(std::string_view text);
 // An option name as given, when it is printable ASCII; otherwise quoted().
 std::string shown_name(std::string_view name);
 
+// A non-negative number given by its digits, the last decimals of them after
+// the comma, in German notation: "1234567", 2 is "12.345,67".
+std::string german_digits(std::string_view digits, int decimals);
+
 // A whole number of cents (or DM) in German notation for messages:
 // 1234567 with decimals 2 gives "12.345,67"; with decimals 0 "1.234.567".
 std::string german(std::int64_t value, int decimals);

@@ -111,18 +111,7 @@ mpz_class largest(int width) {
 }
 
 std::string german(const mpz_class& value, int decimals) {
-  std::string s = value.get_str();
-  if (s.size() <= static_cast<std::size_t>(decimals)) {
-    s.insert(0, static_cast<std::size_t>(decimals) + 1 - s.size(), '0');
-  }
-  std::string whole = s.substr(0, s.size() - static_cast<std::size_t>(decimals));
-  std::string out;
-  for (std::size_t k = 0; k < whole.size(); ++k) {
-    if (k > 0 && (whole.size() - k) % 3 == 0) out += '.';
-    out += whole[k];
-  }
-  if (decimals > 0) out += "," + s.substr(s.size() - static_cast<std::size_t>(decimals));
-  return out;
+  return input::german_digits(value.get_str(), decimals);
 }
 
 // Collects the inputs of one report and every fault found in them.
