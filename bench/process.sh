@@ -6,10 +6,15 @@
 # journaled append. Also the peak resident memory of each. Needs hyperfine
 # and GNU time (Debian packages hyperfine and time).
 #
-#   bench/process.sh [RUNS]
+#   bench/process.sh [RUNS] [FOLDER]
+#
+# FOLDER is where the files are appended to (default: a fresh folder in
+# TMPDIR); on a tmpfs such as /dev/shm a sync costs next to nothing, which
+# shows the programs' own cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-300}"
+folder="${2:-${TMPDIR:-/tmp}}"
 command -v hyperfine >/dev/null || { echo "bench/process.sh needs hyperfine (apt-get install hyperfine)"; exit 2; }
 test -x /usr/bin/time || { echo "bench/process.sh needs GNU time (apt-get install time)"; exit 2; }
 command -v python3 >/dev/null || { echo "bench/process.sh needs python3 (apt-get install python3)"; exit 2; }
@@ -20,7 +25,7 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench --target ratenplan minimal_append >/dev/null
 program="$PWD/build/bench/modules/ratenplan"
 minimal="$PWD/build/bench/bench/minimal_append"
-work="$(mktemp -d)"
+work="$(mktemp -d "$folder/quantomat-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
@@ -33,18 +38,18 @@ minimal_command="$minimal report.bin"
 "$minimal" report.bin && cmp -s QUANTOMA.TXT report.bin || { echo "minimal_append did not append the report"; exit 1; }
 rm QUANTOMA.TXT
 
-# Rounds that alternate the three commands, so that drift in the cost of an
-# fsync meets all alike; the ratio is taken over all runs of all rounds. Each
-# appends to its own file in the same folder.
-rounds=10
-per_round=$(( (runs + rounds - 1) / rounds ))
+# Rounds of ten runs that alternate the three commands, so that drift in the
+# cost of an fsync meets all alike; the ratio is taken over all runs of all
+# rounds. Each appends to its own file in the same folder.
+per_round=10
+rounds=$(( (runs + per_round - 1) / per_round ))
 mkdir program minimal
 for round in $(seq 1 "$rounds"); do
-  (cd program && hyperfine --shell=none --warmup 3 --runs "$per_round" --export-json "../program-$round.json" \
+  (cd program && hyperfine --shell=none --warmup 1 --runs "$per_round" --export-json "../program-$round.json" \
     --style none "$quoted" >/dev/null)
-  (cd minimal && hyperfine --shell=none --warmup 3 --runs "$per_round" --export-json "../minimal-$round.json" \
+  (cd minimal && hyperfine --shell=none --warmup 1 --runs "$per_round" --export-json "../minimal-$round.json" \
     --style none "$minimal $work/report.bin" >/dev/null)
-  hyperfine --shell=none --warmup 3 --runs "$per_round" --export-json "dd-$round.json" \
+  hyperfine --shell=none --warmup 1 --runs "$per_round" --export-json "dd-$round.json" \
     --style none "$dd_command" >/dev/null
 done
 

@@ -12,6 +12,10 @@ namespace quantomat {
 
 namespace {
 
+// The diagnostic of a channel failure: these, with the three digits between.
+constexpr std::string_view kDiagnosticBefore = "\r\nRun time error number: ";
+constexpr std::string_view kDiagnosticAfter = " \r\n";
+
 constexpr std::string_view kRefusal =
     " \r\nDiese Programm kann nur vom QUANTOMAT-Programm gestartet werden!\r\n";
 
@@ -38,9 +42,10 @@ report_outcome run_guarded(int argc, char** argv, report_function run) {
 }  // namespace
 
 void write_channel_failure_diagnostic(int fd, error_number error) {
-  print(fd, "\r\nRun time error number: ");
+  // Built without the heap, which may be exhausted.
+  print(fd, kDiagnosticBefore);
   print(fd, three_digits(error).view());
-  print(fd, " \r\n");
+  print(fd, kDiagnosticAfter);
 }
 
 int program_main(int argc, char** argv, report_function run) {

@@ -34,7 +34,9 @@ batch prepare_batch(report_kind report, std::string_view text, const inputs& com
   const csv::record& header = table.records.front();
   const std::span<const option_info> options = options_of(report);
   std::set<std::string, std::less<>> seen;
-  for (const std::string& name : header.fields) {
+  std::vector<std::string> names;
+  for (const std::string& field : header.fields) names.emplace_back(input::trimmed(field));
+  for (const std::string& name : names) {
     const bool known = std::any_of(options.begin(), options.end(),
                                    [&](const option_info& o) { return o.name == name; });
     if (!known) {
@@ -64,7 +66,7 @@ batch prepare_batch(report_kind report, std::string_view text, const inputs& com
       continue;
     }
     inputs given = common;
-    for (std::size_t c = 0; c < row.fields.size(); ++c) given[header.fields[c]] = row.fields[c];
+    for (std::size_t c = 0; c < row.fields.size(); ++c) given[names[c]] = row.fields[c];
     preparation p = prepare(report, given);
     for (input_error& e : p.errors) {
       out.errors.push_back({row.line, std::move(e.option), std::move(e.message)});

@@ -29,6 +29,8 @@ TEST(CsvTest, RowsAndFields) {
       {"ByteOrderMark", "\xEF\xBB\xBF" "a,b\n", {{"a", "b"}}, {1}},
       {"LoneCrAtTheEnd", "a,b\r", {{"a", "b"}}, {1}},
       {"SpacesKept", " a , b \n", {{" a ", " b "}}, {1}},
+      {"Semicolons", "a;b\n10,5;\"x;y\"\n", {{"a", "b"}, {"10,5", "x;y"}}, {1, 2}},
+      {"CommaInTheHeaderMeansCommas", "a,b;c\n1;2,3\n", {{"a", "b;c"}, {"1;2", "3"}}, {1, 2}},
   };
   for (const csv_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,6 +91,17 @@ TEST(BatchTest, ARowGivesTheReportOfTheSameInputs) {
   EXPECT_EQ(b.reports[0].parameters, first.report->parameters);
   EXPECT_EQ(b.reports[1].parameters, second.report->parameters);
   EXPECT_EQ(output_mode(b.reports[1]), report_mode::pcl_bold);
+}
+
+TEST(BatchTest, ASpreadsheetsSemicolonsAndDecimalCommas) {
+  const std::string csv =
+      "\xEF\xBB\xBFkapital; zinssatz ;von;bis;verzinsung\r\n"
+      "10.000,00;5,5;01.01.1996;31.12.1997;J\r\n";
+  const batch b = prepare_batch(report_kind::festgeld, csv);
+  for (const batch_error& e : b.errors) ADD_FAILURE() << describe(e, "f.csv");
+  ASSERT_EQ(b.reports.size(), 1u);
+  EXPECT_EQ(b.reports[0].parameters[3], "000001000000");
+  EXPECT_EQ(b.reports[0].parameters[13], "0550");
 }
 
 TEST(BatchTest, AColumnOverridesTheCommonInputsEvenWhenEmpty) {

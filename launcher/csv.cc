@@ -5,6 +5,14 @@ namespace quantomat::launcher::csv {
 table read(std::string_view text) {
   table out;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // Spreadsheets that write decimal commas separate fields with ";": so
+  // does a file whose first line has a ";" and no ",".
+  const std::string_view first_line = text.substr(0, text.find('\n'));
+  const char separator = first_line.find(';') != std::string_view::npos &&
+                                 first_line.find(',') == std::string_view::npos
+                             ? ';'
+                             : ',';
+  out.separator = separator;
   long line = 1;
   std::size_t k = 0;
   // A line ends with LF, CR LF, or a CR that ends the text.
@@ -43,13 +51,13 @@ table read(std::string_view text) {
           if (c == '\n') ++line;
           field += c;
         }
-        if (k < text.size() && text[k] != ',' && !line_end(k)) {
+        if (k < text.size() && text[k] != separator && !line_end(k)) {
           return fail(line,
                       "a quoted field goes on after its closing quote; double a quote "
                       "inside a quoted field");
         }
       } else {
-        while (k < text.size() && text[k] != ',' && !line_end(k)) {
+        while (k < text.size() && text[k] != separator && !line_end(k)) {
           if (text[k] == '"') {
             return fail(line,
                         "a double quote inside a field that does not start with one; put "
@@ -61,7 +69,7 @@ table read(std::string_view text) {
       row.fields.push_back(field);
       if (k == text.size()) {
         row_done = true;
-      } else if (text[k] == ',') {
+      } else if (text[k] == separator) {
         ++k;
       } else {
         k += text[k] == '\r' && k + 1 < text.size() ? 2 : 1;

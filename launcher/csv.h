@@ -17,12 +17,14 @@ struct record {
 // The rows of a text, or the first fault in its structure.
 struct table {
   std::vector<record> records;
+  char separator = ',';
   std::optional<long> fault_line;
   std::string fault;
 };
 
-// Splits the text into rows and fields. Fields are separated by commas; a
-// field in double quotes may hold commas, line breaks and doubled quotes.
+// Splits the text into rows and fields. Fields are separated by commas, or
+// by semicolons when the first line has a semicolon and no comma; a field in
+// double quotes may hold separators, line breaks and doubled quotes.
 // CR LF or LF ends a row; a UTF-8 byte order mark at the start is skipped.
 // Blank lines hold no row.
 table read(std::string_view text);

@@ -208,7 +208,7 @@ parsed<std::int64_t> amount(std::string_view text, int integer_digits, bool whol
                         example);
   }
   if (whole_dm) {
-    if (fraction.find_first_not_of('0') != std::string_view::npos) {
+    if (fraction.size() > 2 || fraction.find_first_not_of('0') != std::string_view::npos) {
       return result::fail(q + " has decimals; this field takes whole DM, as in 100 or 100,00");
     }
   } else if (fraction.size() > 2) {

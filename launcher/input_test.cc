@@ -28,6 +28,8 @@ TEST(AmountTest, GermanNotation) {
       {"100,00", 4, true, 10000},
       {"100,0", 4, true, 10000},
       {"100,", 4, true, -1},
+      {"100,000", 4, true, -1},  // three decimals, or thousands with the wrong mark
+      {"100,50", 4, true, -1},
       {",50", 10, false, -1},
       {"1.000.000", 7, true, 100000000},
       {"1.000.000", 6, true, -1},

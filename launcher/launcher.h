@@ -59,8 +59,11 @@ using inputs = std::map<std::string, std::string, std::less<>>;
 //   von: "30.02.1996" is not a calendar date: February 1996 has 29 days
 // A figure that the launcher computes and that outgrows its report field
 // names the figure and the field's largest value, under the input it comes
-// from (the goal for the savings figures, sparjahr for the year of the
-// result, bis for the interest days, kapital for the payout).
+// from: the goal (endkapital, rente) for the savings figures, sparjahr for
+// the year of the result, start for the year of the last table row,
+// einzahlung for ratenplan's total of payments, bis for the interest days,
+// kapital for the payout. A capital in a table report's rows is the
+// module's own: one that outgrows its column prints as its overflow mark.
 struct input_error {
   std::string option;   // option name without dashes; empty for the inputs as a whole
   std::string message;  // English, one line: what is wrong and what is allowed
@@ -109,9 +112,11 @@ report_mode output_mode(const prepared_report& report);
 // Batch mode: one report per row of a CSV file (RFC 4180: fields separated
 // by commas, a field with commas, quotes or line breaks in double quotes, a
 // quote inside doubled; CR LF or LF ends a row; a UTF-8 byte order mark at
-// the start is skipped). The first row names the columns with the option
-// names; a row's empty field takes the option's default (for kapitalverzehr:
-// without drawdown). Blank lines are skipped.
+// the start is skipped). A file whose header row has semicolons and no comma
+// is separated by semicolons, as spreadsheets with decimal commas write it.
+// The first row names the columns with the option names (spaces around a
+// name are dropped); a row's empty field takes the option's default (for
+// kapitalverzehr: without drawdown). Blank lines are skipped.
 
 // One fault of a batch: the line where its row starts (1 is the header),
 // the option (empty for the row or the file as a whole), the message.

@@ -130,7 +130,8 @@ class reader {
  public:
   reader(report_kind report, const inputs& given) : report_(report), given_(given) {
     const std::span<const option_info> options = options_of(report);
-    for (const auto& [name, value] : given) {
+    for (const auto& entry : given) {
+      const std::string& name = entry.first;
       const bool known = std::any_of(options.begin(), options.end(),
                                      [&](const option_info& o) { return o.name == name; });
       if (!known) {

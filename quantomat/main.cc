@@ -1,6 +1,9 @@
 // quantomat: every report from a person's own figures, rendered or served.
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+#include <string>
+
 #include "quantomat/commands.h"
 
 int main(int argc, char** argv) {
@@ -13,8 +16,12 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    // A usage fault is one line, like every other fault.
+    std::string who = "quantomat";
+    for (const CLI::App* command : app.get_subcommands()) who += " " + command->get_name();
+    std::cerr << who << ": " << e.what() << " (see " << who << " --help)\n";
+    return 2;
   }
   return status;
 }

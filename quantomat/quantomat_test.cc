@@ -1,6 +1,8 @@
 // The quantomat program end to end, as a child process: a person's figures
 // in, the module's report out.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -8,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -303,18 +306,23 @@ TEST(QuantomatTest, EveryFaultOfTheInputsGetsItsOwnLine) {
 }
 
 TEST(QuantomatTest, UsageErrorsEndWithStatus2) {
+  // Whole sets of figures with one fault of usage: nothing may be written.
   const std::vector<std::string> cases[] = {
-      {"ratenplan", "--zins", "5", "6", "7", "8"},
-      {"zielkapital", "--kapitalverzehr", "15", "--ohne-kapitalverzehr"},
-      {"festgeld", "--unbekannt", "1"},
-      {"festgeld", "--pdf", "x.pdf", "--parameter"},
-      {"festgeld", "--pdf", "x.pdf", "--ausgabe", "pcl"},
+      kRatenplan.arguments({{"--zins", "5 6 7 8"}}),
+      kZielkapital.arguments({}, {"--ohne-kapitalverzehr"}),
+      kFestgeld.arguments({}, {"--unbekannt", "1"}),
+      kFestgeld.arguments({}, {"überzählig"}),
+      kFestgeld.arguments({}, {"--verzinsung"}),
+      kFestgeld.arguments({}, {"--pdf", "x.pdf", "--parameter"}),
+      kFestgeld.arguments({}, {"--pdf", "x.pdf", "--ausgabe", "pcl"}),
   };
   for (const std::vector<std::string>& args : cases) {
     scratch_dir dir;
     const run_result r = run_program(kQuantomat, args, {.cwd = dir.path()});
-    EXPECT_EQ(r.exit_status, 2) << args[1];
-    EXPECT_NE(r.err, "") << args[1];
+    EXPECT_EQ(r.exit_status, 2) << args.back();
+    // One line that names the command.
+    EXPECT_EQ(r.err.rfind("quantomat " + args.front() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
     EXPECT_FALSE(dir.read("x.pdf"));
   }
@@ -588,20 +596,83 @@ TEST(QuantomatBatchTest, SignalEndsAStuckPrinterBatchWith128PlusItsNumber) {
   EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
 }
 
+TEST(QuantomatBatchTest, LongBatchShowsItsProgressOnATerminal) {
+  // A printer that takes nothing for the first 1,5 seconds makes the batch
+  // last longer than a second; standard error is a terminal.
+  std::string csv = "titel1,einzahlung,start,laufzeit,zins\n";
+  for (int row = 0; row < 20; ++row) csv += "Plan " + std::to_string(row) + ",100,01/1990,99,5 6 7\n";
+  scratch_dir dir;
+  dir.write("rows.csv", csv);
+  ASSERT_EQ(::mkfifo(dir.file("lp").c_str(), 0666), 0);
+  const int printer = ::open(dir.file("lp").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(printer, 0);
+  const std::string variable = "QUANTOMAT_LPT1=" + dir.file("lp");
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::putenv(const_cast<char*>(variable.c_str()));
+    ::execl(kQuantomat.c_str(), kQuantomat.c_str(), "ratenplan", "--csv", "rows.csv", "--ausgabe",
+            "pcl", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const auto start = std::chrono::steady_clock::now();
+  std::string shown;
+  std::size_t printed = 0;
+  int status = 0;
+  for (;;) {
+    char buffer[65536];
+    pollfd fds[1] = {{terminal, POLLIN, 0}};
+    ssize_t n = 0;
+    if (::poll(fds, 1, 10) > 0 && (n = ::read(terminal, buffer, sizeof buffer)) > 0) {
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500)) {
+      while ((n = ::read(printer, buffer, sizeof buffer)) > 0) printed += static_cast<std::size_t>(n);
+    }
+    if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  }
+  char buffer[65536];
+  for (pollfd fds[1] = {{terminal, POLLIN, 0}}; ::poll(fds, 1, 100) > 0;) {
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(terminal);
+  ::close(printer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+  EXPECT_GT(printed, 20u * 5000u);
+  EXPECT_NE(shown.find("] 20/20"), std::string::npos) << visible(shown);
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << "the bar is removed at the end";
+}
+
 TEST(QuantomatRenderTest, PdfIsDrawnAndNoReportIsWritten) {
   scratch_dir dir;
-  // fontconfig keeps its caches to the end of the process; under the leak
-  // checker they are not the program's leaks.
-  dir.write("lsan.supp", "leak:libfontconfig.so\n");
   const run_result r =
       run_program(kQuantomat, kRatenplan.arguments({}, {"--pdf", "plan.pdf", "--png", "plan.png"}),
-                  {.cwd = dir.path(), .env = {"LSAN_OPTIONS=suppressions=" + dir.file("lsan.supp")}});
+                  {.cwd = dir.path()});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(dir.read("plan.pdf").value_or("").substr(0, 5), "%PDF-");
   // The report and its chart: two pages, two images.
   EXPECT_EQ(dir.read("plan-1.png").value_or("").substr(1, 3), "PNG");
   EXPECT_EQ(dir.read("plan-2.png").value_or("").substr(1, 3), "PNG");
   EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+}
+
+TEST(QuantomatRenderTest, DrawingIntoALinkWritesItsTargetAndKeepsTheLink) {
+  scratch_dir dir;
+  dir.write("target.pdf", "an older drawing, longer than nothing");
+  ASSERT_EQ(::symlink("target.pdf", (dir.path() + "/plan.pdf").c_str()), 0);
+  const run_result r =
+      run_program(kQuantomat, kRatenplan.arguments({}, {"--pdf", "plan.pdf"}), {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir.path() + "/plan.pdf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(dir.read("target.pdf").value_or("").substr(0, 5), "%PDF-");
 }
 
 }  // namespace

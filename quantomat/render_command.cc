@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quantomat/commands.h"
+#include "quantomat/report_output.h"
 #include "render/render.h"
 
 namespace quantomat::program {
@@ -55,50 +56,6 @@ std::optional<std::string> read_all(const std::string& path, std::string& fault)
   }
   if (fd != 0) ::close(fd);
   return bytes;
-}
-
-bool write_fd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes straight into an existing device, pipe or symbolic link.
-std::optional<std::string> write_through(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return "cannot write " + path + ": " + cause();
-  bool ok = write_fd(fd, bytes);
-  const std::string fault = ok ? std::string() : cause();
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) return "cannot write " + path + ": " + (fault.empty() ? cause() : fault);
-  return std::nullopt;
-}
-
-// Writes a file whole or not at all: into a temporary file beside it, then
-// renamed over it. What exists and is no regular file is written through.
-std::optional<std::string> write_file(const std::string& path, std::string_view bytes) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    return write_through(path, bytes);
-  }
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return "cannot write " + path + ": " + cause();
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && write_fd(fd, bytes);
-  const std::string write_fault = ok ? std::string() : cause();
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string fault = "cannot write " + path + ": " + (write_fault.empty() ? cause() : write_fault);
-    ::unlink(temporary.c_str());
-    return fault;
-  }
-  return std::nullopt;
 }
 
 // Whether both paths name one existing file.
@@ -162,7 +119,7 @@ int run_render(const render_options& o) {
           " pages, one file each: give -o FILE to write them as FILE-1, FILE-2, ...");
       return kBadInput;
     }
-    if (!write_fd(1, drawn.files.front())) {
+    if (!write_standard_output(drawn.files.front())) {
       say("cannot write to standard output: " + cause());
       return kOutputFailed;
     }
@@ -175,11 +132,9 @@ int run_render(const render_options& o) {
       return kBadInput;
     }
   }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (auto failure = write_file(names[i], drawn.files[i])) {
-      say(*failure);
-      return kOutputFailed;
-    }
+  if (auto failure = write_files(names, drawn.files)) {
+    say(*failure);
+    return kOutputFailed;
   }
   return 0;
 }

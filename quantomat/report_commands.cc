@@ -100,9 +100,8 @@ launcher::inputs inputs_of(const report_command& command) {
   for (std::size_t i = 0; i < command.infos.size(); ++i) {
     if (command.options[i]->count() == 0) continue;
     std::string value;
-    for (const std::string& part : command.values[i]) {
-      if (!value.empty()) value += ' ';
-      value += part;
+    for (std::size_t k = 0; k < command.values[i].size(); ++k) {
+      value += (k > 0 ? " " : "") + command.values[i][k];
     }
     given[std::string(command.infos[i]->name)] = value;
   }
@@ -379,6 +378,8 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
   CLI::App* sub =
       app.add_subcommand(command->name, descriptions[static_cast<int>(report)]);
   sub->footer(example_of(report));
+  // The help flag comes with the other options, after the required ones.
+  sub->set_help_flag();
 
   // The required inputs first, then the drawdown choice, then the rest.
   command->options.resize(command->infos.size());
@@ -408,18 +409,19 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
     if (info.name == kDrawdown) drawdown = option;
   };
   for (int pass = 0; pass < 3; ++pass) {
+    if (pass == 2) sub->set_help_flag("-h,--help", "print this help and exit")->group("Options");
     for (std::size_t i = 0; i < command->infos.size(); ++i) {
       const option_info& info = *command->infos[i];
       const int wanted = info.name == kDrawdown ? 1 : info.required ? 0 : 2;
       if (wanted == pass) add(i);
     }
-  }
-  if (drawdown != nullptr) {
-    drawdown->group("Required, one of");
-    CLI::Option* without = sub->add_flag("--ohne-kapitalverzehr", command->without_drawdown,
-                                         "pension without drawdown: the capital stays whole");
-    without->group("Required, one of");
-    without->excludes(drawdown);
+    if (pass == 1 && drawdown != nullptr) {
+      drawdown->group("Required, one of");
+      CLI::Option* without = sub->add_flag("--ohne-kapitalverzehr", command->without_drawdown,
+                                           "pension without drawdown: the capital stays whole");
+      without->group("Required, one of");
+      without->excludes(drawdown);
+    }
   }
 
   sub->add_flag("--parameter", command->list_parameters,

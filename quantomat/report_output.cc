@@ -35,7 +35,11 @@ std::string why_access_denied(const std::string& folder) {
   if (S_ISDIR(st.st_mode)) {
     return file + " is a folder, not a file; rename it or run in another folder";
   }
-  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+  if (S_ISLNK(st.st_mode)) {
+    return file + " is a symbolic link: not followed in a folder others may write to, or its " +
+           "file is locked by another program; put the file itself there, or try again later";
+  }
+  if (!S_ISREG(st.st_mode)) {
     return file + " is not a regular file; remove it or run in another folder";
   }
   if (::access(kReportFile.data(), W_OK) != 0) {
@@ -61,7 +65,7 @@ std::string report_file_words(error_number error) {
     case error_number::other:
       break;
   }
-  return "writing " + file + " failed; it keeps its earlier bytes; check the disk, then try again";
+  return "writing " + file + " failed; check the disk and the file, then try again";
 }
 
 std::string printer_words(error_number error) {
@@ -118,14 +122,41 @@ mode_t new_file_mode() {
 
 }  // namespace
 
+namespace {
+
+// Writes into an existing device, pipe or symbolic link, as a shell's
+// redirection would; returns 0 or the errno of the failure.
+int write_through(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = write_all(fd, bytes);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+// Whether something stands at the path that is neither a regular file nor a
+// folder, so that renaming over it would replace it.
+bool is_written_through(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
                                        const std::vector<std::string>& contents) {
-  std::vector<std::string> written;
+  std::vector<std::string> written;  // temporary files, by path; empty for written through
   auto remove_written = [&written] {
-    for (const std::string& temporary : written) ::unlink(temporary.c_str());
+    for (const std::string& temporary : written) {
+      if (!temporary.empty()) ::unlink(temporary.c_str());
+    }
   };
   const mode_t mode = new_file_mode();
   for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (is_written_through(paths[i])) {
+      written.emplace_back();
+      continue;
+    }
     std::string temporary = paths[i] + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     int error = fd < 0 ? errno : 0;
@@ -141,8 +172,10 @@ std::optional<std::string> write_files(const std::vector<std::string>& paths,
     }
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (::rename(written[i].c_str(), paths[i].c_str()) != 0) {
-      const int error = errno;
+    const int error = written[i].empty() ? write_through(paths[i], contents[i])
+                      : ::rename(written[i].c_str(), paths[i].c_str()) != 0 ? errno
+                                                                           : 0;
+    if (error != 0) {
       written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(i));
       remove_written();
       return "cannot write " + paths[i] + ": " + std::strerror(error);

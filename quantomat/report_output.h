@@ -21,8 +21,10 @@ namespace quantomat::program {
 std::string channel_failure_words(error_number error, report_mode mode);
 
 // Writes each file whole: into a new file beside it, then renamed over the
-// path. On failure no path is touched and the error names the path and the
-// cause.
+// path. What stands at a path and is neither a regular file nor a folder (a
+// device, a pipe, a symbolic link) is written through instead of replaced.
+// On failure no regular file is touched and the error names the path and
+// the cause.
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
                                        const std::vector<std::string>& contents);
 

@@ -169,3 +169,24 @@ std::string cairo_fault(cairo_status_t status) {
 }
 
 }  // namespace quantomat::render
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUANTOMAT_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUANTOMAT_LEAK_CHECKED 1
+#endif
+#ifdef QUANTOMAT_LEAK_CHECKED
+// The font caches of fontconfig, pango and glib live as long as the process
+// and are not freed at its exit: not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libpango-1.0.so\n"
+         "leak:libpangoft2-1.0.so\n"
+         "leak:libpangocairo-1.0.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n";
+}
+#endif

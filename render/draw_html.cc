@@ -119,6 +119,22 @@ std::string html_fragment(const document& doc) {
   return out;
 }
 
+std::string html_style() {
+  return
+      ".seite { background: #fff; width: 50em; margin: 0 auto 1em auto; padding: 1.5em; "
+      "box-shadow: 0 0 0.3em #999; }\n"
+      ".seite pre { margin: 0; font-family: \"DejaVu Sans Mono\", monospace; font-size: 0.8em; "
+      "line-height: 1.15; }\n"
+      ".diagramm { width: 100%; max-width: 48em; height: auto; }\n"
+      "@page { size: A4 portrait; margin: 1cm; }\n"
+      "@media print {\n"
+      "  .seite { box-shadow: none; margin: 0; padding: 0; width: auto; "
+      "break-after: page; page-break-after: always; }\n"
+      "  .seite:last-child { break-after: auto; page-break-after: auto; }\n"
+      "  .seite pre { font-size: 9.5pt; line-height: 10.8pt; }\n"
+      "}\n";
+}
+
 std::string draw_html(const document& doc) {
   std::string out =
       "<!DOCTYPE html>\n"
@@ -127,19 +143,8 @@ std::string draw_html(const document& doc) {
       "<title>QUANTOMAT-Bericht</title>\n"
       "<style>\n"
       "body { background: #eee; margin: 1em; }\n"
-      ".seite { background: #fff; width: 50em; margin: 0 auto 1em auto; padding: 1.5em; "
-      "box-shadow: 0 0 0.3em #999; }\n"
-      ".seite pre { margin: 0; font-family: \"DejaVu Sans Mono\", monospace; font-size: 0.8em; "
-      "line-height: 1.15; }\n"
-      ".diagramm { width: 100%; max-width: 48em; height: auto; }\n"
-      "@page { size: A4 portrait; margin: 1cm; }\n"
-      "@media print {\n"
-      "  body { background: none; margin: 0; }\n"
-      "  .seite { box-shadow: none; margin: 0; padding: 0; width: auto; "
-      "break-after: page; page-break-after: always; }\n"
-      "  .seite:last-child { break-after: auto; page-break-after: auto; }\n"
-      "  .seite pre { font-size: 9.5pt; line-height: 10.8pt; }\n"
-      "}\n"
+      "@media print { body { background: none; margin: 0; } }\n" +
+      html_style() +
       "</style>\n</head>\n<body>\n";
   out += html_fragment(doc);
   out += "</body>\n</html>\n";

@@ -93,6 +93,16 @@ class reader {
   void step() {
     const char c = bytes_[at_];
     const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {  // plain ASCII, taken as a whole stretch
+      std::size_t end = at_ + 1;
+      while (end < bytes_.size() && static_cast<unsigned char>(bytes_[end]) >= 0x20 &&
+             static_cast<unsigned char>(bytes_[end]) < 0x7F) {
+        ++end;
+      }
+      current_run().append(bytes_.substr(at_, end - at_));
+      at_ = end;
+      return;
+    }
     if (c == kEsc) return escape();
     if (c == kCr) return carriage_return();
     if (c == kLf) {
@@ -175,10 +185,13 @@ class reader {
     ++at_;
   }
 
-  void glyph(unsigned char byte) {
+  // The text of the line's last run, a new run when the emphasis changed.
+  std::string& current_run() {
     if (line_.runs.empty() || line_.runs.back().bold != bold_) line_.runs.push_back({{}, bold_});
-    append_utf8(line_.runs.back().text, cp437_character(byte));
+    return line_.runs.back().text;
   }
+
+  void glyph(unsigned char byte) { append_utf8(current_run(), cp437_character(byte)); }
 
   void end_line() {
     if (page_.lines.size() == static_cast<std::size_t>(kLinesPerPage)) end_page();

@@ -68,5 +68,8 @@ std::vector<std::string> page_file_names(std::string_view path, std::size_t coun
 // The pages and charts as an html fragment (a <pre> block per page, the
 // charts as inline svg) for embedding in another page.
 std::string html_fragment(const document& doc);
+// The style sheet of the fragment's classes (screen and print: a page
+// block per printed page), for a <style> element.
+std::string html_style();
 
 }  // namespace quantomat::render

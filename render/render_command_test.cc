@@ -135,6 +135,20 @@ TEST(RenderCommandTest, StandardInputAndOutput) {
   EXPECT_EQ(r.out.substr(0, 15), "<!DOCTYPE html>");
 }
 
+// On a terminal (made by script) pdf is refused; text is fine.
+TEST(RenderCommandTest, NoPdfToATerminal) {
+  testing::scratch dir;
+  dir.write("report.bin", testing::ratenplan_99("2"));
+  const std::string render = "'" + kQuantomat + "' render '" + dir.file("report.bin") + "'";
+  const auto pdf = testing::run_command("script -qec \"" + render + " --format pdf\" /dev/null");
+  EXPECT_EQ(pdf.status, 2) << pdf.out << pdf.err;
+  EXPECT_NE(pdf.out.find("will not write pdf to a terminal"), std::string::npos) << pdf.out;
+  EXPECT_EQ(pdf.out.find("%PDF"), std::string::npos);
+  const auto text = testing::run_command("script -qec \"" + render + "\" /dev/null");
+  EXPECT_EQ(text.status, 0) << text.out << text.err;
+  EXPECT_NE(text.out.find("Zinsberechnung"), std::string::npos);
+}
+
 TEST(RenderCommandTest, StrayBytesShownAndWarnedWithTheirOffset) {
   scratch_dir dir;
   std::string bytes = testing::ratenplan_99("4");

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -130,6 +132,8 @@ TEST_P(DyingProgramTest, SignalAtEveryStepOfTheFileReport) {
     const int journal_removed = last_step(steps, "unlinkat", kJournal);
     ASSERT_GT(journal_made, 4) << start.what;
     ASSERT_GT(journal_removed, journal_made + 4) << start.what;
+    std::printf("%s, %s: stopped before each of %zu steps\n", start.what.c_str(),
+                signal_name(signal_number).c_str(), steps.size());
     for (const traced_step& at : steps) {
       scratch_dir dir;
       start.setup(dir);
@@ -173,14 +177,21 @@ INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, DyingProgramTest, ::testing::ValuesI
                            return name.substr(0, 3) == "SIG" ? name.substr(3) : name;
                          });
 
-// The bytes the next run's repair leaves: cut to the journal's size.
-std::string repaired(const scratch_dir& dir) {
-  std::string file = dir.read("QUANTOMA.TXT").value_or("");
+// The bytes at offset and after that the next run's repair leaves: the
+// file cut to the journal's size.
+std::string repaired_tail(const scratch_dir& dir, std::size_t offset) {
+  std::size_t end = std::filesystem::file_size(dir.file("QUANTOMA.TXT"));
   if (const std::optional<std::string> journal = dir.read(kJournal)) {
     const std::size_t size = std::strtoull(journal->c_str(), nullptr, 10);
-    if (!journal->empty() && journal->back() == '\n' && size < file.size()) file.resize(size);
+    if (!journal->empty() && journal->back() == '\n' && size < end) end = size;
   }
-  return file;
+  if (end < offset) return "<cut before the earlier reports>";
+  std::string tail(end - offset, '\0');
+  const int fd = ::open(dir.file("QUANTOMA.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t n = ::pread(fd, tail.data(), tail.size(), static_cast<off_t>(offset));
+  ::close(fd);
+  tail.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  return tail;
 }
 
 long long nanoseconds_now() {
@@ -201,18 +212,20 @@ TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuse
   const std::vector<int> signals = ending_signals();
   std::mt19937_64 random(nanoseconds_now());
 
-  // How long an undisturbed run takes, with small writes and without.
+  // How long an undisturbed run takes (the median of 7), with small writes
+  // and without; the signals come within that time.
   auto duration_of = [&](const std::vector<std::string>& settings) {
     scratch_dir dir;
-    long long longest = 0;
-    for (int i = 0; i < 5; ++i) {
+    std::vector<long long> took;
+    for (int i = 0; i < 7; ++i) {
       const long long began = nanoseconds_now();
       const pid_t pid = start_with_shim(p, dir.path(), settings);
       int status = 0;
       ::waitpid(pid, &status, 0);
-      longest = std::max(longest, nanoseconds_now() - began);
+      took.push_back(nanoseconds_now() - began);
     }
-    return longest;
+    std::sort(took.begin(), took.end());
+    return took[took.size() / 2];
   };
   const std::vector<std::string> plain = {};
   const std::vector<std::string> small_writes = {"QUANTOMAT_TEST_WRITE_PART=64"};
@@ -221,12 +234,13 @@ TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuse
 
   std::map<std::string, int> outcomes;
   scratch_dir dir;
-  std::string expected;
+  dir.write("QUANTOMA.TXT", "");
+  std::size_t reports = 0;  // the whole reports in the file
   for (int run = 0; run < runs; ++run) {
     const bool small = run % 2 == 1;
     const int signal_number = signals[random() % signals.size()];
     const long long delay = static_cast<long long>(random() % static_cast<unsigned long long>(
-                                                                  (small ? small_ns : plain_ns) * 6 / 5 + 1));
+                                                                  (small ? small_ns : plain_ns) + 1));
     const pid_t pid = start_with_shim(p, dir.path(), small ? small_writes : plain);
     const timespec pause{0, static_cast<long>(delay)};
     ::nanosleep(&pause, nullptr);
@@ -235,10 +249,11 @@ TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuse
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     const int died = shell_status(status);
     const bool journal_left = dir.read(kJournal).has_value();
-    const std::string file = repaired(dir);
-    const bool in = file == expected + report;
-    ASSERT_TRUE(in || file == expected) << "run " << run << ", " << signal_name(signal_number)
-                                        << ": not the old bytes and whole reports";
+    // The earlier reports are checked at the end; here what follows them.
+    const std::string tail = repaired_tail(dir, reports * report.size());
+    const bool in = tail == report;
+    ASSERT_TRUE(in || tail.empty()) << "run " << run << ", " << signal_name(signal_number)
+                                    << ": not the old bytes and whole reports\n" << visible(tail);
     if (signal_number == SIGKILL) {
       ASSERT_TRUE(died == 0 || died == 128 + SIGKILL) << "run " << run << ": " << died;
       ASSERT_TRUE(died != 0 || in) << "run " << run;
@@ -246,7 +261,7 @@ TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuse
       ASSERT_EQ(died, in ? 0 : 128 + signal_number)
           << "run " << run << ", " << signal_name(signal_number) << ": the status does not tell";
     }
-    if (in) expected += report;
+    if (in) ++reports;
     std::string outcome = (signal_number == SIGKILL ? "SIGKILL: " : "other: ") +
                           std::string(died == 0 ? "exit 0, report in" : in ? "128+n, report in" : "128+n, nothing in");
     if (journal_left) outcome += ", journal left for the next run";
@@ -254,7 +269,9 @@ TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuse
   }
   const run_result last = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()});
   ASSERT_EQ(last.exit_status, 0);
-  EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), expected + report);
+  std::string expected;
+  for (std::size_t i = 0; i <= reports; ++i) expected += report;
+  EXPECT_TRUE(dir.read("QUANTOMA.TXT").value() == expected) << "the earlier reports changed";
   EXPECT_FALSE(dir.read(kJournal));
   std::printf("random signals: %d runs, %zu signals, undisturbed run %.2f ms (small writes %.2f ms)\n",
               runs, signals.size(), plain_ns / 1e6, small_ns / 1e6);
