@@ -17,10 +17,11 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long)
   { echo "fuzz/run.sh needs the libFuzzer runtime" \
       "(apt-get install libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev)" >&2; exit 2; }
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
 totals=()
 crashes=0
 for harness in report edit decimal render; do
+  # Only the harness and what it links: the other programs are not fuzzed.
+  cmake --build --preset fuzz --target "${harness}_fuzzer"
   cp -r "fuzz/corpus/$harness" "$work/$harness"
   mkdir "$work/$harness-artifacts"
   echo "fuzzing $harness for ${seconds}s"
