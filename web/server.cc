@@ -270,7 +270,9 @@ class guarded_server final : public httplib::Server {
            --left) {
         stream.start_request();
         bool closed = false;
-        ok = process_request(stream, left == 1, closed, nullptr);
+        // Every answer is the whole body once: a Range header is not
+        // honoured, so a short request cannot ask for the body many times.
+        ok = process_request(stream, left == 1, closed, [](httplib::Request& req) { req.ranges.clear(); });
         if (!ok || closed || stream.over_cap()) break;
       }
     }
@@ -290,11 +292,31 @@ std::string status_text(int status) {
     case 405: return "Method not allowed";
     case 413: return "Request too large";
     case 414: return "Request address too long";
-    case 416: return "Range not satisfiable";
     case 431: return "Request headers too large";
     case 500: return "Server fault";
     default: return "Error " + std::to_string(status);
   }
+}
+
+// Answers one request with the page of its target, whole: ranges are not
+// served.
+void answer(const server_options& o, const httplib::Request& req, httplib::Response& res) {
+  if (req.target.size() > o.max_target) {
+    res.status = 414;
+    res.set_content("Request address too long: at most " + std::to_string(o.max_target) +
+                        " bytes.\n",
+                    "text/plain; charset=utf-8");
+    return;
+  }
+  response r = respond(req.method, req.target);
+  if (r.status == 500) {
+    std::cerr << "quantomat serve: " << req.method << ' ' << req.target.substr(0, 200) << ": "
+              << r.fault << '\n';
+  }
+  res.status = r.status;
+  res.set_header("Accept-Ranges", "none");
+  for (auto& [name, value] : r.headers) res.set_header(name, value);
+  res.set_content(std::move(r.body), r.content_type);
 }
 
 }  // namespace
@@ -331,26 +353,22 @@ server::server(server_options options) : impl_(std::make_unique<impl>(std::move(
   http.set_keep_alive_max_count(static_cast<std::size_t>(std::max(o.requests_per_connection, 1)));
   http.set_keep_alive_timeout(std::max<time_t>(
       std::chrono::duration_cast<std::chrono::seconds>(o.idle_time).count(), 1));
+  // Every request is answered here, before the library's routing.
   http.set_pre_routing_handler([&o](const httplib::Request& req, httplib::Response& res) {
-    if (req.target.size() > o.max_target) {
-      res.status = 414;
-      res.set_content("Request address too long: at most " + std::to_string(o.max_target) +
-                          " bytes.\n",
-                      "text/plain; charset=utf-8");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    response r = respond(req.method, req.target);
-    if (r.status == 500) {
-      std::cerr << "quantomat serve: " << req.method << ' ' << req.target.substr(0, 200)
-                << ": " << r.fault << '\n';
-    }
-    res.status = r.status;
-    for (auto& [name, value] : r.headers) res.set_header(name, value);
-    res.set_content(std::move(r.body), r.content_type);
+    answer(o, req, res);
     return httplib::Server::HandlerResponse::Handled;
   });
   http.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
+      [&o](const httplib::Request& req, httplib::Response& res) {
+    if (res.status == 416) {
+      // A Range header the library cannot parse: answered as if it were not
+      // there, whole and once, like any other Range header. The ranges read
+      // before the fault are dropped; the library owns the request as
+      // mutable and hands it over as const only.
+      const_cast<httplib::Request&>(req).ranges.clear();
+      answer(o, req, res);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     res.set_content(status_text(res.status) + ".\n", "text/plain; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;

@@ -215,6 +215,49 @@ TEST(HttpTest, BadValueGives400WithTheMessage) {
   }
 }
 
+TEST(HttpTest, RangeHeadersAreIgnoredAndTheBodyComesWholeAndOnce) {
+  SKIP_WITHOUT_LAUNCHER();
+  SKIP_WITHOUT_RENDERER();
+  running_server s;
+  const std::string target = "/ratenplan.pdf?einzahlung=100&start=01/1996&laufzeit=10&zins=5+6+7";
+  const httplib::Result plain = get(s.port(), target);
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(plain->status, 200);
+  const auto repeated = [](std::string_view range, int times) {
+    std::string out = "bytes=";
+    for (int i = 0; i < times; ++i) out += (i > 0 ? "," : "") + std::string(range);
+    return out;
+  };
+  struct range_case {
+    std::string name;
+    std::string range;
+  };
+  const range_case cases[] = {
+      {"many whole ranges", repeated("0-", 2700)},
+      {"many ranges, then one the library refuses", repeated("0-", 300) + ",5-1"},
+      {"one range", "bytes=0-10"},
+      {"a suffix range", "bytes=-100"},
+      {"a range past the end", "bytes=99999999-"},
+      {"a reversed range", "bytes=5-1"},
+      {"no ranges at all", "bytes=abc"},
+  };
+  for (const range_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: x\r\nRange: " + c.range +
+                                "\r\nConnection: close\r\n\r\n";
+    ASSERT_LT(request.size(), running_server::small_limits().max_head);
+    const std::string got = exchange(s.port(), request, 20000ms);
+    const std::size_t head_end = got.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos) << got.substr(0, 300);
+    const std::string head = got.substr(0, head_end);
+    EXPECT_EQ(status_of(got), 200) << head;
+    EXPECT_FALSE(contains(head, "Content-Range")) << head;
+    EXPECT_TRUE(contains(head, "Accept-Ranges: none")) << head;
+    EXPECT_EQ(got.size() - head_end - 4, plain->body.size()) << head;
+    EXPECT_TRUE(got.substr(head_end + 4) == plain->body);
+  }
+}
+
 TEST(HttpTest, UnknownPathsAre404) {
   running_server s;
   for (const char* target : {"/nix", "/festgeld.html", "/index.html", "/../../etc/passwd",
