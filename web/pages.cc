@@ -1,5 +1,6 @@
 #include "web/pages.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -145,44 +146,86 @@ std::vector<choice> choices_of(std::string_view option) {
   return {};
 }
 
-// The inputs of a request for one report: the values as given, every fault
-// at its input name (empty for the request as a whole).
+// The inputs of a request for one report: the values as given and every
+// fault found, in the order of the form.
 struct form_state {
   std::map<std::string, std::string, std::less<>> values;
-  std::multimap<std::string, std::string, std::less<>> messages;
+  // Each fault at its input name (empty for the request as a whole).
+  std::vector<launcher::input_error> messages;
   std::vector<query_pair> canonical;  // the inputs in form order, for links
+  // The fault the address gives a field (not UTF-8, given twice, ...): the
+  // field is not passed on, and this stands in for the launcher's messages.
+  std::map<std::string, std::string, std::less<>> field_faults;
 };
 
 bool shown_in_form(const launcher::option_info& o) { return o.name != "ausgabe"; }
 
+// The place of an input in the form; -1 for a name that is no input.
+int form_index(report_kind report, std::string_view name) {
+  const std::span<const launcher::option_info> options = launcher::options_of(report);
+  for (std::size_t k = 0; k < options.size(); ++k) {
+    if (options[k].name == name) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+// Reads the decoded address into the state and the inputs for the launcher.
+// Names that are no input go to the launcher as given, which names them.
 form_state read_inputs(report_kind report, const address& where, launcher::inputs& given) {
   form_state state;
-  const std::span<const launcher::option_info> options = launcher::options_of(report);
-  for (const target_fault& f : where.faults) state.messages.emplace(f.name, f.message);
+  for (const target_fault& f : where.faults) {
+    if (f.name.empty()) {
+      state.messages.push_back({"", f.message});
+    } else if (form_index(report, f.name) >= 0) {
+      state.field_faults.emplace(f.name, f.message);  // the first for a field stands
+    }
+  }
   std::map<std::string, int, std::less<>> seen;
   for (const auto& [name, value] : where.query) {
-    const launcher::option_info* option = nullptr;
-    for (const launcher::option_info& o : options) {
-      if (o.name == name) option = &o;
-    }
-    if (option == nullptr) {
-      state.messages.emplace("", "unknown input \"" + name + "\" for " +
-                                     std::string(launcher::name_of(report)));
+    if (form_index(report, name) < 0) {
+      given.emplace(name, value);
       continue;
     }
-    if (++seen[name] == 2) state.messages.emplace(name, "given more than once");
+    if (++seen[name] == 2) state.field_faults.emplace(name, "given more than once");
     state.values[name] = value;
   }
-  for (const launcher::option_info& o : options) {
+  for (const launcher::option_info& o : launcher::options_of(report)) {
     const auto it = state.values.find(o.name);
-    if (it == state.values.end() || seen[std::string(o.name)] > 1) continue;
-    const bool faulty = state.messages.count(o.name) > 0;
+    if (it == state.values.end() || state.field_faults.contains(o.name)) continue;
     // An empty field of an input with a default takes the default.
     if (it->second.empty() && !o.default_value.empty()) continue;
     state.canonical.emplace_back(it->first, it->second);
-    if (!faulty) given.emplace(it->first, it->second);
+    given.emplace(it->first, it->second);
   }
   return state;
+}
+
+// Adds the launcher's faults in its order, each field fault of the address
+// in place of the launcher's messages for that field, or where its field
+// stands in the form when the launcher has none for it.
+void add_launcher_errors(report_kind report, form_state& state,
+                         std::vector<launcher::input_error> errors) {
+  std::vector<launcher::input_error> merged;
+  std::map<std::string, bool, std::less<>> placed;
+  for (launcher::input_error& e : errors) {
+    const auto fault = state.field_faults.find(e.option);
+    if (fault == state.field_faults.end()) {
+      merged.push_back(std::move(e));
+    } else if (!placed[e.option]) {
+      placed[e.option] = true;
+      merged.push_back({e.option, fault->second});
+    }
+  }
+  for (const launcher::option_info& o : launcher::options_of(report)) {
+    const auto fault = state.field_faults.find(o.name);
+    if (fault == state.field_faults.end() || placed[fault->first]) continue;
+    const int index = form_index(report, o.name);
+    const auto after = std::find_if(merged.begin(), merged.end(), [&](const launcher::input_error& e) {
+      return form_index(report, e.option) > index;
+    });
+    merged.insert(after, {fault->first, fault->second});
+  }
+  for (launcher::input_error& e : merged) state.messages.push_back(std::move(e));
 }
 
 void add_field(std::string& out, const launcher::option_info& o, const form_state& state,
@@ -192,8 +235,11 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   const std::string value = given != state.values.end() ? given->second
                             : submitted                 ? std::string()
                                                         : std::string(o.default_value);
-  const auto [first, last] = state.messages.equal_range(name);
-  const bool invalid = first != last;
+  std::vector<std::string_view> messages;
+  for (const launcher::input_error& e : state.messages) {
+    if (e.option == name) messages.push_back(e.message);
+  }
+  const bool invalid = !messages.empty();
   const std::string id = "f-" + name;
   out += invalid ? "<div class=\"field invalid\">" : "<div class=\"field\">";
   out += "<label for=\"" + id + "\">" + escape_html(o.label) + "</label>";
@@ -234,8 +280,12 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   if (o.values > 1) {
     out += "<p class=\"hint\">" + std::to_string(o.values) + " Werte, durch Leerzeichen getrennt</p>";
   }
-  for (auto it = first; it != last; ++it) {
-    out += "<p class=\"message\" id=\"m-" + name + "\">" + escape_html(it->second) + "</p>";
+  if (invalid) {
+    out += "<p class=\"message\" id=\"m-" + name + "\">";
+    for (std::size_t k = 0; k < messages.size(); ++k) {
+      out += (k > 0 ? "<br>" : "") + escape_html(messages[k]);
+    }
+    out += "</p>";
   }
   out += "</div>\n";
 }
@@ -243,16 +293,14 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
 std::string form_of(report_kind report, const form_state& state, bool submitted) {
   const std::string name(launcher::name_of(report));
   std::string out;
-  const auto [first, last] = state.messages.equal_range("");
   // Messages whose input has no field of its own.
   std::vector<std::string> general;
-  for (auto it = first; it != last; ++it) general.push_back(it->second);
-  for (const auto& [option, message] : state.messages) {
-    bool has_field = false;
-    for (const launcher::option_info& o : launcher::options_of(report)) {
-      has_field = has_field || (o.name == option && shown_in_form(o));
+  for (const launcher::input_error& e : state.messages) {
+    const int index = form_index(report, e.option);
+    if (index >= 0 && shown_in_form(launcher::options_of(report)[static_cast<std::size_t>(index)])) {
+      continue;
     }
-    if (!option.empty() && !has_field) general.push_back(option + ": " + message);
+    general.push_back(e.option.empty() ? e.message : e.option + ": " + e.message);
   }
   out += "<form method=\"get\" action=\"/" + name + "\">\n";
   if (!general.empty()) {
@@ -294,7 +342,7 @@ response report_page(report_kind report, kind_of_page kind, const address& where
   std::optional<launcher::prepared_report> prepared;
   if (submitted || kind != kind_of_page::html) {
     launcher::preparation p = launcher::prepare(report, given);
-    for (launcher::input_error& e : p.errors) state.messages.emplace(e.option, e.message);
+    add_launcher_errors(report, state, std::move(p.errors));
     if (state.messages.empty()) prepared = std::move(p.report);
     if (state.messages.empty() && !prepared) return fault("prepare gave neither a report nor errors");
   }
@@ -302,8 +350,8 @@ response report_page(report_kind report, kind_of_page kind, const address& where
   if (kind != kind_of_page::html) {
     if (!prepared) {
       std::string body;
-      for (const auto& [option, message] : state.messages) {
-        body += (option.empty() ? std::string() : option + ": ") + message + "\n";
+      for (const launcher::input_error& e : state.messages) {
+        body += (e.option.empty() ? std::string() : e.option + ": ") + e.message + "\n";
       }
       return text(400, valid_utf8(body));
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "launcher/launcher.h"
 #include "render/render.h"
 #include "tests/report_bytes.h"
@@ -237,14 +239,103 @@ TEST(PagesTest, NoStateFromOneRequestToTheNext) {
   }
 }
 
-TEST(PagesTest, UnknownInputIsNamed) {
+TEST(PagesTest, UnknownInputIsNamedAsTheLauncherNamesIt) {
   SKIP_WITHOUT_LAUNCHER();
+  const std::string message = "kapitall: is not an option of festgeld; its options are titel1, "
+                              "titel2, kapital, zinssatz, von, bis, verzinsung, zinsmethode, ausgabe";
   const response page = respond("GET", "/festgeld?kapitall=1000");
   EXPECT_EQ(page.status, 400);
-  EXPECT_TRUE(contains(page.body, "unknown input &quot;kapitall&quot;"));
+  EXPECT_TRUE(contains(page.body, "<ul class=\"messages\"><li>" + message + "</li>")) << page.body;
   const response download = respond("GET", "/festgeld.txt?kapitall=1000");
   EXPECT_EQ(download.status, 400);
-  EXPECT_TRUE(contains(download.body, "unknown input \"kapitall\""));
+  EXPECT_TRUE(download.body.starts_with(message + "\n")) << download.body;
+}
+
+// The lines of a text answer.
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.emplace_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  }
+  return lines;
+}
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// One expected message: its input (empty for the request as a whole) and a
+// part of its text.
+struct expected_message {
+  std::string_view option;
+  std::string_view part;
+};
+
+struct message_case {
+  std::string_view name;
+  std::string target;  // the form page; with ".txt" before the query the text answer
+  std::vector<expected_message> messages;
+};
+
+TEST(PagesTest, OneMessagePerFieldInFormOrder) {
+  SKIP_WITHOUT_LAUNCHER();
+  const std::string rest = "&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
+  const message_case cases[] = {
+      {"not UTF-8", "/festgeld?kapital=%FF" + rest, {{"kapital", "not valid UTF-8 text"}}},
+      {"given twice", "/festgeld?kapital=1&kapital=2" + rest, {{"kapital", "given more than once"}}},
+      {"cut percent-encoding", "/festgeld?kapital=1%2" + rest,
+       {{"kapital", "bad percent-encoding: use %XY with two hex digits"}}},
+      {"no input by that name, with a bad value", "/festgeld?kapitall=%FF&kapital=1000" + rest,
+       {{"kapitall", "is not an option of festgeld"}}},
+      {"faults given in reverse order",
+       "/festgeld?zinsmethode=%FF&verzinsung=X&foo=1&zinssatz=%FF&kapital=abc&von=01.01.2000"
+       "&bis=01.01.2001&%FF=1",
+       {{"", "input name"},
+        {"foo", "is not an option of festgeld"},
+        {"kapital", "\"abc\" is not an amount"},
+        {"zinssatz", "not valid UTF-8 text"},
+        {"verzinsung", "\"X\" is not a compounding"},
+        {"zinsmethode", "not valid UTF-8 text"}}},
+      {"a title before the launcher's fault",
+       "/ratenplan?zins=5+6&titel1=%C3&einzahlung=100&start=03%2F1996&laufzeit=3",
+       {{"titel1", "not valid UTF-8 text"}, {"zins", "gives 2 rates"}}},
+      {"several fields of the address",
+       "/ratenplan?agio=%zz&einzahlung=100&einzahlung=100&titel2=%00&start=03%2F1996&laufzeit=3"
+       "&zins=5+6+7",
+       {{"titel2", "control character"},
+        {"einzahlung", "given more than once"},
+        {"agio", "bad percent-encoding"}}},
+  };
+  for (const message_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string_view target = c.target;
+    const std::size_t mark = target.find('?');
+    const response download = respond(
+        "GET", std::string(target.substr(0, mark)) + ".txt" + std::string(target.substr(mark)));
+    EXPECT_EQ(download.status, 400);
+    const std::vector<std::string> lines = lines_of(download.body);
+    EXPECT_EQ(lines.size(), c.messages.size()) << download.body;
+    for (std::size_t k = 0; k < std::min(lines.size(), c.messages.size()); ++k) {
+      const expected_message& m = c.messages[k];
+      const std::string prefix = m.option.empty() ? "" : std::string(m.option) + ": ";
+      EXPECT_TRUE(lines[k].starts_with(prefix) && contains(lines[k], m.part))
+          << "line " << k << ": " << lines[k] << "\nexpected " << prefix << "..." << m.part;
+    }
+
+    const response page = respond("GET", target);
+    EXPECT_EQ(page.status, 400);
+    EXPECT_FALSE(contains(page.body, "is missing")) << page.body;
+    for (const expected_message& m : c.messages) {
+      if (m.option.empty() || !contains(page.body, "<label for=\"f-" + std::string(m.option))) continue;
+      const std::string id = "id=\"m-" + std::string(m.option) + "\"";
+      EXPECT_EQ(count_of(page.body, id), 1u) << m.option;
+      EXPECT_TRUE(contains(field_of(page.body, m.option), escape_html(m.part))) << m.option;
+    }
+  }
 }
 
 TEST(PagesTest, OtherPathsAre404AndOtherMethods405) {
