@@ -66,5 +66,38 @@ TEST(EscapeHtmlTest, EscapesMarkupAndReplacesInvalidBytes) {
   EXPECT_FALSE(is_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
 }
 
+struct utf8_case {
+  std::string_view bytes;
+  bool utf8;  // as python3's strict decoder judges it
+};
+
+TEST(IsUtf8Test, TakesEachCharacterOnlyInItsShortestForm) {
+  const utf8_case cases[] = {
+      {"\x7F", true},
+      {"\xC2\x80", true},                  // U+0080, the least of two bytes
+      {"\xDF\xBF", true},
+      {"\xC1\xBF", false},                 // overlong U+007F
+      {"\xE0\xA0\x80", true},              // U+0800
+      {"\xE0\x9F\xBF", false},             // overlong U+07FF
+      {"\xED\x9F\xBF", true},              // U+D7FF, below the surrogates
+      {"\xED\xA0\x80", false},             // U+D800, a surrogate
+      {"\xEF\xBF\xBF", true},
+      {"\xF0\x90\x80\x80", true},          // U+10000
+      {"\xF0\x8F\xBF\xBF", false},         // overlong U+FFFF
+      {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\x80", false},                     // a continuation byte alone
+      {"\xE2\x82", false},                 // cut at the end
+      {"a\xF0\x9F\x98", false},
+  };
+  for (const utf8_case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(is_utf8(c.bytes), c.utf8);
+    EXPECT_EQ(valid_utf8(c.bytes) == c.bytes, c.utf8);
+  }
+  // Each byte of a broken sequence is replaced on its own.
+  EXPECT_EQ(valid_utf8("\xE2\x82" "A\xC3\xA4"), "\xEF\xBF\xBD\xEF\xBF\xBD" "A\xC3\xA4");
+}
+
 }  // namespace
 }  // namespace quantomat::web
