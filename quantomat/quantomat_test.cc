@@ -746,6 +746,10 @@ TEST(QuantomatRenderTest, DrawingIntoALinkWritesItsTargetAndKeepsTheLink) {
   EXPECT_EQ(dir.read("target.pdf").value_or("").substr(0, 5), "%PDF-");
 }
 
+// Under the leak checker, the renderer's suppressions of fontconfig's caches
+// are not listed on standard error, which the drawing tests compare.
+const std::vector<std::string> kQuietLeakChecker = {"LSAN_OPTIONS=print_suppressions=0"};
+
 TEST(QuantomatRenderTest, PlantedLinkIsNotFollowedAndDanglingLinkMakesNothing) {
   const struct {
     std::string what;
@@ -772,7 +776,7 @@ TEST(QuantomatRenderTest, PlantedLinkIsNotFollowedAndDanglingLinkMakesNothing) {
     }
     ASSERT_EQ(::chmod(dir.file("shared").c_str(), c.folder_mode), 0);
     const run_result r = run_program(kQuantomat, kFestgeld.arguments({}, {"--pdf", "shared/plan.pdf"}),
-                                     {.cwd = dir.path()});
+                                     {.cwd = dir.path(), .env = kQuietLeakChecker});
     struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0) << c.what;
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what << ": the link was replaced";
@@ -822,7 +826,7 @@ TEST(QuantomatRenderTest, DrawingNeverGoesIntoTheReportFileOrItsJournal) {
     std::vector<std::string> args = {"render", "report.txt"};
     args.insert(args.end(), c.output.begin(), c.output.end());
     if (!render) args = kFestgeld.arguments({}, c.output);
-    const run_result r = run_program(kQuantomat, args, {.cwd = dir.path()});
+    const run_result r = run_program(kQuantomat, args, {.cwd = dir.path(), .env = kQuietLeakChecker});
     const std::string command = render ? "quantomat render: " : "quantomat festgeld: ";
     EXPECT_EQ(r.exit_status, 2) << c.shown;
     EXPECT_EQ(r.err, command + "will not draw into " + c.shown + ": it is the " +
@@ -846,7 +850,8 @@ TEST(QuantomatRenderTest, TwoDrawingsIntoOnePathAreRefusedAndNothingIsWritten) {
   };
   for (const auto& c : cases) {
     scratch_dir dir;
-    const run_result r = run_program(kQuantomat, kRatenplan.arguments({}, c.options), {.cwd = dir.path()});
+    const run_result r = run_program(kQuantomat, kRatenplan.arguments({}, c.options),
+                                     {.cwd = dir.path(), .env = kQuietLeakChecker});
     EXPECT_EQ(r.exit_status, 2) << c.shown;
     EXPECT_EQ(r.err, "quantomat ratenplan: two drawn files would both go to " + c.shown +
                          "; give each format its own file\n");
