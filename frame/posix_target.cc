@@ -86,7 +86,184 @@ class held_signals {
   sigset_t previous_;
 };
 
-// Writes all bytes; returns 0 or the errno of the failed write.
+int close_keeping_errno(int fd) {
+  const int err = errno;
+  ::close(fd);
+  return err;
+}
+
+using object = target_failure::object;
+
+// The report file and its journal through system calls. Keeps the cause of
+// its last failed step.
+class file_disk final : public journal_disk {
+ public:
+  file_disk(int fd, int folder_fd) : fd_(fd), folder_fd_(folder_fd) {}
+
+  int file_size(off_t& size) override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return failed(object::report_file, errno);
+    size = st.st_size;
+    return 0;
+  }
+  int reserve(off_t offset, off_t length) override {
+    while (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, offset, length) != 0) {
+      if (errno != EINTR) return failed(object::report_file, errno);
+    }
+    return 0;
+  }
+  int append(std::string_view bytes, std::size_t& written) override {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) return failed(object::report_file, errno);
+    written = static_cast<std::size_t>(n);
+    return 0;
+  }
+  int cut(off_t size) override {
+    while (::ftruncate(fd_, size) != 0) {
+      if (errno != EINTR) return failed(object::report_file, errno);
+    }
+    return 0;
+  }
+  int sync_file() override { return ::fsync(fd_) == 0 ? 0 : failed(object::report_file, errno); }
+  int read_journal(char* buffer, std::size_t capacity, std::size_t& length) override {
+    const int fd = ::openat(folder_fd_, kJournalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return ENOENT;
+    if (fd < 0) return errno == ELOOP ? failed(object::journal, ELOOP, EACCES) : failed(object::journal, errno);
+    // Only a journal that the report file's writers made is believed: a
+    // plain file of this user or of the report file's owner.
+    struct stat journal {};
+    struct stat file {};
+    if (::fstat(fd, &journal) != 0 || ::fstat(fd_, &file) != 0) {
+      return failed(object::journal, close_keeping_errno(fd));
+    }
+    if (!S_ISREG(journal.st_mode) ||
+        (journal.st_uid != ::geteuid() && journal.st_uid != file.st_uid)) {
+      ::close(fd);
+      return failed(object::journal, S_ISREG(journal.st_mode) ? EPERM : ENXIO, EACCES);
+    }
+    length = 0;
+    while (length < capacity) {
+      const ssize_t n = ::read(fd, buffer + length, capacity - length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failed(object::journal, close_keeping_errno(fd));
+      if (n == 0) break;
+      length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return 0;
+  }
+  int create_journal(std::string_view bytes) override {
+    const int fd = ::openat(folder_fd_, kJournalName,
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return failed(object::journal, errno);
+    int err = write_all(fd, bytes);
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err != 0) ::unlinkat(folder_fd_, kJournalName, 0);
+    return err == 0 ? 0 : failed(object::journal, err);
+  }
+  int remove_journal() override {
+    if (::unlinkat(folder_fd_, kJournalName, 0) == 0 || errno == ENOENT) return 0;
+    return failed(object::journal, errno);
+  }
+  int sync_folder() override {
+    // EINVAL: a file system that cannot sync a folder.
+    return ::fsync(folder_fd_) == 0 || errno == EINVAL ? 0 : failed(object::folder, errno);
+  }
+
+  // The cause of a step that returned err: the one kept when it is that
+  // step's, else the report file with err.
+  target_failure cause_of(int err) const {
+    return returned_ == err ? cause_ : target_failure{object::report_file, err};
+  }
+
+ private:
+  // Keeps the cause and returns the errno the step answers with.
+  int failed(object what, int cause, int returned = 0) {
+    cause_ = {what, cause};
+    returned_ = returned != 0 ? returned : cause;
+    return returned_;
+  }
+
+  int fd_;
+  int folder_fd_;
+  target_failure cause_;
+  int returned_ = 0;
+};
+
+constexpr int kFileFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Opens the target of the symbolic link QUANTOMA.TXT where
+// link_may_be_followed allows; otherwise, or when the target is missing
+// (nothing is created through a link), EACCES, with the cause in cause.
+// Sets retry when the name changed under us.
+int open_through_link(int folder_fd, bool& retry, target_failure& cause) {
+  const auto fail = [&cause](int why, int err) {
+    cause = {object::link, why};
+    errno = err;
+    return -1;
+  };
+  const int link_fd = ::openat(folder_fd, kReportFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (link_fd < 0) return errno == ENOENT ? (retry = true, -1) : fail(errno, errno);
+  struct stat link {};
+  struct stat folder {};
+  if (::fstatat(link_fd, "", &link, AT_EMPTY_PATH) != 0 || ::fstat(folder_fd, &folder) != 0) {
+    const int err = close_keeping_errno(link_fd);
+    return fail(err, err);
+  }
+  if (!S_ISLNK(link.st_mode)) {
+    ::close(link_fd);
+    retry = true;
+    return -1;
+  }
+  if (!link_may_be_followed(link, folder)) {
+    ::close(link_fd);
+    return fail(EACCES, EACCES);
+  }
+  // The target of exactly the link checked, one level: a link to a link,
+  // a missing target or any other than a regular file is refused.
+  char target[PATH_MAX];
+  const ssize_t n = ::readlinkat(link_fd, "", target, sizeof target - 1);
+  const int err = errno;
+  ::close(link_fd);
+  if (n <= 0) return n < 0 ? fail(err, err) : fail(ENOENT, EACCES);
+  target[n] = '\0';
+  const int fd = ::openat(folder_fd, target, kFileFlags | O_NOFOLLOW);
+  if (fd < 0) return fail(errno, errno == ENOENT || errno == ELOOP ? EACCES : errno);
+  cause = {object::link, 0};
+  return fd;
+}
+
+// Opens QUANTOMA.TXT, creating it when the name is free; -1 with errno.
+// Sets cause to what failed, or, on success, to the report file or the
+// link it was opened through.
+int open_report_file(int folder_fd, target_failure& cause) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = ::openat(folder_fd, kReportFile, kFileFlags | O_NOFOLLOW);
+    cause = {object::report_file, fd < 0 ? errno : 0};
+    if (fd >= 0) return fd;
+    if (errno == ENOENT) {
+      fd = ::openat(folder_fd, kReportFile, kFileFlags | O_NOFOLLOW | O_CREAT | O_EXCL, 0666);
+      if (fd < 0 && errno != EEXIST) cause = {object::folder, errno};
+      if (fd >= 0 || errno != EEXIST) return fd;
+      continue;  // made meanwhile: open what is there now
+    }
+    if (errno != ELOOP) return -1;
+    bool retry = false;
+    fd = open_through_link(folder_fd, retry, cause);
+    if (fd >= 0 || !retry) return fd;
+  }
+  cause = {object::report_file, EAGAIN};
+  errno = EACCES;
+  return -1;
+}
+
+}  // namespace
+
+bool link_may_be_followed(const struct stat& link, const struct stat& folder) {
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || link.st_uid == ::geteuid();
+}
+
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -100,152 +277,6 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-int close_keeping_errno(int fd) {
-  const int err = errno;
-  ::close(fd);
-  return err;
-}
-
-// The report file and its journal through system calls.
-class file_disk final : public journal_disk {
- public:
-  file_disk(int fd, int folder_fd) : fd_(fd), folder_fd_(folder_fd) {}
-
-  int file_size(off_t& size) override {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return errno;
-    size = st.st_size;
-    return 0;
-  }
-  int reserve(off_t offset, off_t length) override {
-    while (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, offset, length) != 0) {
-      if (errno != EINTR) return errno;
-    }
-    return 0;
-  }
-  int append(std::string_view bytes, std::size_t& written) override {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) return errno;
-    written = static_cast<std::size_t>(n);
-    return 0;
-  }
-  int cut(off_t size) override {
-    while (::ftruncate(fd_, size) != 0) {
-      if (errno != EINTR) return errno;
-    }
-    return 0;
-  }
-  int sync_file() override { return ::fsync(fd_) == 0 ? 0 : errno; }
-  int read_journal(char* buffer, std::size_t capacity, std::size_t& length) override {
-    const int fd = ::openat(folder_fd_, kJournalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? EACCES : errno;
-    // Only a journal that the report file's writers made is believed: a
-    // plain file of this user or of the report file's owner.
-    struct stat journal {};
-    struct stat file {};
-    if (::fstat(fd, &journal) != 0 || ::fstat(fd_, &file) != 0) return close_keeping_errno(fd);
-    if (!S_ISREG(journal.st_mode) ||
-        (journal.st_uid != ::geteuid() && journal.st_uid != file.st_uid)) {
-      ::close(fd);
-      return EACCES;
-    }
-    length = 0;
-    while (length < capacity) {
-      const ssize_t n = ::read(fd, buffer + length, capacity - length);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return close_keeping_errno(fd);
-      if (n == 0) break;
-      length += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return 0;
-  }
-  int create_journal(std::string_view bytes) override {
-    const int fd = ::openat(folder_fd_, kJournalName,
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    int err = write_all(fd, bytes);
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-    if (err != 0) ::unlinkat(folder_fd_, kJournalName, 0);
-    return err;
-  }
-  int remove_journal() override {
-    if (::unlinkat(folder_fd_, kJournalName, 0) == 0 || errno == ENOENT) return 0;
-    return errno;
-  }
-  int sync_folder() override {
-    // EINVAL: a file system that cannot sync a folder.
-    return ::fsync(folder_fd_) == 0 || errno == EINVAL ? 0 : errno;
-  }
-
- private:
-  int fd_;
-  int folder_fd_;
-};
-
-constexpr int kFileFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-// Opens the target of the symbolic link QUANTOMA.TXT where the folder is
-// not writable by others or the link is this user's; otherwise, or when the
-// target is missing (nothing is created through a link), EACCES. Sets
-// retry when the name changed under us.
-int open_through_link(int folder_fd, bool& retry) {
-  const int link_fd = ::openat(folder_fd, kReportFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (link_fd < 0) return errno == ENOENT ? (retry = true, -1) : -1;
-  struct stat link {};
-  struct stat folder {};
-  if (::fstatat(link_fd, "", &link, AT_EMPTY_PATH) != 0 || ::fstat(folder_fd, &folder) != 0) {
-    errno = close_keeping_errno(link_fd);
-    return -1;
-  }
-  if (!S_ISLNK(link.st_mode)) {
-    ::close(link_fd);
-    retry = true;
-    return -1;
-  }
-  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && link.st_uid != ::geteuid()) {
-    ::close(link_fd);
-    errno = EACCES;
-    return -1;
-  }
-  // The target of exactly the link checked, one level: a link to a link,
-  // a missing target or any other than a regular file is refused.
-  char target[PATH_MAX];
-  const ssize_t n = ::readlinkat(link_fd, "", target, sizeof target - 1);
-  const int err = errno;
-  ::close(link_fd);
-  if (n <= 0) {
-    errno = n < 0 ? err : EACCES;
-    return -1;
-  }
-  target[n] = '\0';
-  const int fd = ::openat(folder_fd, target, kFileFlags | O_NOFOLLOW);
-  if (fd < 0 && (errno == ENOENT || errno == ELOOP)) errno = EACCES;
-  return fd;
-}
-
-// Opens QUANTOMA.TXT, creating it when the name is free; -1 with errno.
-int open_report_file(int folder_fd) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = ::openat(folder_fd, kReportFile, kFileFlags | O_NOFOLLOW);
-    if (fd >= 0) return fd;
-    if (errno == ENOENT) {
-      fd = ::openat(folder_fd, kReportFile, kFileFlags | O_NOFOLLOW | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0 || errno != EEXIST) return fd;
-      continue;  // made meanwhile: open what is there now
-    }
-    if (errno != ELOOP) return -1;
-    bool retry = false;
-    fd = open_through_link(folder_fd, retry);
-    if (fd >= 0 || !retry) return fd;
-  }
-  errno = EACCES;
-  return -1;
-}
-
-}  // namespace
-
 std::string_view printer_path() {
   const char* path = std::getenv("QUANTOMAT_LPT1");
   return path != nullptr && *path != '\0' ? path : kDefaultPrinter;
@@ -253,6 +284,7 @@ std::string_view printer_path() {
 
 std::optional<error_number> posix_target::open(report_mode mode) {
   abandon();
+  failure_ = {};
   g_status_on_signal.store(-1);
   is_file_ = mode == report_mode::report_file;
   return is_file_ ? open_file() : open_printer();
@@ -263,44 +295,59 @@ std::optional<error_number> posix_target::open_printer() {
   const char* path = std::getenv("QUANTOMAT_LPT1");
   if (path == nullptr || *path == '\0') path = kDefaultPrinter;
   fd_ = ::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return error_number_of(errno, device::printer);
+  if (fd_ < 0) {
+    failure_ = {target_failure::object::printer, errno};
+    return error_number_of(errno, device::printer);
+  }
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int err = errno;
     abandon();
+    failure_ = {target_failure::object::printer, err};
     return error_number_of(err, device::printer);
   }
   return std::nullopt;
 }
 
 std::optional<error_number> posix_target::open_file() {
-  const auto fail = [this](int err) {
+  // err goes to the module's error number, cause to failure().
+  const auto fail = [this](int err, target_failure cause) {
     abandon();
+    failure_ = cause;
     return error_number_of(err, device::report_file);
   };
   folder_fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd_ < 0) return fail(errno);
-  fd_ = open_report_file(folder_fd_);
-  // ENXIO: a FIFO without a reader, or a socket.
-  if (fd_ < 0) return fail(errno == ENXIO || errno == ENODEV ? EACCES : errno);
+  if (folder_fd_ < 0) return fail(errno, {object::folder, errno});
+  target_failure cause;
+  fd_ = open_report_file(folder_fd_, cause);
+  if (fd_ < 0) {
+    // ENXIO: a FIFO without a reader, or a socket.
+    const bool no_file = errno == ENXIO || errno == ENODEV;
+    if (no_file) cause.error = ENXIO;
+    return fail(no_file ? EACCES : errno, cause);
+  }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return fail(errno);
-  if (!S_ISREG(st.st_mode)) return fail(EACCES);
+  if (::fstat(fd_, &st) != 0) return fail(errno, {cause.what, errno});
+  if (!S_ISREG(st.st_mode)) return fail(EACCES, {cause.what, ENXIO});
 
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::fcntl(fd_, F_OFD_SETLK, &whole) != 0) {
-    return fail(errno == EAGAIN ? EWOULDBLOCK : errno);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return fail(EWOULDBLOCK, {object::lock, EWOULDBLOCK});
+    return fail(errno, {object::report_file, errno});
   }
   file_disk disk(fd_, folder_fd_);
-  if (const int err = repair_from_journal(disk)) return fail(err);
-  if (const int err = disk.file_size(size_at_open_)) return fail(err);
+  if (const int err = repair_from_journal(disk)) return fail(err, disk.cause_of(err));
+  if (const int err = disk.file_size(size_at_open_)) return fail(err, disk.cause_of(err));
   return std::nullopt;
 }
 
 std::optional<error_number> posix_target::commit(std::string_view report) {
-  if (fd_ < 0) return error_number::other;
+  if (fd_ < 0) {
+    failure_ = {is_file_ ? object::report_file : object::printer, EBADF};
+    return error_number::other;
+  }
   return is_file_ ? commit_to_file(report) : commit_to_printer(report);
 }
 
@@ -321,13 +368,17 @@ std::optional<error_number> posix_target::commit_to_file(std::string_view report
       if (result.cut_back_failed) {
         held.release(kChannelFailureStatus);
         abandon();
+        failure_ = disk.cause_of(err);
         return error_number::other;
       }
       held.release(err == 0 ? 0 : -1);
     }
   }
   abandon();
-  if (err != 0) return error_number_of(err, device::report_file);
+  if (err != 0) {
+    failure_ = disk.cause_of(err);
+    return error_number_of(err, device::report_file);
+  }
   return std::nullopt;
 }
 
@@ -335,7 +386,10 @@ std::optional<error_number> posix_target::commit_to_printer(std::string_view rep
   int err = write_all(fd_, report);
   if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
   fd_ = -1;
-  if (err != 0) return error_number_of(err, device::printer);
+  if (err != 0) {
+    failure_ = {object::printer, err};
+    return error_number_of(err, device::printer);
+  }
   g_status_on_signal.store(0);
   return std::nullopt;
 }

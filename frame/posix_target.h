@@ -4,11 +4,32 @@
 
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "frame/channel.h"
 
 namespace quantomat {
+
+// What the last failed open or commit of a posix_target ran into: the
+// object and the errno of the cause. The error number the module reports
+// stays the one error_number_of gives; this says why, for the words.
+struct target_failure {
+  enum class object {
+    none,         // nothing failed
+    folder,       // the current folder: not opened, or the file not created in it
+    report_file,  // QUANTOMA.TXT; ENXIO: not a regular file
+    link,         // QUANTOMA.TXT is a symbolic link; EACCES: not followed, ENOENT: its
+                  // target is missing, ELOOP: its target is a link, ENXIO: the target
+                  // is not a regular file
+    journal,      // QUANTOMA.TXT-journal; ELOOP: a symbolic link, ENXIO: not a regular
+                  // file, EPERM: neither this user's nor the report file owner's
+    lock,         // held by another program (EWOULDBLOCK)
+    printer,      // the printer path
+  };
+  object what = object::none;
+  int error = 0;
+};
 
 // LPT1 is the path in QUANTOMAT_LPT1, or /dev/lp0 when that is unset or
 // empty. It is opened for writing at its end and never created.
@@ -32,6 +53,10 @@ class posix_target final : public report_target {
   std::optional<error_number> commit(std::string_view report) override;
   void abandon() override;
 
+  // The cause of the last failed open or commit; object::none after a
+  // successful one.
+  const target_failure& failure() const { return failure_; }
+
  private:
   std::optional<error_number> commit_to_file(std::string_view report);
   std::optional<error_number> commit_to_printer(std::string_view report);
@@ -43,7 +68,17 @@ class posix_target final : public report_target {
   int folder_fd_ = -1;  // the folder the report file is named in
   bool is_file_ = false;
   off_t size_at_open_ = 0;
+  target_failure failure_;
 };
+
+// Whether a symbolic link may be followed, given the link's own lstat and
+// its folder's stat: where the folder is not writable by group or others,
+// or where the link is this user's.
+bool link_may_be_followed(const struct stat& link, const struct stat& folder);
+
+// Writes all bytes, again after EINTR and short writes; returns 0 or the
+// errno of the failed write.
+int write_all(int fd, std::string_view bytes);
 
 // Returns the path that stands for LPT1.
 std::string_view printer_path();

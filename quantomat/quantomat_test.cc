@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -419,6 +422,54 @@ TEST(QuantomatTest, ChannelFailureLeavesTheFileAndSaysWhatToDo) {
   }
 }
 
+// A channel failure and the cause its words must name.
+struct cause_case {
+  std::string what;
+  std::function<void(const scratch_dir&)> setup;
+  std::vector<std::string> extra;  // options besides the figures of festgeld
+  bool printer_is_the_folder = false;
+  std::string number;
+  std::string words;  // after "quantomat festgeld: "; FOLDER stands for the scratch folder
+};
+
+TEST(QuantomatTest, ChannelFailureWordsNameWhatTheTargetRanInto) {
+  const auto link_as = [](const char* name, const char* target) {
+    return [name, target](const scratch_dir& dir) {
+      if (std::string(name) != "QUANTOMA.TXT") dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+      ASSERT_EQ(::symlink(target, dir.file(name).c_str()), 0);
+    };
+  };
+  const cause_case cases[] = {
+      {"the journal is a link to nowhere", link_as("QUANTOMA.TXT-journal", "/nonexistent"), {}, false,
+       "065",
+       "FOLDER/QUANTOMA.TXT-journal is a symbolic link, not a journal of this program; remove it if "
+       "no program is writing a report here, then try again"},
+      {"the report file is a link to nowhere", link_as("QUANTOMA.TXT", "missing.txt"), {}, false, "065",
+       "FOLDER/QUANTOMA.TXT is a symbolic link to a missing file, and nothing is created through a "
+       "link; create the file it names, or remove the link"},
+      {"the printer is a folder", [](const scratch_dir&) {}, {"--ausgabe", "pcl"}, true, "065",
+       "the printer FOLDER (from QUANTOMAT_LPT1) is a folder, not a printer; set QUANTOMAT_LPT1 to "
+       "the printer's path (default /dev/lp0)"},
+  };
+  for (const cause_case& c : cases) {
+    scratch_dir dir;
+    c.setup(dir);
+    const std::optional<std::string> before = dir.read("QUANTOMA.TXT");
+    std::vector<std::string> env;
+    if (c.printer_is_the_folder) env.push_back("QUANTOMAT_LPT1=" + dir.path());
+    const run_result r =
+        run_program(kQuantomat, kFestgeld.arguments({}, c.extra), {.cwd = dir.path(), .env = env});
+    std::string words = c.words;
+    for (std::size_t at; (at = words.find("FOLDER")) != std::string::npos;) {
+      words.replace(at, 6, dir.path());
+    }
+    EXPECT_EQ(r.exit_status, 32) << c.what;
+    EXPECT_EQ(visible(r.err), visible(diagnostic(c.number) + "quantomat festgeld: " + words + "\n"))
+        << c.what;
+    EXPECT_EQ(dir.read("QUANTOMA.TXT"), before) << c.what;
+  }
+}
+
 // The CSV of a batch: the header and one row per person.
 const char kBatchCsv[] =
     "titel1,einzahlung,start,laufzeit,agio,zins\n"
@@ -494,6 +545,26 @@ TEST(QuantomatBatchTest, BadRowIsNamedByFileAndLineAndNothingIsWritten) {
             "rows.csv:5: zins: \"5 6\" gives 2 rates; give exactly three rates separated by "
             "spaces, as in 5,5 6,5 7,5\n");
   EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+}
+
+TEST(QuantomatBatchTest, InputThatCannotBeReadIsNamedWithItsCause) {
+  scratch_dir dir;
+  ASSERT_EQ(::mkdir(dir.file("d").c_str(), 0755), 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"festgeld", "--csv", "d"}, "quantomat festgeld: --csv: cannot read d: Is a directory\n"},
+      {{"festgeld", "--csv", "none.csv"},
+       "quantomat festgeld: --csv: cannot read none.csv: No such file or directory\n"},
+      {{"render", "d"}, "quantomat render: cannot read d: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_program(kQuantomat, c.args, {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, 2) << c.args.back();
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+  }
 }
 
 TEST(QuantomatBatchTest, ChannelFailureLeavesTheFileAsItWas) {
@@ -673,6 +744,121 @@ TEST(QuantomatRenderTest, DrawingIntoALinkWritesItsTargetAndKeepsTheLink) {
   ASSERT_EQ(::lstat((dir.path() + "/plan.pdf").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
   EXPECT_EQ(dir.read("target.pdf").value_or("").substr(0, 5), "%PDF-");
+}
+
+// Under the leak checker, the renderer's suppressions of fontconfig's caches
+// are not listed on standard error, which the drawing tests compare.
+const std::vector<std::string> kQuietLeakChecker = {"LSAN_OPTIONS=print_suppressions=0"};
+
+TEST(QuantomatRenderTest, PlantedLinkIsNotFollowedAndDanglingLinkMakesNothing) {
+  const struct {
+    std::string what;
+    mode_t folder_mode;
+    bool planted;  // the link is nobody's, else ours
+    bool target_exists;
+    bool followed;
+  } cases[] = {
+      {"another user's link in a folder others may write", 0777, true, true, false},
+      {"another user's link in a sticky folder", 01777, true, true, false},
+      {"our own link in a sticky folder", 01777, false, true, true},
+      {"another user's link in a folder only we may write", 0755, true, true, true},
+      {"our own link to a missing file", 0755, false, false, false},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    const std::string victim = dir.file("victim.pdf");
+    if (c.target_exists) dir.write("victim.pdf", "the user's own file");
+    ASSERT_EQ(::mkdir(dir.file("shared").c_str(), 0755), 0);
+    const std::string link = dir.file("shared/plan.pdf");
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    if (c.planted && ::lchown(link.c_str(), 65534, 65534) != 0) {
+      GTEST_SKIP() << "cannot give a link to another user here: " << std::strerror(errno);
+    }
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), c.folder_mode), 0);
+    const run_result r = run_program(kQuantomat, kFestgeld.arguments({}, {"--pdf", "shared/plan.pdf"}),
+                                     {.cwd = dir.path(), .env = kQuietLeakChecker});
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0) << c.what;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what << ": the link was replaced";
+    if (c.followed) {
+      EXPECT_EQ(r.exit_status, 0) << c.what << ": " << r.err;
+      EXPECT_EQ(dir.read("victim.pdf").value_or("").substr(0, 5), "%PDF-") << c.what;
+      continue;
+    }
+    EXPECT_EQ(r.exit_status, 1) << c.what;
+    const std::string why =
+        c.target_exists
+            ? "it is another user's symbolic link in a folder others may write to, and is not "
+              "followed; remove it or give another file"
+            : "it is a symbolic link to the missing " + victim +
+                  ", and nothing is created through a link; create that file or remove the link";
+    EXPECT_EQ(r.err, "quantomat festgeld: cannot write shared/plan.pdf: " + why + "\n") << c.what;
+    // The start only, so that a drawing written over it stays readable.
+    EXPECT_EQ(dir.read("victim.pdf").value_or("(none)").substr(0, 40),
+              c.target_exists ? "the user's own file" : "(none)")
+        << c.what;
+  }
+}
+
+TEST(QuantomatRenderTest, DrawingNeverGoesIntoTheReportFileOrItsJournal) {
+  const struct {
+    std::vector<std::string> output;  // the options that name the output
+    std::string shown;                // the path as the refusal names it
+    bool journal;
+  } cases[] = {
+      {{"--html", "QUANTOMA.TXT"}, "QUANTOMA.TXT", false},
+      {{"--pdf", "./QUANTOMA.TXT"}, "./QUANTOMA.TXT", false},
+      {{"--svg", "sub/../QUANTOMA.TXT"}, "sub/../QUANTOMA.TXT", false},
+      {{"--html", "link.html"}, "link.html", false},
+      {{"--html", "hard.html"}, "hard.html", false},
+      {{"--html", "QUANTOMA.TXT-journal"}, "QUANTOMA.TXT-journal", true},
+      {{"-o", "QUANTOMA.TXT", "--format", "html"}, "QUANTOMA.TXT", false},
+      {{"-o", "./QUANTOMA.TXT-journal", "--format", "text"}, "./QUANTOMA.TXT-journal", true},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+    dir.write("report.txt", std::string(kOldBytes));
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("QUANTOMA.TXT", dir.file("link.html").c_str()), 0);
+    ASSERT_EQ(::link(dir.file("QUANTOMA.TXT").c_str(), dir.file("hard.html").c_str()), 0);
+    const bool render = c.output.front() == "-o";
+    std::vector<std::string> args = {"render", "report.txt"};
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    if (!render) args = kFestgeld.arguments({}, c.output);
+    const run_result r = run_program(kQuantomat, args, {.cwd = dir.path(), .env = kQuietLeakChecker});
+    const std::string command = render ? "quantomat render: " : "quantomat festgeld: ";
+    EXPECT_EQ(r.exit_status, 2) << c.shown;
+    EXPECT_EQ(r.err, command + "will not draw into " + c.shown + ": it is the " +
+                         (c.journal ? "journal of the report file QUANTOMA.TXT"
+                                    : "report file QUANTOMA.TXT of this folder") +
+                         "; give another file\n");
+    EXPECT_EQ(visible(dir.read("QUANTOMA.TXT").value_or("").substr(0, 80)), visible(kOldBytes))
+        << c.shown;
+    EXPECT_FALSE(dir.read("QUANTOMA.TXT-journal")) << c.shown;
+  }
+}
+
+TEST(QuantomatRenderTest, TwoDrawingsIntoOnePathAreRefusedAndNothingIsWritten) {
+  const struct {
+    std::vector<std::string> options;
+    std::string shown;
+  } cases[] = {
+      // Two pages each: both would write r-1.png and r-2.png.
+      {{"--png", "r.png", "--svg", "r.png"}, "r-1.png"},
+      {{"--pdf", "plan", "--html", "./plan"}, "./plan"},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    const run_result r = run_program(kQuantomat, kRatenplan.arguments({}, c.options),
+                                     {.cwd = dir.path(), .env = kQuietLeakChecker});
+    EXPECT_EQ(r.exit_status, 2) << c.shown;
+    EXPECT_EQ(r.err, "quantomat ratenplan: two drawn files would both go to " + c.shown +
+                         "; give each format its own file\n");
+    for (const char* name : {"r.png", "r-1.png", "r-2.png", "plan", "QUANTOMA.TXT"}) {
+      EXPECT_FALSE(dir.read(name)) << c.shown << ": " << name << " was written";
+    }
+  }
 }
 
 }  // namespace

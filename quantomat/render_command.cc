@@ -34,30 +34,6 @@ void say(const std::string& message) { std::cerr << "quantomat render: " << mess
 
 std::string cause() { return std::strerror(errno); }
 
-// Reads all of a file or, for "-", of standard input.
-std::optional<std::string> read_all(const std::string& path, std::string& fault) {
-  const int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    fault = "cannot read " + path + ": " + cause();
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      fault = "cannot read " + (path == "-" ? std::string("standard input") : path) + ": " + cause();
-      if (fd != 0) ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (fd != 0) ::close(fd);
-  return bytes;
-}
-
 // Whether both paths name one existing file.
 bool same_file(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
@@ -132,6 +108,7 @@ int run_render(const render_options& o) {
       return kBadInput;
     }
   }
+  if (const auto refused = refused_outputs(names)) return say(*refused), kBadInput;
   if (auto failure = write_files(names, drawn.files)) {
     say(*failure);
     return kOutputFailed;

@@ -6,11 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,10 +138,10 @@ int internal_fault(const report_command& command, const report_outcome& outcome)
 }
 
 int channel_failure(const report_command& command, error_number error, report_mode mode,
-                    const std::string& what_happened) {
+                    const target_failure& failure, const std::string& what_happened) {
   std::cerr << std::flush;
   write_channel_failure_diagnostic(STDERR_FILENO, error);
-  print_error(command.prefix() + channel_failure_words(error, mode) + what_happened);
+  print_error(command.prefix() + channel_failure_words(error, mode, failure) + what_happened);
   return kChannelFailureStatus;
 }
 
@@ -178,6 +176,10 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
     contents.insert(contents.end(), std::make_move_iterator(drawing.files.begin()),
                     std::make_move_iterator(drawing.files.end()));
   }
+  if (const std::optional<std::string> refused = refused_outputs(paths)) {
+    print_error(command.prefix() + *refused);
+    return kBadInputStatus;
+  }
   if (const std::optional<std::string> error = write_files(paths, contents)) {
     print_error(command.prefix() + *error);
     return kOutputFailedStatus;
@@ -195,7 +197,8 @@ int write_report(const report_command& command, const prepared_report& report) {
     case report_outcome::kind::rejected:
       return internal_fault(command, outcome);
     case report_outcome::kind::channel_failure:
-      return channel_failure(command, outcome.error, launcher::output_mode(report), "");
+      return channel_failure(command, outcome.error, launcher::output_mode(report), target.failure(),
+                             "");
   }
   return kInternalFaultStatus;
 }
@@ -229,33 +232,15 @@ int run_single(const report_command& command) {
   return write_report(command, report);
 }
 
-// The CSV text of --csv: the file, or standard input for "-".
-std::optional<std::string> read_csv(const report_command& command) {
-  if (command.csv == "-") {
-    std::ostringstream text;
-    text << std::cin.rdbuf();
-    if (std::cin.bad()) {
-      print_error(command.prefix() + "--csv: cannot read standard input");
-      return std::nullopt;
-    }
-    return text.str();
-  }
-  std::ifstream file(command.csv, std::ios::binary);
-  if (!file) {
-    print_error(command.prefix() + "--csv: cannot read " + command.csv + ": " +
-                std::strerror(errno));
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // Batch mode: every row checked first, then all reports into one channel.
 int run_batch(const report_command& command) {
   const auto start = std::chrono::steady_clock::now();
-  const std::optional<std::string> text = read_csv(command);
-  if (!text) return kBadInputStatus;
+  std::string fault;
+  const std::optional<std::string> text = read_all(command.csv, fault);
+  if (!text) {
+    print_error(command.prefix() + "--csv: " + fault);
+    return kBadInputStatus;
+  }
   const std::string file_name = command.csv == "-" ? "<stdin>" : command.csv;
 
   launcher::batch batch = launcher::prepare_batch(command.report, *text, inputs_of(command));
@@ -295,7 +280,7 @@ int run_batch(const report_command& command) {
       if (outcome.what == report_outcome::kind::rejected) return internal_fault(command, outcome);
       if (outcome.what == report_outcome::kind::channel_failure) {
         progress.clear();
-        return channel_failure(command, outcome.error, mode,
+        return channel_failure(command, outcome.error, mode, printer.failure(),
                                "; " + std::to_string(i) + " of " + std::to_string(reports.size()) +
                                    " reports went to the printer before");
       }
@@ -318,10 +303,10 @@ int run_batch(const report_command& command) {
   const std::string none_written = "; nothing of the batch was written";
   posix_target file;
   if (const std::optional<error_number> error = file.open(report_mode::report_file)) {
-    return channel_failure(command, *error, mode, none_written);
+    return channel_failure(command, *error, mode, file.failure(), none_written);
   }
   if (const std::optional<error_number> error = file.commit(bytes)) {
-    return channel_failure(command, *error, mode, none_written);
+    return channel_failure(command, *error, mode, file.failure(), none_written);
   }
   return 0;
 }

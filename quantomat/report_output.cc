@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
+#include "frame/journal.h"
 #include "frame/posix_target.h"
 
 namespace quantomat::program {
@@ -24,31 +27,64 @@ std::string current_folder() {
   return error ? std::string(".") : folder.string();
 }
 
-// Why the report file could not be taken: a folder, no permission, or the
-// lock of another program. Looked at after the failure, for the words only.
-std::string why_access_denied(const std::string& folder) {
+using object = target_failure::object;
+
+// Why the report file or its journal could not be taken, as the target saw
+// it.
+std::string why_access_denied(const std::string& folder, const target_failure& failure) {
   const std::string file = folder + "/" + std::string(kReportFile);
-  struct stat st {};
-  if (::lstat(kReportFile.data(), &st) != 0) {
-    return "no permission to create " + file + "; run in a folder you may write to";
+  const std::string journal = folder + "/" + kJournalName;
+  const std::string not_believed =
+      "; remove it if no program is writing a report here, then try again";
+  switch (failure.what) {
+    case object::lock:
+      return file + " is locked by another program; wait until it has finished, then try again";
+    case object::folder:
+      return "no permission to create " + file + "; run in a folder you may write to";
+    case object::link:
+      switch (failure.error) {
+        case EACCES:
+          return file + " is another user's symbolic link in a folder others may write to and is " +
+                 "not followed; remove it or run in another folder";
+        case ENOENT:
+          return file + " is a symbolic link to a missing file, and nothing is created through a " +
+                 "link; create the file it names, or remove the link";
+        case ELOOP:
+          return file + " is a symbolic link to another link; link to the file itself";
+        default:
+          return file + " is a symbolic link to something other than a regular file; remove the " +
+                 "link or run in another folder";
+      }
+    case object::journal:
+      switch (failure.error) {
+        case ELOOP:
+          return journal + " is a symbolic link, not a journal of this program" + not_believed;
+        case ENXIO:
+          return journal + " is not a regular file, so not a journal of this program" + not_believed;
+        case EPERM:
+          return journal + " belongs to another user, not to you or the owner of " +
+                 std::string(kReportFile) +
+                 not_believed;
+        default:
+          return "no permission to write " + journal + ", which every report passes through; " +
+                 "check the folder's permissions or run in another folder";
+      }
+    case object::report_file:
+      if (failure.error == EISDIR) {
+        return file + " is a folder, not a file; rename it or run in another folder";
+      }
+      if (failure.error == ENXIO) {
+        return file + " is not a regular file; remove it or run in another folder";
+      }
+      break;
+    case object::none:
+    case object::printer:
+      break;
   }
-  if (S_ISDIR(st.st_mode)) {
-    return file + " is a folder, not a file; rename it or run in another folder";
-  }
-  if (S_ISLNK(st.st_mode)) {
-    return file + " is a symbolic link: not followed in a folder others may write to, or its " +
-           "file is locked by another program; put the file itself there, or try again later";
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return file + " is not a regular file; remove it or run in another folder";
-  }
-  if (::access(kReportFile.data(), W_OK) != 0) {
-    return "no permission to write " + file + "; check its permissions or run in another folder";
-  }
-  return file + " is locked by another program; wait until it has finished, then try again";
+  return "no permission to write " + file + "; check its permissions or run in another folder";
 }
 
-std::string report_file_words(error_number error) {
+std::string report_file_words(error_number error, const target_failure& failure) {
   const std::string folder = current_folder();
   const std::string file = folder + "/" + std::string(kReportFile);
   switch (error) {
@@ -60,7 +96,7 @@ std::string report_file_words(error_number error) {
     case error_number::write_protected:
       return "the file system of " + folder + " is read-only; run in a folder you may write to";
     case error_number::access_denied:
-      return why_access_denied(folder);
+      return why_access_denied(folder, failure);
     case error_number::device_not_ready:
     case error_number::other:
       break;
@@ -68,7 +104,7 @@ std::string report_file_words(error_number error) {
   return "writing " + file + " failed; check the disk and the file, then try again";
 }
 
-std::string printer_words(error_number error) {
+std::string printer_words(error_number error, const target_failure& failure) {
   const char* variable = std::getenv("QUANTOMAT_LPT1");
   const bool from_variable = variable != nullptr && *variable != '\0';
   const std::string printer =
@@ -79,6 +115,9 @@ std::string printer_words(error_number error) {
     case error_number::device_not_ready:
       return printer + " is missing or not ready; connect and switch on the printer, or " + choose;
     case error_number::access_denied:
+      if (failure.what == object::printer && failure.error == EISDIR) {
+        return "the " + printer + " is a folder, not a printer; " + choose;
+      }
       return "no permission to write to the " + printer + "; join the printer's group, or " + choose;
     case error_number::disk_full:
       return "the " + printer + " takes no more bytes; check the device, or " + choose;
@@ -92,27 +131,82 @@ std::string printer_words(error_number error) {
   return "writing to the " + printer + " failed; check the printer, then try again";
 }
 
+std::string cause(int error) { return std::strerror(error); }
+
+// Whether both paths name one existing file.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The folder a path is named in, and its last part.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string folder = p.parent_path().string();
+  return {folder.empty() ? std::string(".") : folder, p.filename().string()};
+}
+
 }  // namespace
 
-std::string channel_failure_words(error_number error, report_mode mode) {
-  return mode == report_mode::report_file ? report_file_words(error) : printer_words(error);
+std::string channel_failure_words(error_number error, report_mode mode,
+                                  const target_failure& failure) {
+  return mode == report_mode::report_file ? report_file_words(error, failure)
+                                          : printer_words(error, failure);
+}
+
+std::optional<std::string> read_all(const std::string& path, std::string& fault) {
+  const bool standard_input = path == "-";
+  const std::string name = standard_input ? std::string("standard input") : path;
+  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    fault = "cannot read " + name + ": " + cause(errno);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (!standard_input) ::close(fd);
+  if (error != 0) {
+    fault = "cannot read " + name + ": " + cause(error);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::optional<std::string> refused_outputs(const std::vector<std::string>& paths) {
+  const std::string report_file(kReportFile);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const auto [folder, name] = split_path(paths[i]);
+    const bool here = same_file(folder, ".");
+    if ((here && name == report_file) || same_file(paths[i], report_file)) {
+      return "will not draw into " + paths[i] + ": it is the report file " + report_file +
+             " of this folder; give another file";
+    }
+    if ((here && name == kJournalName) || same_file(paths[i], kJournalName)) {
+      return "will not draw into " + paths[i] + ": it is the journal of the report file " +
+             report_file + "; give another file";
+    }
+    for (std::size_t k = 0; k < i; ++k) {
+      const std::filesystem::path a = std::filesystem::path(paths[k]).lexically_normal();
+      const std::filesystem::path b = std::filesystem::path(paths[i]).lexically_normal();
+      if (a == b || same_file(paths[k], paths[i])) {
+        return "two drawn files would both go to " + paths[i] +
+               "; give each format its own file";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 namespace {
-
-// Writes all bytes; returns 0 or the errno of the failed write.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
 
 mode_t new_file_mode() {
   const mode_t mask = ::umask(0);
@@ -120,65 +214,163 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-}  // namespace
+// Where one drawn file goes: a new file beside the path, renamed over it,
+// or an open device, pipe or link target written through.
+struct output {
+  std::string temporary;
+  int fd = -1;
+  bool cut = false;  // a link's regular target: cut to nothing first
+};
 
-namespace {
+bool takes_bytes_through(const struct stat& st) {
+  return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode);
+}
 
-// Writes into an existing device, pipe or symbolic link, as a shell's
-// redirection would; returns 0 or the errno of the failure.
-int write_through(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = write_all(fd, bytes);
+// Reads the target of the symbolic link name in folder_fd where
+// link_may_be_followed allows; nothing, with the cause in words, otherwise.
+std::optional<std::string> followed_target(int folder_fd, const std::string& name,
+                                           std::string& why) {
+  const int link_fd = ::openat(folder_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (link_fd < 0) {
+    why = cause(errno);
+    return std::nullopt;
+  }
+  struct stat link {};
+  struct stat folder {};
+  std::optional<std::string> target;
+  char bytes[PATH_MAX];
+  if (::fstatat(link_fd, "", &link, AT_EMPTY_PATH) != 0 || ::fstat(folder_fd, &folder) != 0) {
+    why = cause(errno);
+  } else if (!S_ISLNK(link.st_mode)) {
+    why = "it changed while being written; try again";
+  } else if (!link_may_be_followed(link, folder)) {
+    why = "it is another user's symbolic link in a folder others may write to, and is not "
+          "followed; remove it or give another file";
+  } else if (const ssize_t n = ::readlinkat(link_fd, "", bytes, sizeof bytes); n > 0) {
+    target.emplace(bytes, static_cast<std::size_t>(n));
+  } else {
+    why = cause(n < 0 ? errno : ENOENT);
+  }
+  ::close(link_fd);
+  return target;
+}
+
+// Opens what the symbolic link at path leads to, one level checked, for
+// writing through; -1 with the fault in words.
+int open_link_target(const std::string& path, output& out, std::string& fault) {
+  const auto [folder, name] = split_path(path);
+  std::string why;
+  int fd = -1;
+  const int folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) {
+    why = cause(errno);
+  } else if (const std::optional<std::string> target = followed_target(folder_fd, name, why)) {
+    // No O_CREAT: a missing target is not made through the link.
+    fd = ::openat(folder_fd, target->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 && errno == ENOENT) {
+      why = "it is a symbolic link to the missing " + *target +
+            ", and nothing is created through a link; create that file or remove the link";
+    } else if (fd < 0) {
+      why = cause(errno);
+    } else if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || takes_bytes_through(st))) {
+      ::close(fd);
+      fd = -1;
+      why = "its symbolic link leads to neither a file, a character device nor a pipe";
+    } else {
+      out.cut = S_ISREG(st.st_mode);
+    }
+  }
+  if (folder_fd >= 0) ::close(folder_fd);
+  if (fd < 0) fault = "cannot write " + path + ": " + why;
+  return fd;
+}
+
+// Prepares the output for a path: a temporary with the contents written,
+// or an open file to write through. False with the fault in words.
+bool prepare_output(const std::string& path, const std::string& contents, mode_t mode, output& out,
+                    std::string& fault) {
+  struct stat st {};
+  const bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    fault = "cannot write " + path + ": " + cause(errno);
+    return false;
+  }
+  if (exists && S_ISLNK(st.st_mode)) {
+    out.fd = open_link_target(path, out, fault);
+    return out.fd >= 0;
+  }
+  if (exists && S_ISDIR(st.st_mode)) {
+    fault = "cannot write " + path + ": " + cause(EISDIR);
+    return false;
+  }
+  if (exists && takes_bytes_through(st)) {
+    out.fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat opened {};
+    if (out.fd >= 0 && (::fstat(out.fd, &opened) != 0 || !takes_bytes_through(opened))) {
+      ::close(out.fd);
+      out.fd = -1;
+      errno = EAGAIN;
+    }
+    if (out.fd < 0) fault = "cannot write " + path + ": " + cause(errno);
+    return out.fd >= 0;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    fault = "cannot write " + path + ": neither a file, a character device nor a pipe stands there";
+    return false;
+  }
+  out.temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(out.temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    fault = "cannot write " + path + ": " + cause(errno);
+    out.temporary.clear();
+    return false;
+  }
+  int error = write_all(fd, contents);
+  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) fault = "cannot write " + path + ": " + cause(error);
+  return error == 0;
+}
+
+// Writes the contents into a prepared output; 0 or the errno.
+int finish_output(const std::string& path, const std::string& contents, output& out) {
+  if (!out.temporary.empty()) {
+    const int error = ::rename(out.temporary.c_str(), path.c_str()) != 0 ? errno : 0;
+    if (error == 0) out.temporary.clear();
+    return error;
+  }
+  int error = out.cut && ::ftruncate(out.fd, 0) != 0 ? errno : 0;
+  if (error == 0) error = write_all(out.fd, contents);
+  if (::close(out.fd) != 0 && error == 0) error = errno;
+  out.fd = -1;
   return error;
 }
 
-// Whether something stands at the path that is neither a regular file nor a
-// folder, so that renaming over it would replace it.
-bool is_written_through(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+void discard(std::vector<output>& outputs) {
+  for (output& out : outputs) {
+    if (!out.temporary.empty()) ::unlink(out.temporary.c_str());
+    if (out.fd >= 0) ::close(out.fd);
+  }
 }
 
 }  // namespace
 
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
                                        const std::vector<std::string>& contents) {
-  std::vector<std::string> written;  // temporary files, by path; empty for written through
-  auto remove_written = [&written] {
-    for (const std::string& temporary : written) {
-      if (!temporary.empty()) ::unlink(temporary.c_str());
-    }
-  };
+  std::vector<output> outputs(paths.size());
   const mode_t mode = new_file_mode();
+  std::string fault;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (is_written_through(paths[i])) {
-      written.emplace_back();
-      continue;
-    }
-    std::string temporary = paths[i] + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-      written.push_back(temporary);
-      error = write_all(fd, contents[i]);
-      if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
-      if (::close(fd) != 0 && error == 0) error = errno;
-    }
-    if (error != 0) {
-      remove_written();
-      return "cannot write " + paths[i] + ": " + std::strerror(error);
+    if (!prepare_output(paths[i], contents[i], mode, outputs[i], fault)) {
+      discard(outputs);
+      return fault;
     }
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const int error = written[i].empty() ? write_through(paths[i], contents[i])
-                      : ::rename(written[i].c_str(), paths[i].c_str()) != 0 ? errno
-                                                                           : 0;
-    if (error != 0) {
-      written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(i));
-      remove_written();
-      return "cannot write " + paths[i] + ": " + std::strerror(error);
+    if (const int error = finish_output(paths[i], contents[i], outputs[i])) {
+      discard(outputs);
+      return "cannot write " + paths[i] + ": " + cause(error);
     }
   }
   return std::nullopt;

@@ -1,6 +1,7 @@
 // Where the quantomat program's reports go besides the module's channel:
 // the words that explain a channel failure, the files of a drawn report,
-// standard output, and the progress of a long batch.
+// standard output, and the progress of a long batch; and where its input
+// comes from.
 #pragma once
 
 #include <chrono>
@@ -12,19 +13,34 @@
 
 #include "frame/channel.h"
 #include "frame/error_number.h"
+#include "frame/posix_target.h"
 
 namespace quantomat::program {
 
 // One line in words (no line end) for a failure of the channel in the mode:
-// the path that failed (QUANTOMA.TXT with the current folder, or the printer
-// path with where it comes from), the cause, and what to do.
-std::string channel_failure_words(error_number error, report_mode mode);
+// the path that failed (QUANTOMA.TXT or its journal with the current
+// folder, or the printer path with where it comes from), the cause as the
+// target saw it, and what to do.
+std::string channel_failure_words(error_number error, report_mode mode,
+                                  const target_failure& failure);
+
+// Reads all of a file or, for "-", of standard input; nothing, with the
+// fault in words ("cannot read d: Is a directory"), when that fails.
+std::optional<std::string> read_all(const std::string& path, std::string& fault);
+
+// Why drawn files may not go to the paths: one is the report file
+// QUANTOMA.TXT of the current folder or its journal (by name or as the same
+// file), or two paths name one file. Nothing when they may.
+std::optional<std::string> refused_outputs(const std::vector<std::string>& paths);
 
 // Writes each file whole: into a new file beside it, then renamed over the
-// path. What stands at a path and is neither a regular file nor a folder (a
-// device, a pipe, a symbolic link) is written through instead of replaced.
-// On failure no regular file is touched and the error names the path and
-// the cause.
+// path. A character device or a pipe at a path is written through. A
+// symbolic link is followed, one level, only where link_may_be_followed
+// allows and only to an existing regular file (cut and written), device or
+// pipe; nothing is created through a link. Anything else standing at a
+// path is refused. Every path is checked and opened before a byte is
+// written; on failure no regular file is touched and the error names the
+// path and the cause.
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
                                        const std::vector<std::string>& contents);
 
