@@ -219,7 +219,8 @@ TEST(HttpTest, RangeHeadersAreIgnoredAndTheBodyComesWholeAndOnce) {
   SKIP_WITHOUT_LAUNCHER();
   SKIP_WITHOUT_RENDERER();
   running_server s;
-  const std::string target = "/ratenplan.pdf?einzahlung=100&start=01/1996&laufzeit=10&zins=5+6+7";
+  // The report bytes, not the pdf: a pdf carries the second it was drawn in.
+  const std::string target = "/ratenplan.txt?einzahlung=100&start=01/1996&laufzeit=10&zins=5+6+7";
   const httplib::Result plain = get(s.port(), target);
   ASSERT_TRUE(plain);
   ASSERT_EQ(plain->status, 200);
