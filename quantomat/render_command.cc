@@ -23,6 +23,9 @@ namespace {
 constexpr int kBadInput = 2;
 constexpr int kOutputFailed = 1;
 constexpr std::size_t kWarningsShown = 20;
+// The most bytes read: many times the largest report file a person keeps,
+// and a bound for a device without end.
+constexpr std::size_t kMaxInputBytes = std::size_t{64} << 20;
 
 struct render_options {
   std::string input;
@@ -34,7 +37,8 @@ void say(const std::string& message) { std::cerr << "quantomat render: " << mess
 
 std::string cause() { return std::strerror(errno); }
 
-// Reads all of a file or, for "-", of standard input.
+// Reads all of a file or, for "-", of standard input: at most
+// kMaxInputBytes bytes, else a fault.
 std::optional<std::string> read_all(const std::string& path, std::string& fault) {
   const int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -44,6 +48,13 @@ std::optional<std::string> read_all(const std::string& path, std::string& fault)
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
+    if (bytes.size() > kMaxInputBytes) {
+      fault = (path == "-" ? std::string("standard input") : path) + " is too large: more than " +
+              std::to_string(kMaxInputBytes) + " bytes; a report file holds at most " +
+              std::to_string(kMaxInputBytes >> 20) + " MiB";
+      if (fd != 0) ::close(fd);
+      return std::nullopt;
+    }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -104,8 +115,8 @@ int run_render(const render_options& o) {
   for (std::size_t i = 0; i < doc.warnings.size() && i < kWarningsShown; ++i) {
     say(name + ": offset " + std::to_string(doc.warnings[i].offset) + ": " + doc.warnings[i].message);
   }
-  if (doc.warnings.size() > kWarningsShown) {
-    say(name + ": " + std::to_string(doc.warnings.size() - kWarningsShown) + " more warnings not shown");
+  if (doc.warning_count > kWarningsShown) {
+    say(name + ": " + std::to_string(doc.warning_count - kWarningsShown) + " more warnings not shown");
   }
 
   const render::drawing drawn = render::draw(doc, *to);
@@ -154,9 +165,12 @@ void add_render_command(CLI::App& app, int& status) {
       ->check(CLI::IsMember({"pdf", "png", "svg", "html", "text"}));
   render->footer(
       "Emphasis shows as bold; the tables of ratenplan and einmalplan are followed by a chart (pdf, png, svg, "
-      "html). Bytes that fit no rule are shown and warned about on standard error with their offset.\n"
+      "html). Bytes that fit no rule are shown and warned about on standard error with their offset. "
+      "A line longer than 80 columns wraps onto the next line, as an 80-column printer prints it; of a run "
+      "of empty pages one is shown. Both are warned about.\n"
+      "Limits: at most 64 MiB of input and 10000 pages (thousands of reports).\n"
       "Exit status: 0 drawn; 2 bad input or usage (a missing or unreadable input, one that is no report, "
-      "an unknown format); 1 the output could not be written.\n"
+      "one too large, an unknown format); 1 the output could not be written.\n"
       "Examples:\n  quantomat render QUANTOMA.TXT | less -R\n"
       "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf\n");
   render->callback([options, &status] { status = run_render(*options); });
