@@ -45,24 +45,24 @@ std::optional<std::string> read_all(const std::string& path, std::string& fault)
     fault = "cannot read " + path + ": " + cause();
     return std::nullopt;
   }
+  const std::string name = path == "-" ? std::string("standard input") : path;
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
-    if (bytes.size() > kMaxInputBytes) {
-      fault = (path == "-" ? std::string("standard input") : path) + " is too large: more than " +
-              std::to_string(kMaxInputBytes) + " bytes; a report file holds at most " +
-              std::to_string(kMaxInputBytes >> 20) + " MiB";
-      if (fd != 0) ::close(fd);
-      return std::nullopt;
-    }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      fault = "cannot read " + (path == "-" ? std::string("standard input") : path) + ": " + cause();
+      fault = "cannot read " + name + ": " + cause();
       if (fd != 0) ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputBytes) {
+      fault = "cannot render " + name + ": it is too large: more than " + std::to_string(kMaxInputBytes >> 20) +
+              " MiB; at most " + std::to_string(kMaxInputBytes) + " bytes are read";
+      if (fd != 0) ::close(fd);
+      return std::nullopt;
+    }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   if (fd != 0) ::close(fd);

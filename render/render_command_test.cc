@@ -81,7 +81,7 @@ const bad_case kBadCases[] = {
     {"ZeroBytesInput", {"nul.bin"}, 2, "cannot render nul.bin: it is not a report: it holds no line end"},
     {"EmptyInput", {"empty.txt"}, 2, "cannot render empty.txt: it is empty"},
     {"EmptyStandardInput", {"-"}, 2, "cannot render standard input: it is empty"},
-    {"EndlessInput", {"/dev/zero"}, 2, "/dev/zero is too large: more than 67108864 bytes; a report file holds at most 64 MiB"},
+    {"EndlessInput", {"/dev/zero"}, 2, "cannot render /dev/zero: it is too large: more than 64 MiB; at most 67108864 bytes"},
     {"TooManyPages", {"pages.txt", "-o", "x.pdf"}, 2, "cannot render pages.txt: it has more than 10000 pages"},
     {"OutputIsTheInput", {"QUANTOMA.TXT", "-o", "QUANTOMA.TXT"}, 2, "is the input itself"},
     {"UnknownExtension", {"QUANTOMA.TXT", "-o", "x.doc"}, 2, "cannot tell the format of x\\.doc.*--format"},
