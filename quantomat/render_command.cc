@@ -80,8 +80,8 @@ int run_render(const render_options& o) {
   for (std::size_t i = 0; i < doc.warnings.size() && i < kWarningsShown; ++i) {
     say(name + ": offset " + std::to_string(doc.warnings[i].offset) + ": " + doc.warnings[i].message);
   }
-  if (doc.warnings.size() > kWarningsShown) {
-    say(name + ": " + std::to_string(doc.warnings.size() - kWarningsShown) + " more warnings not shown");
+  if (doc.warning_count > kWarningsShown) {
+    say(name + ": " + std::to_string(doc.warning_count - kWarningsShown) + " more warnings not shown");
   }
 
   const render::drawing drawn = render::draw(doc, *to);
@@ -131,9 +131,12 @@ void add_render_command(CLI::App& app, int& status) {
       ->check(CLI::IsMember({"pdf", "png", "svg", "html", "text"}));
   render->footer(
       "Emphasis shows as bold; the tables of ratenplan and einmalplan are followed by a chart (pdf, png, svg, "
-      "html). Bytes that fit no rule are shown and warned about on standard error with their offset.\n"
+      "html). Bytes that fit no rule are shown and warned about on standard error with their offset. "
+      "A line longer than 80 columns wraps onto the next line, as an 80-column printer prints it; of a run "
+      "of empty pages one is shown. Both are warned about.\n"
+      "Limits: at most 64 MiB of input and 10000 pages (thousands of reports).\n"
       "Exit status: 0 drawn; 2 bad input or usage (a missing or unreadable input, one that is no report, "
-      "an unknown format); 1 the output could not be written.\n"
+      "one too large, an unknown format); 1 the output could not be written.\n"
       "Examples:\n  quantomat render QUANTOMA.TXT | less -R\n"
       "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf\n");
   render->callback([options, &status] { status = run_render(*options); });

@@ -171,6 +171,13 @@ std::optional<std::string> read_all(const std::string& path, std::string& fault)
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error = errno;
     if (n <= 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputBytes) {
+      if (!standard_input) ::close(fd);
+      fault = "cannot read " + name + ": it is too large: more than " +
+              std::to_string(kMaxInputBytes >> 20) + " MiB; at most " +
+              std::to_string(kMaxInputBytes) + " bytes are read";
+      return std::nullopt;
+    }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   if (!standard_input) ::close(fd);

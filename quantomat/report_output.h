@@ -24,8 +24,12 @@ namespace quantomat::program {
 std::string channel_failure_words(error_number error, report_mode mode,
                                   const target_failure& failure);
 
-// Reads all of a file or, for "-", of standard input; nothing, with the
-// fault in words ("cannot read d: Is a directory"), when that fails.
+// The most read_all takes: far above any report file or batch.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{64} << 20;
+
+// Reads all of a file or, for "-", of standard input, at most
+// kMaxInputBytes; nothing, with the fault in words ("cannot read d: Is a
+// directory"), when that fails or the input is larger.
 std::optional<std::string> read_all(const std::string& path, std::string& fault);
 
 // Why drawn files may not go to the paths: one is the report file

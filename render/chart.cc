@@ -13,31 +13,49 @@ namespace quantomat::render {
 
 namespace {
 
-// A line as characters, so that columns can be taken by number (1-based).
+// A line of at most a report line's 80 columns, so that columns can be
+// taken by number (1-based). A longer line is no table line: it keeps no
+// text and reads as blanks.
 class columns {
  public:
   explicit columns(const line& l) {
     const std::string text = plain_text(l);
-    std::size_t i = 0;
-    while (i < text.size()) {
-      std::size_t n = 1;
-      const auto lead = static_cast<unsigned char>(text[i]);
-      if (lead >= 0xF0) n = 4; else if (lead >= 0xE0) n = 3; else if (lead >= 0xC0) n = 2;
-      chars_.push_back(text.substr(i, n));
-      i += n;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+      if (count == kColumns) {
+        too_long_ = true;
+        return;
+      }
+      starts_[count++] = i;
     }
-    while (!chars_.empty() && chars_.back() == " ") chars_.pop_back();
+    starts_[count] = text.size();
+    while (count > 0 && text[starts_[count - 1]] == ' ') --count;
+    length_ = count;
+    text_ = text.substr(0, starts_[count]);
   }
-  std::size_t length() const { return chars_.size(); }
+  // The number of characters without trailing blanks; 0 for a line longer
+  // than a report line.
+  std::size_t length() const { return length_; }
+  bool too_long() const { return too_long_; }
   // Columns first to last, as UTF-8; blanks past the end.
   std::string at(std::size_t first, std::size_t last) const {
     std::string text;
-    for (std::size_t c = first; c <= last; ++c) text += c <= chars_.size() ? chars_[c - 1] : " ";
+    for (std::size_t c = first; c <= last; ++c) {
+      if (c > length_) {
+        text += ' ';
+      } else {
+        text.append(text_, starts_[c - 1], starts_[c] - starts_[c - 1]);
+      }
+    }
     return text;
   }
 
  private:
-  std::vector<std::string> chars_;
+  std::string text_;
+  std::array<std::size_t, kColumns + 1> starts_{};  // where each character starts, and the end
+  std::size_t length_ = 0;
+  bool too_long_ = false;
 };
 
 std::string_view trimmed(std::string_view s) {
@@ -131,6 +149,7 @@ row_kind read_row(const columns& c, table_chart::row& out) {
 }
 
 bool is_blank_or_rule(const columns& c) {
+  if (c.too_long()) return false;
   if (c.length() == 0) return true;
   const std::string all = c.at(1, c.length());
   const std::string_view text = trimmed(all);
@@ -139,6 +158,8 @@ bool is_blank_or_rule(const columns& c) {
   }
   return true;
 }
+
+bool is_notes_heading(const columns& c) { return trimmed(c.at(1, c.length())) == "Hinweise:"; }
 
 // Steps of 1, 2 or 5 times a power of ten, so that the range takes at most
 // `most` steps.
@@ -173,18 +194,20 @@ std::string german_number(double value, int decimals) {
 
 std::vector<table_chart> find_tables(const document& doc) {
   std::vector<table_chart> tables;
-  // Every line with its page, in order.
+  // Every line with its page, in order; each is looked at as columns only
+  // while it is read.
   struct placed {
     std::size_t page;
-    columns text;
+    const line* text;
   };
   std::vector<placed> lines;
   for (std::size_t p = 0; p < doc.pages.size(); ++p) {
-    for (const line& l : doc.pages[p].lines) lines.push_back({p, columns(l)});
+    for (const line& l : doc.pages[p].lines) lines.push_back({p, &l});
   }
+  const auto at = [&](std::size_t k) { return columns(*lines[k].text); };
   std::size_t i = 0;
   while (i < lines.size()) {
-    const auto labels = heading_rates(lines[i].text);
+    const auto labels = heading_rates(at(i));
     if (!labels) {
       ++i;
       continue;
@@ -194,17 +217,17 @@ std::vector<table_chart> find_tables(const document& doc) {
     table.after_page = lines[i].page;
     std::size_t j = i + 1;
     for (; j < lines.size(); ++j) {
-      if (is_blank_or_rule(lines[j].text)) continue;
+      if (is_blank_or_rule(at(j))) continue;
       table_chart::row row;
-      const row_kind kind = read_row(lines[j].text, row);
+      const row_kind kind = read_row(at(j), row);
       if (kind == row_kind::not_a_row) break;
       if (kind == row_kind::row) table.rows.push_back(row);
       table.after_page = lines[j].page;
     }
     // The notes block ends the report: "Hinweise:" and six lines.
-    if (j < lines.size() && trimmed(lines[j].text.at(1, lines[j].text.length())) == "Hinweise:") {
+    if (j < lines.size() && is_notes_heading(at(j))) {
       const std::size_t last = std::min(lines.size() - 1, j + 6);
-      for (std::size_t k = j; k <= last && !heading_rates(lines[k].text); ++k) table.after_page = lines[k].page;
+      for (std::size_t k = j; k <= last && !heading_rates(at(k)); ++k) table.after_page = lines[k].page;
     }
     if (!table.rows.empty()) tables.push_back(std::move(table));
     i = j;

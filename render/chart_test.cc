@@ -2,6 +2,7 @@
 // rows left out, and the drawn points where the plot's mapping puts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -10,6 +11,7 @@
 #include "modules/einmalplan/einmalplan.h"
 #include "render/chart.h"
 #include "render/draw.h"
+#include "render/reader.h"
 #include "render/test_support.h"
 #include "tests/report_bytes.h"
 
@@ -97,6 +99,39 @@ TEST(ChartTest, NoChartForOtherReportsOrAnEmptyTable) {
   const std::string heading = line({{6, "Monat/Jahr"}, ending(34, "5,00%"), ending(53, "6,00%"), ending(72, "7,50%")});
   EXPECT_TRUE(find_tables(read_report(heading + blank(2) + text("Hinweise:") + "\r\f")).empty());
   EXPECT_TRUE(find_tables(read_report(text("Monat/Jahr") + row("1997", "1,00", "2,00", "3,00"))).empty());
+}
+
+// A line longer than a report line is no table line, however it starts; a
+// line of megabytes costs no more than its bytes.
+TEST(ChartTest, LongLineIsNoTableLine) {
+  document doc = read_report(known_table());
+  std::vector<render::line>& lines = doc.pages.at(0).lines;
+  const auto at_row = [&](std::string_view year) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const render::line& l) { return plain_text(l).starts_with("         1/" + std::string(year)); });
+  };
+  // The row of 1999 with a 5 MB tail: the table ends before it.
+  auto row_1999 = at_row("1999");
+  ASSERT_NE(row_1999, lines.end());
+  row_1999->runs.push_back({std::string(5'000'000, '9'), false});
+  const std::vector<table_chart> cut = find_tables(doc);
+  ASSERT_EQ(cut.size(), 1u);
+  ASSERT_EQ(cut[0].rows.size(), 2u);
+  EXPECT_EQ(cut[0].rows.back().year, 1998);
+
+  // A heading with an 81st column heads no table.
+  document heading = read_report(known_table());
+  heading.pages.at(0).lines.at(4).runs.push_back({std::string(8, ' ') + "x", false});
+  ASSERT_EQ(character_count(plain_text(heading.pages[0].lines[4])), 81);
+  EXPECT_TRUE(find_tables(heading).empty());
+
+  // Blanks up to column 80 leave a row a row.
+  document padded = read_report(known_table());
+  auto row_2000 = std::find_if(padded.pages[0].lines.begin(), padded.pages[0].lines.end(),
+                               [](const render::line& l) { return plain_text(l).starts_with("         1/2000"); });
+  ASSERT_NE(row_2000, padded.pages[0].lines.end());
+  row_2000->runs.push_back({std::string(8, ' '), false});
+  EXPECT_EQ(find_tables(padded).at(0).rows.size(), std::size(kKnownRows));
 }
 
 // The numbers of every "M x y" and "L x y" in an svg path's d attribute.

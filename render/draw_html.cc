@@ -6,7 +6,7 @@
 
 namespace quantomat::render {
 
-std::string escaped(std::string_view text) {
+std::string escape_html(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -15,6 +15,7 @@ std::string escaped(std::string_view text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
       default: out += c;
     }
   }
@@ -39,7 +40,7 @@ constexpr const char* kDashes[3] = {"", " stroke-dasharray=\"6 4\"", " stroke-da
 std::string text_element(double x, double y, const std::string& text, const char* anchor,
                          const char* extra = "") {
   return "<text x=\"" + number_text(x) + "\" y=\"" + number_text(y) + "\" text-anchor=\"" + anchor + "\"" +
-         extra + ">" + escaped(text) + "</text>\n";
+         extra + ">" + escape_html(text) + "</text>\n";
 }
 
 std::string page_block(const page& p) {
@@ -48,7 +49,7 @@ std::string page_block(const page& p) {
     if (n > 0) out += '\n';
     for (const text_run& run : p.lines[n].runs) {
       if (run.bold) out += "<b>";
-      out += escaped(run.text);
+      out += escape_html(run.text);
       if (run.bold) out += "</b>";
     }
   }
@@ -63,7 +64,7 @@ std::string chart_svg(const chart_layout& chart) {
   std::string out =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"diagramm\" viewBox=\"0 45 " + number_text(kPageWidth) +
       " 650\" role=\"img\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"8\">\n<title>" +
-      escaped(chart.title) + "</title>\n";
+      escape_html(chart.title) + "</title>\n";
   out += text_element(kPageWidth / 2, 84, chart.title, "middle", " font-size=\"14\" font-weight=\"bold\"");
   std::string grid;
   for (const tick& t : chart.capital_ticks) {

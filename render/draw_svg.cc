@@ -21,7 +21,7 @@ std::string text_layer(const page& p) {
              number_text(line_top(static_cast<int>(n)) + kFontSize) + "\" xml:space=\"preserve\">";
     for (const text_run& run : l.runs) {
       layer += run.bold ? "<tspan font-weight=\"bold\">" : "<tspan>";
-      layer += escaped(run.text);
+      layer += escape_html(run.text);
       layer += "</tspan>";
     }
     layer += "</text>\n";

@@ -217,6 +217,13 @@ const std::vector<std::string> kEmphasisedLines = {
     "     Berechnung nicht berücksichtigt.",
 };
 
+// For text and for attribute values in either quotes; other bytes pass.
+TEST(HtmlTest, EscapeHtml) {
+  EXPECT_EQ(escape_html("a&b<c>d\"e'f ü─"), "a&amp;b&lt;c&gt;d&quot;e&#39;f ü─");
+  EXPECT_EQ(escape_html("&amp;"), "&amp;amp;");
+  EXPECT_EQ(escape_html(""), "");
+}
+
 TEST(HtmlTest, StandaloneValidPageWithBoldPageBlocksAndChart) {
   scratch dir;
   const drawing html = draw(read_report(testing::ratenplan_99("2")), format::html);

@@ -6,8 +6,6 @@
 
 namespace quantomat::render {
 
-// Text with &, <, > and " written as entities.
-std::string escaped(std::string_view text);
 // A coordinate with at most two decimals, a point as decimal separator.
 std::string number_text(double value);
 

@@ -83,9 +83,9 @@ class reader {
   explicit reader(std::string_view bytes) : bytes_(bytes) {}
 
   document read() {
-    while (at_ < bytes_.size()) step();
+    while (at_ < bytes_.size() && !full_) step();
     if (!line_.runs.empty()) end_line();
-    if (!page_.lines.empty()) end_page();
+    if (!page_.lines.empty()) end_page(bytes_.size());
     return std::move(doc_);
   }
 
@@ -93,13 +93,16 @@ class reader {
   void step() {
     const char c = bytes_[at_];
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {  // plain ASCII, taken as a whole stretch
+    if (byte >= 0x20 && byte < 0x7F) {  // plain ASCII, taken as a stretch up to the line's end
+      make_room();
       std::size_t end = at_ + 1;
-      while (end < bytes_.size() && static_cast<unsigned char>(bytes_[end]) >= 0x20 &&
+      const std::size_t most = at_ + static_cast<std::size_t>(kColumns - column_);
+      while (end < bytes_.size() && end < most && static_cast<unsigned char>(bytes_[end]) >= 0x20 &&
              static_cast<unsigned char>(bytes_[end]) < 0x7F) {
         ++end;
       }
       current_run().append(bytes_.substr(at_, end - at_));
+      column_ += static_cast<int>(end - at_);
       at_ = end;
       return;
     }
@@ -111,9 +114,10 @@ class reader {
       return end_line();
     }
     if (c == kFf) {
-      ++at_;
       if (!line_.runs.empty()) end_line();
-      return end_page();
+      end_page(at_);
+      ++at_;
+      return;
     }
     if (c == '\0') {
       if (at_ + 1 < bytes_.size() && static_cast<unsigned char>(bytes_[at_ + 1]) < 0x1B) {
@@ -171,9 +175,9 @@ class reader {
   void carriage_return() {
     if (ends_line(at_)) {
       const bool page_end = bytes_[at_ + 1] == kFf;
-      at_ += 2;
       end_line();
-      if (page_end) end_page();
+      if (page_end) end_page(at_ + 1);
+      at_ += 2;
       return;
     }
     if (line_.runs.empty()) {
@@ -191,26 +195,82 @@ class reader {
     return line_.runs.back().text;
   }
 
-  void glyph(unsigned char byte) { append_utf8(current_run(), cp437_character(byte)); }
-
-  void end_line() {
-    if (page_.lines.size() == static_cast<std::size_t>(kLinesPerPage)) end_page();
-    page_.lines.push_back(std::move(line_));
-    line_ = {};
+  void glyph(unsigned char byte) {
+    make_room();
+    append_utf8(current_run(), cp437_character(byte));
+    ++column_;
   }
 
-  void end_page() {
-    doc_.pages.push_back(std::move(page_));
+  // Wraps a full line before its 81st character, as an 80-column printer
+  // does, with one warning per line of the input.
+  void make_room() {
+    if (column_ < kColumns) return;
+    if (!wrapped_) warn(at_, "line longer than 80 columns: wrapped to the next line, as a printer does");
+    end_line();
+    wrapped_ = true;
+  }
+
+  void end_line() {
+    if (page_.lines.size() == static_cast<std::size_t>(kLinesPerPage)) end_page(at_);
+    if (full_) return;
+    page_.lines.push_back(std::move(line_));
+    line_ = {};
+    column_ = 0;
+    wrapped_ = false;
+  }
+
+  static bool is_empty(const page& p) {
+    for (const line& l : p.lines) {
+      for (const text_run& run : l.runs) {
+        if (run.text.find_first_not_of(' ') != std::string::npos) return false;
+      }
+    }
+    return true;
+  }
+
+  // Keeps the page that ends at the offset. Of a run of empty pages only the
+  // first is kept; past kMaxPages pages reading stops.
+  void end_page(std::size_t offset) {
+    if (full_) return;
+    page done = std::move(page_);
     page_ = {};
+    const bool empty = is_empty(done);
+    if (empty && !doc_.pages.empty() && is_empty(doc_.pages.back())) {
+      ++empty_pages_left_out_;
+      const std::string message = std::to_string(empty_pages_left_out_ + 1) +
+                                  " empty pages in a row: shown as one";
+      if (empty_pages_left_out_ == 1) {
+        warn(offset, message);
+        empty_run_warning_ = doc_.warnings.size() - 1;
+      } else if (empty_run_warning_ < doc_.warnings.size()) {
+        doc_.warnings[empty_run_warning_].message = message;
+      }
+      return;
+    }
+    empty_pages_left_out_ = 0;
+    empty_run_warning_ = static_cast<std::size_t>(-1);
+    if (doc_.pages.size() == kMaxPages) {
+      warn(offset, "more than " + std::to_string(kMaxPages) + " pages: the rest is not read");
+      doc_.complete = false;
+      full_ = true;
+      return;
+    }
+    doc_.pages.push_back(std::move(done));
   }
 
   void warn(std::size_t offset, std::string message) {
-    doc_.warnings.push_back({offset, std::move(message)});
+    ++doc_.warning_count;
+    if (doc_.warnings.size() < kWarningsKept) doc_.warnings.push_back({offset, std::move(message)});
   }
 
   std::string_view bytes_;
   std::size_t at_ = 0;
   bool bold_ = false;
+  int column_ = 0;        // characters on the current line
+  bool wrapped_ = false;  // whether the current line was wrapped from the one before
+  bool full_ = false;     // kMaxPages pages read, and more came
+  std::size_t empty_pages_left_out_ = 0;
+  std::size_t empty_run_warning_ = static_cast<std::size_t>(-1);
   line line_;
   page page_;
   document doc_;
@@ -223,8 +283,12 @@ document read_report(std::string_view bytes) { return reader(bytes).read(); }
 std::optional<std::string> not_a_report(std::string_view bytes, const document& doc) {
   if (bytes.empty()) return "it is empty";
   if (bytes.find_first_of("\n\f") == std::string_view::npos) return "it is not a report: it holds no line end";
-  if (doc.warnings.size() * 16 > bytes.size()) {
-    return "it is not a report: " + std::to_string(doc.warnings.size()) + " of its " +
+  if (!doc.complete) {
+    return "it has more than " + std::to_string(kMaxPages) + " pages (at most " + std::to_string(kMaxPages) +
+           " are drawn): split it";
+  }
+  if (doc.warning_count * 16 > bytes.size()) {
+    return "it is not a report: " + std::to_string(doc.warning_count) + " of its " +
            std::to_string(bytes.size()) + " bytes fit no rule of the report format";
   }
   return std::nullopt;

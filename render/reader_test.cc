@@ -46,7 +46,27 @@ struct reader_case {
   std::string_view warning_names = {};  // a text the first warning holds
 };
 
+const std::string k80 = std::string(80, 'a');
+const std::string k81Bytes = k80 + "b\r\n";
+const std::string k81Shown = k80 + "\nb\n";
+const std::string k80Bytes = k80 + "\r\n";
+const std::string k80Shown = k80 + "\n";
+const std::string k161Bytes = k80 + k80 + "b\r\nc\r\n";
+const std::string k161Shown = k80 + "\n" + k80 + "\nb\nc\n";
+const std::string k79GlyphsBytes = std::string(79, 'a') + "\x81\x84\xC4\r\n";
+const std::string k79GlyphsShown = std::string(79, 'a') + "ü\nä─\n";
+const std::string kBoldInside80Bytes = std::string(40, 'a') + "\x1b" "E" + std::string(40, 'b') + "\x1b" "F\r\n";
+const std::string kBoldInside80Shown = std::string(40, 'a') + "<b>" + std::string(40, 'b') + "</b>\n";
+
 const reader_case kCases[] = {
+    {"EightyColumnsFit", k80Bytes, k80Shown, {}},
+    {"EightyFirstColumnWraps", k81Bytes, k81Shown, {80}, "longer than 80 columns"},
+    {"LongLineWrapsTwiceWithOneWarning", k161Bytes, k161Shown, {80}, "wrapped"},
+    {"WrapCountsCharactersNotBytes", k79GlyphsBytes, k79GlyphsShown, {80}, "80 columns"},
+    {"SequencesTakeNoColumn", kBoldInside80Bytes, kBoldInside80Shown, {}},
+    {"RunOfEmptyPagesShownAsOne", "a\r\f\f\f\fb\r\f", "a\n\f\n\f\nb\n", {4}, "3 empty pages in a row"},
+    {"PagesOfBlankLinesAreEmpty", "a\r\f\r\n\r\f\r\n\r\f", "a\n\f\n\n\n", {10}, "2 empty pages in a row"},
+    {"OneEmptyPageIsKept", "a\r\f\fb\r\f", "a\n\f\n\f\nb\n", {}},
     {"LinesEndWithCrLf", "ab\r\n  cd\r\n\r\f", "ab\n  cd\n\n", {}},
     {"EpsonDoubleStrike", "\x1bG\rTitel\r\n\x1bH\rText\r\n", "<b>Titel</b>\nText\n", {}},
     {"EpsonEmphasized", "\x1b" "E\rTitel\r\n\x1b" "F\rText\r\n", "<b>Titel</b>\nText\n", {}},
@@ -96,12 +116,16 @@ INSTANTIATE_TEST_SUITE_P(Bytes, ReaderCases, ::testing::ValuesIn(kCases),
 // Every byte 0x80 to 0xFF, as python3's cp437 codec decodes them.
 TEST(ReaderTest, UpperHalfIsCodePage437) {
   std::string bytes;
-  for (int b = 0x80; b <= 0xFF; ++b) bytes.push_back(static_cast<char>(b));
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    if (b == 0xC0) bytes += "\r\n";  // two lines of 64, within a report line
+    bytes.push_back(static_cast<char>(b));
+  }
   const document doc = read_report(bytes);
   ASSERT_EQ(doc.pages.size(), 1u);
-  ASSERT_EQ(doc.pages[0].lines.size(), 1u);
+  ASSERT_EQ(doc.pages[0].lines.size(), 2u);
   EXPECT_EQ(plain_text(doc.pages[0].lines[0]),
-            "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+            "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐");
+  EXPECT_EQ(plain_text(doc.pages[0].lines[1]),
             "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0");
   EXPECT_TRUE(doc.warnings.empty());
 }
@@ -141,6 +165,71 @@ TEST(ReaderTest, FormFeedAfterAFullPageAddsNoEmptyPage) {
   const document more = read_report(numbered_lines(72, "\r\f") + "x\r\f");
   ASSERT_EQ(more.pages.size(), 2u);
   EXPECT_EQ(shown(more).substr(shown(more).size() - 4), "\f\nx\n");
+}
+
+// A full page before the closing blank line leaves a page of that line
+// alone, as on paper; the next report's page follows it.
+TEST(ReaderTest, EmptyLastPageOfAReportIsKept) {
+  const document doc = read_report(numbered_lines(72, "\r\n") + "\r\f" + "x\r\f");
+  ASSERT_EQ(doc.pages.size(), 3u) << visible(shown(doc));
+  EXPECT_EQ(doc.pages[1].lines.size(), 1u);
+  EXPECT_EQ(shown(document{{doc.pages[2]}, {}}), "x\n");
+  EXPECT_TRUE(doc.warnings.empty());
+}
+
+// Pages cost a drawing each: form feeds alone fold to one page, pages with
+// text stop at kMaxPages.
+TEST(ReaderTest, PagesAreBounded) {
+  const document feeds = read_report(std::string(303, '\f'));
+  EXPECT_EQ(feeds.pages.size(), 1u);
+  EXPECT_TRUE(feeds.complete);
+  ASSERT_EQ(feeds.warnings.size(), 1u);
+  EXPECT_EQ(feeds.warnings[0].message, "303 empty pages in a row: shown as one");
+
+  std::string most;
+  for (std::size_t p = 0; p < kMaxPages; ++p) most += "x\r\f";
+  const document full = read_report(most);
+  EXPECT_EQ(full.pages.size(), kMaxPages);
+  EXPECT_TRUE(full.complete);
+  EXPECT_EQ(not_a_report(most, full), std::nullopt);
+
+  const std::string more = most + "y\r\fz\r\f";
+  const document cut = read_report(more);
+  EXPECT_EQ(cut.pages.size(), kMaxPages);
+  EXPECT_FALSE(cut.complete);
+  ASSERT_EQ(cut.warnings.size(), 1u);
+  EXPECT_EQ(cut.warnings[0].offset, most.size() + 2);
+  const auto why = not_a_report(more, cut);
+  ASSERT_TRUE(why);
+  EXPECT_NE(why->find("more than 10000 pages"), std::string::npos) << *why;
+}
+
+TEST(ReaderTest, WarningsKeptAreBoundedButCounted) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += "a\n";
+  const document doc = read_report(bytes);
+  EXPECT_EQ(doc.warning_count, 5000u);
+  ASSERT_EQ(doc.warnings.size(), kWarningsKept);
+  EXPECT_EQ(doc.warnings.back().offset, 2 * kWarningsKept - 1);
+  EXPECT_TRUE(not_a_report(bytes, doc));  // one warning in two bytes
+}
+
+// A line of 5 MB: wrapped into report lines, nothing lost.
+TEST(ReaderTest, HugeLineWrapsIntoReportLines) {
+  const std::string bytes = std::string(5'000'000, 'a') + "\r\n";
+  const document doc = read_report(bytes);
+  // 62 500 lines of 80, 72 to a page: 868 full pages and 4 lines.
+  ASSERT_EQ(doc.pages.size(), 869u);
+  EXPECT_EQ(doc.pages.back().lines.size(), 4u);
+  std::size_t characters = 0;
+  for (const page& p : doc.pages) {
+    for (const line& l : p.lines) {
+      EXPECT_LE(character_count(plain_text(l)), kColumns);
+      characters += plain_text(l).size();
+    }
+  }
+  EXPECT_EQ(characters, 5'000'000u);
+  EXPECT_EQ(doc.warning_count, 1u);
 }
 
 const std::vector<std::string_view> kRatenplan99 = {"Sparplan", "", "Vorschlag", "0100", "03", "1996", "99",

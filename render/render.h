@@ -30,18 +30,29 @@ struct warning {
   std::size_t offset = 0;
   std::string message;
 };
+// The most pages a document holds: a file of thousands of reports fits; a
+// few bytes of form feeds cannot make a drawing without end.
+inline constexpr std::size_t kMaxPages = 10000;
+// The most warnings a document keeps; warning_count counts them all.
+inline constexpr std::size_t kWarningsKept = 1000;
+
 struct document {
   std::vector<page> pages;
-  std::vector<warning> warnings;
+  std::vector<warning> warnings;  // the first kWarningsKept, by offset
+  std::size_t warning_count = 0;
+  bool complete = true;  // false: more than kMaxPages pages, the rest unread
 };
 
 // Reads a QUANTOMA.TXT or the bytes a printer mode sent. Never fails: what
-// it cannot place is kept as text and warned about.
+// it cannot place is kept as text and warned about. A line longer than 80
+// columns wraps onto the next line, as an 80-column printer prints it. Of a
+// run of empty pages (only blanks on them) one is kept. Reading stops after
+// kMaxPages pages.
 document read_report(std::string_view bytes);
 
 // Why bytes are no report at all, or nothing: empty input, bytes without a
-// line end, or bytes of which more than one in 16 draws a warning (a binary
-// file).
+// line end, more than kMaxPages pages, or bytes of which more than one in 16
+// draws a warning (a binary file).
 std::optional<std::string> not_a_report(std::string_view bytes, const document& doc);
 
 enum class format { pdf, png, svg, html, text };
@@ -64,6 +75,10 @@ drawing draw(const document& doc, format to);
 // the path itself for one file, else the path with -1, -2, ... before its
 // extension ("bericht.png" -> "bericht-1.png", "bericht-2.png").
 std::vector<std::string> page_file_names(std::string_view path, std::size_t count);
+
+// Text with &, <, >, " and ' written as entities, for html text and quoted
+// attribute values.
+std::string escape_html(std::string_view text);
 
 // The pages and charts as an html fragment (a <pre> block per page, the
 // charts as inline svg) for embedding in another page.

@@ -58,6 +58,9 @@ TEST_P(RenderCommandBadCases, ClearMessageAndStatus) {
   dir.write("noise.bin", noise(8192));
   dir.write("nul.bin", std::string(4096, '\0'));
   dir.write("empty.txt", "");
+  std::string pages;
+  for (int p = 0; p <= 10000; ++p) pages += "x\r\f";
+  dir.write("pages.txt", pages);
   dir.write("secret.txt", testing::ratenplan_99("4"));
   ::chmod(dir.file("secret.txt").c_str(), 0);
   ::mkdir(dir.file("locked").c_str(), 0555);
@@ -78,6 +81,8 @@ const bad_case kBadCases[] = {
     {"ZeroBytesInput", {"nul.bin"}, 2, "cannot render nul.bin: it is not a report: it holds no line end"},
     {"EmptyInput", {"empty.txt"}, 2, "cannot render empty.txt: it is empty"},
     {"EmptyStandardInput", {"-"}, 2, "cannot render standard input: it is empty"},
+    {"EndlessInput", {"/dev/zero"}, 2, "cannot read /dev/zero: it is too large: more than 64 MiB; at most 67108864 bytes"},
+    {"TooManyPages", {"pages.txt", "-o", "x.pdf"}, 2, "cannot render pages.txt: it has more than 10000 pages"},
     {"OutputIsTheInput", {"QUANTOMA.TXT", "-o", "QUANTOMA.TXT"}, 2, "is the input itself"},
     {"UnknownExtension", {"QUANTOMA.TXT", "-o", "x.doc"}, 2, "cannot tell the format of x\\.doc.*--format"},
     {"UnknownFormat", {"QUANTOMA.TXT", "--format", "jpeg"}, 2, "jpeg"},
