@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frame/cp437.h"
+#include "render/render.h"
 
 namespace quantomat::web {
 namespace {
@@ -79,22 +80,7 @@ std::string valid_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string escape_html(std::string_view text) {
-  const std::string valid = valid_utf8(text);
-  std::string out;
-  out.reserve(valid.size());
-  for (const char c : valid) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escape_html(std::string_view text) { return render::escape_html(valid_utf8(text)); }
 
 address parse_target(std::string_view target) {
   address result;
