@@ -168,6 +168,15 @@ std::string cairo_fault(cairo_status_t status) {
   return std::string("drawing failed: ") + cairo_status_to_string(status);
 }
 
+std::string finish_stream(cairo_t* cr, cairo_surface_t* surface) {
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  return cairo_fault(status);
+}
+
 }  // namespace quantomat::render
 
 #if defined(__has_feature)

@@ -18,4 +18,8 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
 // The fault of a cairo status, or empty for success.
 std::string cairo_fault(cairo_status_t status);
 
+// Ends the drawing: destroys cr, finishes and destroys its stream surface
+// (which then has written its bytes). Returns the fault, or empty.
+std::string finish_stream(cairo_t* cr, cairo_surface_t* surface);
+
 }  // namespace quantomat::render

@@ -17,12 +17,7 @@ drawing draw_pdf(const sheets& s) {
   }
   // A document without a page still gives a valid file of one blank page.
   if (s.order.empty()) cairo_show_page(cr);
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) return {{}, cairo_fault(status)};
+  if (std::string fault = finish_stream(cr, surface); !fault.empty()) return {{}, std::move(fault)};
   return {{std::move(bytes)}, {}};
 }
 

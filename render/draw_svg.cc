@@ -41,12 +41,7 @@ drawing draw_svg(const sheets& s) {
     cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
     cairo_t* cr = cairo_create(surface);
     paint_sheet(cr, one);
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) return {{}, cairo_fault(status)};
+    if (std::string fault = finish_stream(cr, surface); !fault.empty()) return {{}, std::move(fault)};
     if (const auto* p = std::get_if<const page*>(&one)) {
       const std::size_t end = bytes.rfind("</svg>");
       if (end != std::string::npos) bytes.insert(end, text_layer(**p));

@@ -37,10 +37,6 @@ using testing::same_report;
 using testing::web_case;
 using testing::web_cases;
 
-#define SKIP_WITHOUT_LAUNCHER()                                                        \
-  if (launcher::all_reports().empty()) GTEST_SKIP() << "the launcher is not built yet"
-#define SKIP_WITHOUT_RENDERER()                                                        \
-  if (!render::format_named("pdf")) GTEST_SKIP() << "the renderer is not built yet"
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -152,7 +148,6 @@ void expect_serving(int port) {
 }
 
 TEST(HttpTest, TextDownloadIsTheModuleReportWithItsHeaders) {
-  SKIP_WITHOUT_LAUNCHER();
   running_server s;
   for (const web_case& c : web_cases()) {
     SCOPED_TRACE(c.name);
@@ -168,8 +163,6 @@ TEST(HttpTest, TextDownloadIsTheModuleReportWithItsHeaders) {
 }
 
 TEST(HttpTest, PdfReadsBackWithPdftotext) {
-  SKIP_WITHOUT_LAUNCHER();
-  SKIP_WITHOUT_RENDERER();
   running_server s;
   testing::scratch_dir dir;
   struct pdf_case {
@@ -196,7 +189,6 @@ TEST(HttpTest, PdfReadsBackWithPdftotext) {
 }
 
 TEST(HttpTest, BadValueGives400WithTheMessage) {
-  SKIP_WITHOUT_LAUNCHER();
   running_server s;
   const std::string query = "kapital=10.00&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
   const httplib::Result page = get(s.port(), "/festgeld?" + query);
@@ -216,8 +208,6 @@ TEST(HttpTest, BadValueGives400WithTheMessage) {
 }
 
 TEST(HttpTest, RangeHeadersAreIgnoredAndTheBodyComesWholeAndOnce) {
-  SKIP_WITHOUT_LAUNCHER();
-  SKIP_WITHOUT_RENDERER();
   running_server s;
   // The report bytes, not the pdf: a pdf carries the second it was drawn in.
   const std::string target = "/ratenplan.txt?einzahlung=100&start=01/1996&laufzeit=10&zins=5+6+7";
@@ -272,7 +262,6 @@ TEST(HttpTest, UnknownPathsAre404) {
 }
 
 TEST(HttpTest, SameAddressGivesTheSameBytesWhileOthersAreServed) {
-  SKIP_WITHOUT_LAUNCHER();
   running_server s;
   std::vector<std::string> expected;
   for (const web_case& c : web_cases()) expected.push_back(testing::module_bytes(c, '4'));
@@ -586,9 +575,6 @@ std::vector<std::string> command_line(const web_case& c) {
 }
 
 TEST(ServeCommandTest, TextDownloadIsWhatTheCommandLineAppends) {
-  SKIP_WITHOUT_LAUNCHER();
-  const testing::run_result help = testing::run_program(QUANTOMAT_PROGRAM, {"--help"}, {});
-  if (!contains(help.out, "festgeld")) GTEST_SKIP() << "the report commands are not built yet";
   running_server s;
   for (const web_case& c : web_cases()) {
     SCOPED_TRACE(c.name);

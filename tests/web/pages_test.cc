@@ -18,10 +18,6 @@ using testing::same_report;
 using testing::web_case;
 using testing::web_cases;
 
-#define SKIP_WITHOUT_LAUNCHER()                                                        \
-  if (launcher::all_reports().empty()) GTEST_SKIP() << "the launcher is not built yet"
-#define SKIP_WITHOUT_RENDERER()                                                        \
-  if (!render::format_named("pdf")) GTEST_SKIP() << "the renderer is not built yet"
 
 std::string header(const response& r, std::string_view name) {
   for (const auto& [n, v] : r.headers) {
@@ -51,7 +47,6 @@ launcher::inputs inputs_of(std::string_view query) {
 }
 
 TEST(PagesTest, IndexLinksTheFiveReports) {
-  SKIP_WITHOUT_LAUNCHER();
   const response r = respond("GET", "/");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, "text/html; charset=utf-8");
@@ -63,7 +58,6 @@ TEST(PagesTest, IndexLinksTheFiveReports) {
 }
 
 TEST(PagesTest, EachFormHasTheGermanLabelOfEachInput) {
-  SKIP_WITHOUT_LAUNCHER();
   for (const launcher::report_kind report : launcher::all_reports()) {
     const std::string name(launcher::name_of(report));
     SCOPED_TRACE(name);
@@ -84,7 +78,6 @@ TEST(PagesTest, EachFormHasTheGermanLabelOfEachInput) {
 }
 
 TEST(PagesTest, TextDownloadIsWhatTheModuleWritesForTheFigures) {
-  SKIP_WITHOUT_LAUNCHER();
   for (const web_case& c : web_cases()) {
     SCOPED_TRACE(c.name);
     const response r = respond("GET", "/" + c.report + ".txt?" + c.query);
@@ -104,7 +97,6 @@ TEST(PagesTest, TextDownloadIsWhatTheModuleWritesForTheFigures) {
 }
 
 TEST(PagesTest, ResultPageShowsTheReportWithEmphasisAndLinksItsDownloads) {
-  SKIP_WITHOUT_LAUNCHER();
   for (const web_case& c : web_cases()) {
     SCOPED_TRACE(c.name);
     const response r = respond("GET", "/" + c.report + "?" + c.query);
@@ -127,8 +119,6 @@ TEST(PagesTest, ResultPageShowsTheReportWithEmphasisAndLinksItsDownloads) {
 }
 
 TEST(PagesTest, PdfDownloadIsAPdf) {
-  SKIP_WITHOUT_LAUNCHER();
-  SKIP_WITHOUT_RENDERER();
   const web_case& c = web_cases().front();
   const response r = respond("GET", "/" + c.report + ".pdf?" + c.query);
   ASSERT_EQ(r.status, 200) << r.body;
@@ -145,7 +135,6 @@ struct bad_case {
 };
 
 TEST(PagesTest, BadValueGives400WithItsMessageAtItsField) {
-  SKIP_WITHOUT_LAUNCHER();
   const bad_case cases[] = {
       // The launcher's own wording for a dot that is no group of three.
       {"festgeld", "kapital=10.00&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J", "kapital",
@@ -189,7 +178,6 @@ TEST(PagesTest, BadValueGives400WithItsMessageAtItsField) {
 }
 
 TEST(PagesTest, LauncherMessagesStandAtTheirFieldsAsTheLauncherWordsThem) {
-  SKIP_WITHOUT_LAUNCHER();
   const std::string query = "kapital=abc&zinssatz=120&von=01.01.2000&bis=01.01.1999&verzinsung=X";
   const launcher::preparation p =
       launcher::prepare(launcher::report_kind::festgeld, inputs_of(query));
@@ -204,7 +192,6 @@ TEST(PagesTest, LauncherMessagesStandAtTheirFieldsAsTheLauncherWordsThem) {
 }
 
 TEST(PagesTest, ValuesAreKeptAfterASubmitAndEscaped) {
-  SKIP_WITHOUT_LAUNCHER();
   const response page = respond(
       "GET", "/festgeld?titel1=%3Cscript%3Ealert(1)%3C%2Fscript%3E%22&titel2=A%26B&kapital=x"
              "&zinssatz=5%2C5&von=01.01.2000&bis=01.01.2001&verzinsung=M&zinsmethode=act%2F360");
@@ -220,7 +207,6 @@ TEST(PagesTest, ValuesAreKeptAfterASubmitAndEscaped) {
 }
 
 TEST(PagesTest, NoStateFromOneRequestToTheNext) {
-  SKIP_WITHOUT_LAUNCHER();
   // Each code of festgeld between two requests of every case.
   for (const web_case& c : web_cases()) {
     SCOPED_TRACE(c.name);
@@ -240,7 +226,6 @@ TEST(PagesTest, NoStateFromOneRequestToTheNext) {
 }
 
 TEST(PagesTest, UnknownInputIsNamedAsTheLauncherNamesIt) {
-  SKIP_WITHOUT_LAUNCHER();
   const std::string message = "kapitall: is not an option of festgeld; its options are titel1, "
                               "titel2, kapital, zinssatz, von, bis, verzinsung, zinsmethode, ausgabe";
   const response page = respond("GET", "/festgeld?kapitall=1000");
@@ -282,7 +267,6 @@ struct message_case {
 };
 
 TEST(PagesTest, OneMessagePerFieldInFormOrder) {
-  SKIP_WITHOUT_LAUNCHER();
   const std::string rest = "&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
   const message_case cases[] = {
       {"not UTF-8", "/festgeld?kapital=%FF" + rest, {{"kapital", "not valid UTF-8 text"}}},
