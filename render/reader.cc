@@ -85,7 +85,8 @@ class reader {
   document read() {
     while (at_ < bytes_.size() && !full_) step();
     if (!line_.runs.empty()) end_line();
-    if (!page_.lines.empty()) end_page(bytes_.size());
+    // The page that the input ends is ended by its last byte.
+    if (!page_.lines.empty()) end_page(bytes_.size() - 1);
     return std::move(doc_);
   }
 

@@ -66,6 +66,7 @@ const reader_case kCases[] = {
     {"SequencesTakeNoColumn", kBoldInside80Bytes, kBoldInside80Shown, {}},
     {"RunOfEmptyPagesShownAsOne", "a\r\f\f\f\fb\r\f", "a\n\f\n\f\nb\n", {4}, "3 empty pages in a row"},
     {"PagesOfBlankLinesAreEmpty", "a\r\f\r\n\r\f\r\n\r\f", "a\n\f\n\n\n", {10}, "2 empty pages in a row"},
+    {"EmptyPagesAtTheEndOfTheInput", "a\r\f\f\r\n", "a\n\f\n", {5}, "2 empty pages in a row"},
     {"OneEmptyPageIsKept", "a\r\f\fb\r\f", "a\n\f\n\f\nb\n", {}},
     {"LinesEndWithCrLf", "ab\r\n  cd\r\n\r\f", "ab\n  cd\n\n", {}},
     {"EpsonDoubleStrike", "\x1bG\rTitel\r\n\x1bH\rText\r\n", "<b>Titel</b>\nText\n", {}},
