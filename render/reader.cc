@@ -1,5 +1,6 @@
 #include "render/reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -85,8 +86,7 @@ class reader {
   document read() {
     while (at_ < bytes_.size() && !full_) step();
     if (!line_.runs.empty()) end_line();
-    // The page that the input ends is ended by its last byte.
-    if (!page_.lines.empty()) end_page(bytes_.size() - 1);
+    if (!page_.lines.empty()) end_page(bytes_.size());
     return std::move(doc_);
   }
 
@@ -111,8 +111,9 @@ class reader {
     if (c == kCr) return carriage_return();
     if (c == kLf) {
       warn(at_, "line feed without carriage return: taken as a line end");
+      end_line();  // while at_ still is the line feed, which may end the page too
       ++at_;
-      return end_line();
+      return;
     }
     if (c == kFf) {
       if (!line_.runs.empty()) end_line();
@@ -233,6 +234,8 @@ class reader {
   // first is kept; past kMaxPages pages reading stops.
   void end_page(std::size_t offset) {
     if (full_) return;
+    // At the end of the input the page is ended by its last byte.
+    offset = std::min(offset, bytes_.size() - 1);
     page done = std::move(page_);
     page_ = {};
     const bool empty = is_empty(done);

@@ -281,5 +281,27 @@ TEST(ReaderTest, SeveralRealReportsInOneFile) {
   EXPECT_EQ(doc.pages[3].lines.size(), 28u);
 }
 
+TEST(ReaderTest, FullPageEndedByTheEndOfTheInputIsWarnedAboutInside) {
+  // Page 2 is empty, page 3 holds 72 blank lines, and the text after them
+  // starts page 4 at the end of the input.
+  const std::string bytes = "a\r\f\f" + std::string(72, '\n') + "b";
+  const document doc = read_report(bytes);
+  for (const warning& w : doc.warnings) EXPECT_LT(w.offset, bytes.size()) << w.message;
+  ASSERT_EQ(doc.pages.size(), 3u);
+  EXPECT_EQ(doc.warnings.back().message, "2 empty pages in a row: shown as one");
+}
+
+TEST(ReaderTest, PageFilledByBareLineFeedsIsEndedByTheLastOne) {
+  // Page 2 is empty, 72 bare line feeds fill page 3 with blank lines and the
+  // 73rd, the last byte, ends it: the run of empty pages is warned about there.
+  const std::string bytes = "a\r\f\f" + std::string(73, '\n');
+  const document doc = read_report(bytes);
+  ASSERT_EQ(doc.pages.size(), 2u);
+  for (const warning& w : doc.warnings) EXPECT_LT(w.offset, bytes.size()) << w.message;
+  ASSERT_FALSE(doc.warnings.empty());
+  EXPECT_EQ(doc.warnings.back().offset, 76u);
+  EXPECT_EQ(doc.warnings.back().message, "3 empty pages in a row: shown as one");
+}
+
 }  // namespace
 }  // namespace quantomat::render
