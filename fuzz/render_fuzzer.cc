@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/cp437.h"
 #include "render/chart.h"
 #include "render/reader.h"
 #include "render/render.h"
@@ -15,25 +16,10 @@ using namespace quantomat::render;
 namespace {
 
 bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t extra;
-    if (lead < 0x80) {
-      extra = 0;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
+  while (!s.empty()) {
+    const std::size_t n = quantomat::first_utf8_character(s).length;
+    if (n == 0) return false;
+    s.remove_prefix(n);
   }
   return true;
 }

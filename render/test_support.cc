@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "modules/ratenplan/ratenplan.h"
@@ -22,22 +21,6 @@ std::string report_bytes(report_function run, const std::vector<std::string_view
 std::string ratenplan_99(std::string_view mode) {
   return report_bytes(ratenplan::run_report, {"Sparplan", "", "Vorschlag", "0100", "03", "1996", "99", "0500",
                                               "0500", "0650", "0800", mode});
-}
-
-scratch::scratch() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/render_test.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
-  path_ = pattern;
-}
-
-scratch::~scratch() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void scratch::write(const std::string& name, std::string_view bytes) const {
-  std::ofstream(file(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 command_result run_command(const std::string& command_line) {

@@ -9,6 +9,7 @@
 
 #include "frame/channel.h"
 #include "frame/module.h"
+#include "tests/process.h"
 
 namespace quantomat::render::testing {
 
@@ -21,18 +22,7 @@ std::string report_bytes(report_function run, const std::vector<std::string_view
 std::string ratenplan_99(std::string_view mode);
 
 // A folder for the test's files, removed at the end.
-class scratch {
- public:
-  scratch();
-  ~scratch();
-  scratch(const scratch&) = delete;
-  scratch& operator=(const scratch&) = delete;
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, std::string_view bytes) const;
-
- private:
-  std::string path_;
-};
+using scratch = quantomat::testing::scratch_dir;
 
 struct command_result {
   int status = -1;
