@@ -7,6 +7,7 @@
 
 #include "frame/channel.h"
 #include "frame/cp437.h"
+#include "frame/currency.h"
 #include "frame/report_line.h"
 
 namespace quantomat {
@@ -19,10 +20,16 @@ inline constexpr cp437_text kRechenergebnisse{u8"Rechenergebnisse:"};
 // the advice for a one-time deposit.
 enum class result_notes { plain, savings_goal, savings_goal_with_advice };
 
-// Writes whole report lines and blocks into an open channel.
+// Writes whole report lines and blocks into an open channel, for a report
+// in the given currency.
 class report_writer {
  public:
-  explicit report_writer(output_channel& channel) : channel_(channel) {}
+  explicit report_writer(output_channel& channel, currency unit = currency::dm)
+      : channel_(channel), unit_(unit) {}
+
+  // The unit that stands after each amount: "DM" or "EUR". It is the last
+  // text of its line, so "EUR" takes the blank column after "DM".
+  std::string_view unit() const { return unit_of(unit_); }
 
   void write_line(const report_line& line) { channel_.write_line(line); }
   void emphasis_on() { channel_.emphasis_on(); }
@@ -50,6 +57,7 @@ class report_writer {
 
  private:
   output_channel& channel_;
+  currency unit_;
 };
 
 // Writes the closing blank line with page advance and closes the channel.

@@ -1,10 +1,11 @@
-// The entry of every report module: the run order of run_report, the
-// module state kept from one invocation to the next, and the outcome that
-// the program's main turns into console output and an exit status.
+// The entry of every report module: the run order of run_report, the state
+// of one invocation, and the outcome that the program's main turns into
+// console output and an exit status. A module defines only its report (a
+// report_module); this header gives every module the same entry.
 #pragma once
 
 #include <cstdint>
-#include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "frame/blocks.h"
 #include "frame/channel.h"
+#include "frame/currency.h"
 #include "frame/error_number.h"
 #include "frame/parameters.h"
 
@@ -40,53 +42,65 @@ struct report_outcome {
   }
 };
 
-// A module's name and its parameter list.
-struct module_definition {
+// A report module: its name, its parameter list, and its report body, which
+// writes the module's own lines into the open channel. The body cannot
+// fail: the channel collects the report in memory.
+struct report_module {
   std::string_view name;
   std::span<const parameter_spec> parameters;
+  void (*write_body)(report_writer& out, const parameter_list& list);
 };
 
-// What a module keeps for the whole process: created at its first
-// invocation, never initialised again.
+// What one invocation keeps: the bound channel and the return code. Each
+// call has its own, so calls on several threads share nothing; a program
+// makes one call, whose channel binds at its first (and only) invocation.
 struct module_state {
   bool channel_bound = false;
   std::int16_t return_code = 0;
   output_channel channel;
 };
 
-namespace module_detail {
-// Steps 0 to 4 of the run order. Returns the bound list when the report may
-// be written, or the outcome that ends the invocation.
-struct start {
-  std::optional<parameter_list> list;
-  report_outcome outcome;
-};
-start start_report(module_state& state, const module_definition& module,
-                   std::span<const std::string_view> parameters, report_target& target);
-// Steps 6 and 7: the report end, the close and the return code.
-report_outcome end_report(module_state& state);
-}  // namespace module_detail
-
-// Runs one invocation: binds the list, binds the channel at the first
-// invocation, checks the mode byte, opens the channel for the mode, lets
-// the body write the module's lines (write_body(writer, list)), writes the
-// report end and closes. The body cannot fail: the channel collects the
-// report in memory and only its open and close meet the device. Running
-// out of memory is a channel failure (099) with nothing written.
-template <class Body>
-report_outcome run_report(module_state& state, const module_definition& module,
+// Runs one invocation into the target: binds the list, binds the channel,
+// checks the mode byte, opens the channel for the mode, lets the body write
+// the module's lines with the currency's unit, writes the report end and
+// closes. Running out of memory is a channel failure (099) with nothing
+// written. Equal parameters give equal reports.
+report_outcome run_report(module_state& state, const report_module& module,
                           std::span<const std::string_view> parameters, report_target& target,
-                          Body&& write_body) {
-  try {
-    module_detail::start start = module_detail::start_report(state, module, parameters, target);
-    if (!start.list) return start.outcome;
-    report_writer writer(state.channel);
-    write_body(writer, *start.list);
-    return module_detail::end_report(state);
-  } catch (const std::bad_alloc&) {
-    state.channel.close_if_open();
-    return report_outcome::channel_failure(state.return_code, error_number::other);
+                          currency unit = currency::dm);
+// As above with a state of its own.
+report_outcome run_report(const report_module& module, std::span<const std::string_view> parameters,
+                          report_target& target, currency unit = currency::dm);
+// As above on the real devices: LPT1 (modes 1 to 3) or the end of
+// QUANTOMA.TXT in the current directory (mode 4).
+report_outcome run_report(const report_module& module, std::span<const std::string_view> parameters,
+                          currency unit = currency::dm);
+
+// The entry of one module as its run_report: called as
+// run_report(parameters[, unit]) for the real devices or
+// run_report(parameters, target[, unit]); it also converts to a plain
+// function pointer of either form without the unit (DM).
+template <const report_module& Module>
+struct module_entry {
+  using on_devices = report_outcome (*)(std::span<const std::string_view>);
+  using into_target = report_outcome (*)(std::span<const std::string_view>, report_target&);
+
+  report_outcome operator()(std::span<const std::string_view> parameters,
+                            currency unit = currency::dm) const {
+    return quantomat::run_report(Module, parameters, unit);
   }
-}
+  report_outcome operator()(std::span<const std::string_view> parameters, report_target& target,
+                            currency unit = currency::dm) const {
+    return quantomat::run_report(Module, parameters, target, unit);
+  }
+  constexpr operator on_devices() const {  // NOLINT: used where a function is taken
+    return [](std::span<const std::string_view> parameters) { return quantomat::run_report(Module, parameters); };
+  }
+  constexpr operator into_target() const {  // NOLINT
+    return [](std::span<const std::string_view> parameters, report_target& target) {
+      return quantomat::run_report(Module, parameters, target);
+    };
+  }
+};
 
 }  // namespace quantomat

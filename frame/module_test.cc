@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,19 @@ using testing::line;
 
 constexpr parameter_spec kSpecs[] = {title_text("titeltext1"), ignored(), title_text("titeltext2"),
                                      mode_byte()};
-constexpr module_definition kModule{"probe", kSpecs};
+// A module whose own lines are one text line, and one amount line.
+const report_module kProbe{"probe", kSpecs, [](report_writer& out, const parameter_list&) {
+                             out.write_text_line("eigene Zeile");
+                             out.write_line({{60, "1,00"}, {71, out.unit()}});
+                           }};
+constexpr module_entry<kProbe> probe{};
 
-// A module whose own lines are one text line.
 report_outcome run(module_state& state, std::vector<std::string_view> parameters,
                    report_target& target) {
-  return run_report(state, kModule, parameters, target, [](report_writer& out, const parameter_list&) {
-    out.write_text_line("eigene Zeile");
-  });
+  return run_report(state, kProbe, parameters, target);
 }
+
+const std::string kProbeBody = line({{6, "eigene Zeile"}}) + line({{60, "1,00"}, {71, "DM"}});
 
 TEST(RunReportTest, WritesTheBodyAndTheReportEnd) {
   module_state state;
@@ -31,7 +36,39 @@ TEST(RunReportTest, WritesTheBodyAndTheReportEnd) {
   EXPECT_EQ(outcome.what, report_outcome::kind::completed);
   EXPECT_EQ(outcome.return_code, 0);
   EXPECT_TRUE(state.channel_bound);
-  EXPECT_TRUE(testing::same_report(line({{6, "eigene Zeile"}}) + "\r\f", target.file));
+  EXPECT_TRUE(testing::same_report(kProbeBody + "\r\f", target.file));
+}
+
+TEST(RunReportTest, TheUnitIsTheCurrencys) {
+  struct unit_case {
+    std::optional<currency> unit;  // nothing: not given
+    std::string amount_line;
+  };
+  const unit_case cases[] = {
+      {std::nullopt, line({{60, "1,00"}, {71, "DM"}})},
+      {currency::dm, line({{60, "1,00"}, {71, "DM"}})},
+      {currency::eur, line({{60, "1,00"}, {71, "EUR"}})},
+  };
+  const std::vector<std::string_view> parameters = {"Eins in DM", "", "Zwei", "4"};
+  for (const unit_case& c : cases) {
+    memory_target target;
+    const report_outcome outcome =
+        c.unit ? probe(parameters, target, *c.unit) : probe(parameters, target);
+    EXPECT_EQ(outcome.what, report_outcome::kind::completed);
+    // The title is the caller's text: its "DM" stays.
+    EXPECT_TRUE(testing::same_report(line({{6, "eigene Zeile"}}) + c.amount_line + "\r\f",
+                                     target.file));
+  }
+}
+
+TEST(RunReportTest, TheEntryConvertsToBothFunctionForms) {
+  const module_entry<kProbe>::into_target into = probe;
+  memory_target target;
+  const std::vector<std::string_view> parameters = {"", "", "", "4"};
+  EXPECT_EQ(into(parameters, target).what, report_outcome::kind::completed);
+  EXPECT_TRUE(testing::same_report(kProbeBody + "\r\f", target.file));
+  const module_entry<kProbe>::on_devices on_devices = probe;
+  EXPECT_NE(on_devices, nullptr);
 }
 
 TEST(RunReportTest, WrongModeAndMalformedListOpenNothing) {
@@ -67,6 +104,16 @@ TEST(RunReportTest, ChannelFailuresCarryTheirNumber) {
   // The state survives a failure: the next report is complete.
   target.commit_failure.reset();
   EXPECT_EQ(run(state, {"Eins", "", "Zwei", "4"}, target).what, report_outcome::kind::completed);
+}
+
+TEST(RunReportTest, ACallAfterAFailureOfAnotherIsWhole) {
+  memory_target failing;
+  failing.commit_failure = error_number::device_not_ready;
+  const std::vector<std::string_view> parameters = {"Eins", "", "Zwei", "4"};
+  EXPECT_EQ(probe(parameters, failing).what, report_outcome::kind::channel_failure);
+  memory_target target;
+  EXPECT_EQ(probe(parameters, target).what, report_outcome::kind::completed);
+  EXPECT_TRUE(testing::same_report(kProbeBody + "\r\f", target.file));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Running a prepared report through its module, in process.
 #include "launcher/launcher.h"
 
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -11,12 +10,6 @@
 #include "modules/sparziel/sparziel.h"
 
 namespace quantomat::launcher {
-namespace {
-
-// The modules keep state for the whole process; one call at a time.
-std::mutex module_calls;
-
-}  // namespace
 
 prepared_report with_mode(prepared_report report, report_mode mode) {
   if (!report.parameters.empty())
@@ -33,18 +26,19 @@ report_mode output_mode(const prepared_report& report) {
 
 report_outcome run(const prepared_report& report, report_target& target) {
   const std::vector<std::string_view> list(report.parameters.begin(), report.parameters.end());
-  const std::lock_guard<std::mutex> lock(module_calls);
+  // Every call has its own module state: calls on several threads share
+  // nothing but the target, which is the caller's.
   switch (report.report) {
     case report_kind::ratenplan:
-      return ratenplan::run_report(list, target);
+      return ratenplan::run_report(list, target, report.unit);
     case report_kind::einmalplan:
-      return einmalplan::run_report(list, target);
+      return einmalplan::run_report(list, target, report.unit);
     case report_kind::zielkapital:
-      return sparziel::run_report(sparziel::zielkapital, list, target);
+      return sparziel::run_report(sparziel::zielkapital, list, target, report.unit);
     case report_kind::zielrente:
-      return sparziel::run_report(sparziel::zielrente, list, target);
+      return sparziel::run_report(sparziel::zielrente, list, target, report.unit);
     case report_kind::festgeld:
-      return festgeld::run_report(list, target);
+      return festgeld::run_report(list, target, report.unit);
   }
   return report_outcome::rejected(0, "unknown report");
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/channel.h"
+#include "frame/currency.h"
 #include "frame/module.h"
 
 namespace quantomat::launcher {
@@ -30,15 +31,23 @@ std::optional<report_kind> report_named(std::string_view name);
 // header and the web form (without) name it.
 struct option_info {
   std::string_view name;           // "kapital", "zinssatz", "zins", "titel1", "ausgabe", ...
-  std::string_view label;          // German label for a form: "Kapital (DM)"
+  std::string_view label;          // German label for a form, without its unit: "Kapital"
   std::string_view help;           // English, one line, for --help
   std::string_view example;        // a plausible value: "10.000,00"
   std::string_view default_value;  // taken when the input is absent; empty if none
   bool required = false;
   int values = 1;                  // 3 for zins: three rates, separated by spaces
+  bool amount = false;             // an amount in the report's currency
 };
+// The label with the unit of an amount: "Kapital (EUR)"; other labels as
+// they stand ("Laufzeit (Jahre)").
+std::string label_of(const option_info& option, currency unit);
+
+// The currency the text of the waehrung input names: DM or EUR in any case,
+// DM when it is empty; nothing for any other text.
+std::optional<currency> currency_named(std::string_view text);
 // The inputs of a report in the order a form shows them, the common ones
-// (titel1, titel2, ausgabe) included.
+// (titel1, titel2, waehrung, ausgabe) included.
 std::span<const option_info> options_of(report_kind report);
 
 // The option names of a report in the order of options_of, separated by
@@ -75,6 +84,8 @@ struct prepared_report {
   // The module's own list in its order, bytes as passed: titles converted to
   // code page 437 and padded to 58 bytes, parameter 2 empty.
   std::vector<std::string> parameters;
+  // The currency the report names (waehrung); not part of the list.
+  currency unit = currency::dm;
   // What a person should know about the figures (for example that there is
   // no saving phase); printed on standard error or shown beside the form.
   std::vector<std::string> notes;
@@ -94,8 +105,9 @@ preparation prepare(report_kind report, const inputs& given);
 // The report with another output mode (the last parameter).
 prepared_report with_mode(prepared_report report, report_mode mode);
 
-// Runs the module in process into the target. Module calls are serialised,
-// so this is safe from several threads.
+// Runs the module in process into the target, in the report's currency.
+// Each call has its own module state, so calls from several threads need
+// no lock (each with its own target), and equal parameters give equal bytes.
 report_outcome run(const prepared_report& report, report_target& target);
 
 // The report's bytes built in memory: in mode 4 what the report file would

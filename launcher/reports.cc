@@ -20,6 +20,10 @@ constexpr option_info kTitel1{"titel1", "Titel 1",
 constexpr option_info kTitel2{"titel2", "Titel 2",
                               "second title line of the report, at most 58 characters",
                               "Sparkasse Musterstadt", "", false, 1};
+constexpr option_info kWaehrung{"waehrung", "Währung",
+                                "the currency the report names: DM or EUR; the figures are the "
+                                "same numbers",
+                                "EUR", "DM", false, 1};
 constexpr option_info kAusgabe{"ausgabe", "Ausgabe",
                                "where the report goes: datei (append to QUANTOMA.TXT), "
                                "epson-doppeldruck, epson-fett or pcl (the printer)",
@@ -48,34 +52,38 @@ constexpr option_info kKapitalverzehr{
 
 constexpr option_info kRatenplan[] = {
     kTitel1, kTitel2,
-    {"einzahlung", "Monatliche Einzahlung (DM)", "monthly payment in whole DM, up to 9.999",
-     "100", "", true, 1},
-    kStart, kLaufzeit, kAgio, kZins, kAusgabe};
+    {"einzahlung", "Monatliche Einzahlung",
+     "monthly payment in whole DM or EUR (--waehrung), up to 9.999", "100", "", true, 1, true},
+    kStart, kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe};
 constexpr option_info kEinmalplan[] = {
     kTitel1, kTitel2,
-    {"einzahlung", "Einzahlung (DM)", "amount paid in once, in whole DM, up to 9.999.999",
-     "10.000", "", true, 1},
+    {"einzahlung", "Einzahlung",
+     "amount paid in once, in whole DM or EUR (--waehrung), up to 9.999.999", "10.000", "",
+     true, 1, true},
     {"start", "Einzahlung am (MM/JJJJ)", "month and year of the payment, MM/JJJJ", "01/1996", "",
      true, 1},
-    kLaufzeit, kAgio, kZins, kAusgabe};
+    kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe};
 constexpr option_info kZielkapital[] = {
     kTitel1, kTitel2,
-    {"endkapital", "Gewünschtes Endkapital (DM)",
-     "final capital wanted, in whole DM, up to 99.999.999", "50.000", "", true, 1},
+    {"endkapital", "Gewünschtes Endkapital",
+     "final capital wanted, in whole DM or EUR (--waehrung), up to 99.999.999", "50.000", "",
+     true, 1, true},
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)", "years of saving, 0 to 99", "10", "",
      true, 1},
-    kRendite, kSparjahr, kKapitalverzehr, kAusgabe};
+    kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe};
 constexpr option_info kZielrente[] = {
     kTitel1, kTitel2,
-    {"rente", "Gewünschte monatliche Rente (DM)",
-     "monthly pension wanted, in whole DM, up to 999.999", "1.000", "", true, 1},
+    {"rente", "Gewünschte monatliche Rente",
+     "monthly pension wanted, in whole DM or EUR (--waehrung), up to 999.999", "1.000", "",
+     true, 1, true},
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)", "years of saving, 0 to 99", "20", "",
      true, 1},
-    kRendite, kSparjahr, kKapitalverzehr, kAusgabe};
+    kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe};
 constexpr option_info kFestgeld[] = {
     kTitel1, kTitel2,
-    {"kapital", "Kapital (DM)", "capital in DM with up to two decimals, up to 9.999.999.999,99",
-     "10.000,00", "", true, 1},
+    {"kapital", "Kapital",
+     "capital in DM or EUR (--waehrung) with up to two decimals, up to 9.999.999.999,99",
+     "10.000,00", "", true, 1, true},
     {"zinssatz", "Zinssatz (%)", "yearly interest rate in percent, 0 to 99,99", "5,5", "", true,
      1},
     {"von", "Anlagedatum (TT.MM.JJJJ)", "start date, TT.MM.JJJJ; it earns interest",
@@ -87,7 +95,7 @@ constexpr option_info kFestgeld[] = {
      "compounding: J yearly, M monthly, T daily, K once at the end", "J", "", true, 1},
     {"zinsmethode", "Zinsmethode", "day count: 30/360 (German), act/360 or act/365", "30/360",
      "30/360", false, 1},
-    kAusgabe};
+    kWaehrung, kAusgabe};
 
 constexpr report_kind kReports[] = {report_kind::ratenplan, report_kind::einmalplan,
                                     report_kind::zielkapital, report_kind::zielrente,
@@ -168,15 +176,18 @@ class reader {
   bool fits(std::string_view option, std::string_view figure, const mpz_class& value, int width,
             int decimals = 0) {
     if (value <= largest(width)) return true;
-    fail(option, std::string(figure) + " comes to " + german(value, decimals) +
-                     " DM, more than its report field holds (at most " +
-                     german(largest(width), decimals) + " DM)");
+    const std::string in = " " + std::string(unit_of(unit));
+    fail(option, std::string(figure) + " comes to " + german(value, decimals) + in +
+                     ", more than its report field holds (at most " +
+                     german(largest(width), decimals) + in + ")");
     return false;
   }
 
   bool ok() const { return errors.empty(); }
 
   std::vector<input_error> errors;
+  // The currency of the report, once read: the unit of the messages.
+  currency unit = currency::dm;
 
  private:
   const option_info& info(std::string_view name) const {
@@ -190,19 +201,33 @@ class reader {
   const inputs& given_;
 };
 
-// The titles and the mode: the parts every report shares.
+// The titles, the currency and the mode: the parts every report shares.
 struct common {
   std::optional<std::string> titel1, titel2;
+  // Read with the titles, before the amounts, so that their parsers and
+  // messages can take it; a fault in it is told where the form shows it.
+  currency unit = currency::dm;
+  std::string unit_fault;
   std::optional<report_mode> mode;
 };
 common read_titles(reader& r) {
   common c;
   c.titel1 = r.parse<std::string>("titel1", input::title);
   c.titel2 = r.parse<std::string>("titel2", input::title);
+  const std::string_view text = r.text("waehrung").value_or("");
+  if (const std::optional<currency> unit = currency_named(text)) {
+    c.unit = *unit;
+  } else {
+    c.unit_fault = input::quoted(text) + " is not a currency of the reports; give DM or EUR";
+  }
+  r.unit = c.unit;
   return c;
 }
-// The output comes last on every form.
-void read_output(reader& r, common& c) { c.mode = r.parse<report_mode>("ausgabe", input::output); }
+// The currency and the output come last on every form.
+void read_output(reader& r, common& c) {
+  if (!c.unit_fault.empty()) r.fail("waehrung", c.unit_fault);
+  c.mode = r.parse<report_mode>("ausgabe", input::output);
+}
 
 std::string padded(const std::string& title) {
   return title + std::string(static_cast<std::size_t>(kTitleWidth) - title.size(), ' ');
@@ -213,6 +238,7 @@ preparation finished(reader& r, report_kind report, const common& c,
   if (!r.ok()) return {std::nullopt, std::move(r.errors)};
   prepared_report p;
   p.report = report;
+  p.unit = c.unit;
   p.parameters = {padded(*c.titel1), "", padded(*c.titel2)};
   for (std::string& v : values) p.parameters.push_back(std::move(v));
   p.parameters.push_back(std::string(1, static_cast<char>(*c.mode)));
@@ -312,7 +338,7 @@ preparation savings_goal(report_kind report, const inputs& given) {
     r.fits("endkapital", "the monthly pension", pension, pension_digits);
     if (*rate == 0 && !*drawdown_years) {
       notes.push_back("At a return of 0 % the capital earns nothing, so without drawdown the "
-                      "monthly pension is 0 DM.");
+                      "monthly pension is 0 " + std::string(unit_of(c.unit)) + ".");
     }
   }
   const mpz_class savings_rate = figures::monthly_savings_rate(capital, *years, *rate);
@@ -321,7 +347,8 @@ preparation savings_goal(report_kind report, const inputs& given) {
   r.fits(goal_option, "the one-time deposit", deposit, deposit_digits);
   if (*years == 0) {
     notes.push_back("With 0 years of saving there is no saving phase: the monthly savings rate "
-                    "is 0 DM and the one-time deposit is the final capital itself.");
+                    "is 0 " + std::string(unit_of(c.unit)) +
+                    " and the one-time deposit is the final capital itself.");
   }
   if (!r.ok()) return {std::nullopt, std::move(r.errors)};
   return finished(r, report, c,
@@ -397,7 +424,7 @@ preparation festgeld(const inputs& given) {
                                            *to, *method, *code);
   if (payout > largest(18)) {
     r.fail("kapital", "the payout comes to more than its report field holds (at most " +
-                          german(largest(18), 2) + " DM)");
+                          german(largest(18), 2) + " " + std::string(unit_of(c.unit)) + ")");
   }
   if (!r.ok()) return {std::nullopt, std::move(r.errors)};
   const auto part = [](auto v) { return static_cast<long>(v); };
@@ -445,6 +472,22 @@ std::span<const option_info> options_of(report_kind report) {
     case report_kind::festgeld: return kFestgeld;
   }
   return {};
+}
+
+std::optional<currency> currency_named(std::string_view text) {
+  text = input::trimmed(text);
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; });
+  if (upper.empty() || upper == "DM") return currency::dm;
+  if (upper == "EUR") return currency::eur;
+  return std::nullopt;
+}
+
+std::string label_of(const option_info& option, currency unit) {
+  std::string label(option.label);
+  if (option.amount) label += " (" + std::string(unit_of(unit)) + ")";
+  return label;
 }
 
 std::string option_names(report_kind report) {

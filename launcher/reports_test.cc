@@ -188,10 +188,10 @@ TEST(BadInputTest, EveryFaultWithItsMessage) {
        {{"kapital", "is missing; give a value such as 10.000,00"}}},
       {"UnknownOption", report_kind::festgeld, with(kFestgeld, {{"zins", "5"}}),
        {{"zins", "is not an option of festgeld; its options are titel1, titel2, kapital, "
-                 "zinssatz, von, bis, verzinsung, zinsmethode, ausgabe"}}},
+                 "zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe"}}},
       {"UnknownOptionWithAnEscape", report_kind::festgeld, with(kFestgeld, {{"von\x1b[2J", "1"}}),
        {{"\"von\\x1B[2J\"", "is not an option of festgeld; its options are titel1, titel2, "
-                          "kapital, zinssatz, von, bis, verzinsung, zinsmethode, ausgabe"}}},
+                          "kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe"}}},
       {"EveryFaultAtOnce", report_kind::festgeld,
        with(kFestgeld, {{"kapital", "1.0"}, {"zinssatz", "100"}, {"von", "30.02.1996"},
                         {"ausgabe", "x"}}),

@@ -159,6 +159,17 @@ bool is_blank_or_rule(const columns& c) {
   return true;
 }
 
+// The unit of an amount line: "DM" or "EUR" from column 71 at the end of
+// the line, or nothing.
+std::optional<std::string> amount_unit(const columns& c) {
+  for (const std::string_view unit : {"DM", "EUR"}) {
+    if (c.length() == 70 + unit.size() && c.at(70, c.length()) == " " + std::string(unit)) {
+      return std::string(unit);
+    }
+  }
+  return std::nullopt;
+}
+
 bool is_notes_heading(const columns& c) { return trimmed(c.at(1, c.length())) == "Hinweise:"; }
 
 // Steps of 1, 2 or 5 times a power of ten, so that the range takes at most
@@ -206,6 +217,7 @@ std::vector<table_chart> find_tables(const document& doc) {
   }
   const auto at = [&](std::size_t k) { return columns(*lines[k].text); };
   std::size_t i = 0;
+  std::size_t report_start = 0;  // the first line after the last table
   while (i < lines.size()) {
     const auto labels = heading_rates(at(i));
     if (!labels) {
@@ -214,6 +226,14 @@ std::vector<table_chart> find_tables(const document& doc) {
     }
     table_chart table;
     table.labels = *labels;
+    // The amount lines stand a few lines above the heading.
+    constexpr std::size_t kAmountLinesAbove = 8;
+    for (std::size_t k = i; k > report_start && i - k < kAmountLinesAbove; --k) {
+      if (const auto unit = amount_unit(at(k - 1))) {
+        table.unit = *unit;
+        break;
+      }
+    }
     table.after_page = lines[i].page;
     std::size_t j = i + 1;
     for (; j < lines.size(); ++j) {
@@ -231,13 +251,15 @@ std::vector<table_chart> find_tables(const document& doc) {
     }
     if (!table.rows.empty()) tables.push_back(std::move(table));
     i = j;
+    report_start = j;
   }
   return tables;
 }
 
 chart_layout layout_chart(const table_chart& table) {
   chart_layout out;
-  out.title = "Kapital am Ende jedes Jahres in DM";
+  out.title = "Kapital am Ende jedes Jahres in " + table.unit;
+  out.unit = table.unit;
   plot_mapping& plot = out.plot;
   plot.left = 100;
   plot.top = 130;

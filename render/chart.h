@@ -18,6 +18,8 @@ struct table_chart {
   std::size_t after_page = 0;
   // The three rates as printed in the table heading, as labels ("5,00 %").
   std::array<std::string, 3> labels;
+  // The unit of the report's amount lines above the table: "DM" or "EUR".
+  std::string unit = "DM";
   struct row {
     int year = 0;
     std::array<double, 3> capital{};
@@ -27,8 +29,9 @@ struct table_chart {
 };
 
 // Finds every table report of the document by its heading ("Monat/Jahr"
-// and three rates) and its rows. A table without a plottable row gets no
-// chart.
+// and three rates) and its rows, and the unit by the amount lines above the
+// heading (the unit from column 71). A table without a plottable row gets
+// no chart.
 std::vector<table_chart> find_tables(const document& doc);
 
 // Where the plot lies on a chart page (A4 portrait, in points from the top
@@ -51,7 +54,8 @@ struct tick {
 // Everything a chart page shows, in page coordinates, for any backend.
 struct chart_layout {
   plot_mapping plot;
-  std::string title;
+  std::string title;  // names the unit: "Kapital am Ende jedes Jahres in EUR"
+  std::string unit;   // over the capital axis
   std::vector<tick> year_ticks;
   std::vector<tick> capital_ticks;
   struct series {

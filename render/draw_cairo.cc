@@ -114,7 +114,7 @@ void paint_chart(cairo_t* cr, const chart_layout& chart) {
     show_text(cr, t.label, plot.left - 6, t.at - 5, 8, false, 1);
   }
   show_text(cr, "Jahr", plot.left + plot.width / 2, plot.top + plot.height + 22, 9, false, 0.5);
-  show_text(cr, "DM", plot.left - 6, plot.top - 20, 9, false, 1);
+  show_text(cr, chart.unit, plot.left - 6, plot.top - 20, 9, false, 1);
 
   // The three lines, each with its label at its end.
   for (int i = 0; i < 3; ++i) {

@@ -84,7 +84,7 @@ std::string chart_svg(const chart_layout& chart) {
     out += text_element(plot.left - 6, t.at + 3, t.label, "end");
   }
   out += text_element(plot.left + plot.width / 2, foot + 32, "Jahr", "middle", " font-size=\"9\"");
-  out += text_element(plot.left - 6, plot.top - 12, "DM", "end", " font-size=\"9\"");
+  out += text_element(plot.left - 6, plot.top - 12, chart.unit, "end", " font-size=\"9\"");
   for (int i = 0; i < 3; ++i) {
     const auto& series = chart.lines[i];
     std::string points;

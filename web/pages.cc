@@ -140,6 +140,7 @@ std::vector<choice> choices_of(std::string_view option) {
     return {{"J", "jährlich"}, {"M", "monatlich"}, {"T", "täglich"},
             {"K", "einmalig am Ende der Anlagezeit"}};
   }
+  if (option == "waehrung") return {{"DM", "DM"}, {"EUR", "EUR"}};
   if (option == "zinsmethode") {
     return {{"30/360", "30/360 (deutsche Methode)"}, {"act/360", "act/360"}, {"act/365", "act/365"}};
   }
@@ -228,6 +229,13 @@ void add_launcher_errors(report_kind report, form_state& state,
   for (launcher::input_error& e : merged) state.messages.push_back(std::move(e));
 }
 
+// The currency the form's amounts are in: the one chosen, DM while none is.
+currency unit_of_form(const form_state& state) {
+  const auto chosen = state.values.find("waehrung");
+  if (chosen == state.values.end()) return currency::dm;
+  return launcher::currency_named(chosen->second).value_or(currency::dm);
+}
+
 void add_field(std::string& out, const launcher::option_info& o, const form_state& state,
                bool submitted) {
   const std::string name(o.name);
@@ -242,7 +250,7 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   const bool invalid = !messages.empty();
   const std::string id = "f-" + name;
   out += invalid ? "<div class=\"field invalid\">" : "<div class=\"field\">";
-  out += "<label for=\"" + id + "\">" + escape_html(o.label) + "</label>";
+  out += "<label for=\"" + id + "\">" + escape_html(launcher::label_of(o, unit_of_form(state))) + "</label>";
   const std::string described = invalid ? " aria-invalid=\"true\" aria-describedby=\"m-" + name + "\"" : "";
   const auto option_tag = [&](std::string_view v, std::string_view label, bool selected) {
     out += "<option value=\"" + escape_html(v) + "\"" + (selected ? " selected" : "") + ">" +

@@ -2,7 +2,6 @@
 
 #include "frame/cp437.h"
 #include "frame/editing.h"
-#include "frame/posix_target.h"
 
 namespace quantomat::festgeld {
 
@@ -17,7 +16,6 @@ constexpr parameter_spec kParameters[kParameterCount] = {
     digits("tage", 3),          digits("monate", 5),        digits("jahre", 3),
     mode_byte(),
 };
-constexpr module_definition kModule{"festgeld", kParameters};
 
 constexpr cp437_text kTitel{u8"Z I N S E N   N A C H   T A G E N"};
 constexpr cp437_text kKapital{u8"Kapital:"};
@@ -81,22 +79,8 @@ void write_report(report_writer& out, const parameter_list& p) {
   out.write_result_notes(result_notes::plain);
 }
 
-module_state& state() {
-  static module_state the_state;
-  return the_state;
-}
-
 }  // namespace
 
-report_outcome run_report(std::span<const std::string_view> parameters, report_target& target) {
-  return quantomat::run_report(state(), kModule, parameters, target, write_report);
-}
-
-report_outcome run_report(std::span<const std::string_view> parameters) {
-  posix_target target;
-  return run_report(parameters, target);
-}
-
-void close_if_open() { state().channel.close_if_open(); }
+const report_module kReport{"festgeld", kParameters, write_report};
 
 }  // namespace quantomat::festgeld

@@ -5,7 +5,6 @@
 #include <span>
 #include <string_view>
 
-#include "frame/channel.h"
 #include "frame/module.h"
 
 namespace quantomat::festgeld {
@@ -17,12 +16,12 @@ namespace quantomat::festgeld {
 // days (5), period days (3), months (5), years (3), mode byte "1" to "4".
 inline constexpr int kParameterCount = 19;
 
+// The module: its parameters and its report.
+extern const report_module kReport;
 // Writes one report for the parameter list to LPT1 (modes 1 to 3) or to the
-// end of QUANTOMA.TXT in the current directory (mode 4).
-report_outcome run_report(std::span<const std::string_view> parameters);
-// As above, into the given target.
-report_outcome run_report(std::span<const std::string_view> parameters, report_target& target);
-// Closes the output channel without writing its report, if it is open.
-void close_if_open();
+// end of QUANTOMA.TXT in the current directory (mode 4):
+// run_report(parameters), or into a target: run_report(parameters, target);
+// either with the currency last (DM when not given).
+inline constexpr module_entry<kReport> run_report{};
 
 }  // namespace quantomat::festgeld

@@ -3,7 +3,6 @@
 #include "decimal/decimal.h"
 #include "frame/cp437.h"
 #include "frame/editing.h"
-#include "frame/posix_target.h"
 
 namespace quantomat::ratenplan {
 
@@ -15,7 +14,6 @@ constexpr parameter_spec kParameters[kParameterCount] = {
     digits("laufzeit", 2),     digits("agio", 4, 2),    digits("zins1", 4, 2),
     digits("zins2", 4, 2),     digits("zins3", 4, 2),   mode_byte(),
 };
-constexpr module_definition kModule{"ratenplan", kParameters};
 
 constexpr cp437_text kTitel{u8"Zinsberechnung für regelmäßige Zahlungen"};
 constexpr cp437_text kEinzahlungsbetrag{u8"Monatlicher Einzahlungsbetrag:"};
@@ -24,7 +22,6 @@ constexpr cp437_text kNachAbzug{u8"(nach Abzug von"};
 constexpr cp437_text kZuschlag{u8"% Zuschlag/Agio):"};
 constexpr cp437_text kGesamtsumme{u8"Gesamtsumme der Einzahlungen:"};
 constexpr cp437_text kMonatJahr{u8"Monat/Jahr"};
-constexpr cp437_text kDM{u8"DM"};
 constexpr cp437_text kProzent{u8"%"};
 
 constexpr edit_layout kBetrag{"Z.ZZ9,99"};
@@ -59,18 +56,18 @@ void write_report(report_writer& out, const parameter_list& p) {
 
   out.write_title_block(p.title_at(1), p.title_at(3), report_line{{21, kTitel}});
   out.write_blank_lines(1);
-  out.write_line({{6, kEinzahlungsbetrag}, {62, edit_digits(einzahlung, kBetrag)}, {71, kDM}});
+  out.write_line({{6, kEinzahlungsbetrag}, {62, edit_digits(einzahlung, kBetrag)}, {71, out.unit()}});
   out.write_line({{6, kAnlagebetrag}});
 
   const decimal_value e = load_digits(einzahlung);
   const digit_field anlagebetrag =
       store_rounded(subtract(e, multiply(e, divide(load_digits(agio), k100))), 6, 2);
   out.write_line({{6, kNachAbzug}, {22, edit_digits(agio, kSatz)}, {27, kZuschlag},
-                  {62, edit_digits(anlagebetrag, kBetrag)}, {71, kDM}});
+                  {62, edit_digits(anlagebetrag, kBetrag)}, {71, out.unit()}});
   out.write_blank_lines(1);
 
   const digit_field gesamtsumme = store_rounded(multiply(multiply(e, k12), load_digits(laufzeit)), 9, 2);
-  out.write_line({{6, kGesamtsumme}, {58, edit_digits(gesamtsumme, kSumme)}, {71, kDM}});
+  out.write_line({{6, kGesamtsumme}, {58, edit_digits(gesamtsumme, kSumme)}, {71, out.unit()}});
   out.write_blank_lines(1);
 
   out.write_line({{6, kMonatJahr},
@@ -112,22 +109,8 @@ void write_report(report_writer& out, const parameter_list& p) {
   out.write_table_notes();
 }
 
-module_state& state() {
-  static module_state the_state;
-  return the_state;
-}
-
 }  // namespace
 
-report_outcome run_report(std::span<const std::string_view> parameters, report_target& target) {
-  return quantomat::run_report(state(), kModule, parameters, target, write_report);
-}
-
-report_outcome run_report(std::span<const std::string_view> parameters) {
-  posix_target target;
-  return run_report(parameters, target);
-}
-
-void close_if_open() { state().channel.close_if_open(); }
+const report_module kReport{"ratenplan", kParameters, write_report};
 
 }  // namespace quantomat::ratenplan

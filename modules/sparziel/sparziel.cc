@@ -2,13 +2,13 @@
 
 #include "frame/cp437.h"
 #include "frame/editing.h"
-#include "frame/posix_target.h"
 
 namespace quantomat::sparziel {
 
-// Everything in which zielkapital and zielrente differ.
+namespace {
+
+// Everything in which the reports of zielkapital and zielrente differ.
 struct variant {
-  module_definition module;
   cp437_text titel_mit_verzehr;
   cp437_text titel_ohne_verzehr;
   cp437_text ziel_text;
@@ -24,10 +24,7 @@ struct variant {
   int sparrate_spalte;
   edit_layout einlage_layout;
   int einlage_spalte;
-  module_state* state;
 };
-
-namespace {
 
 constexpr parameter_spec kZielkapitalParameters[kParameterCount] = {
     title_text("titeltext1"), ignored(), title_text("titeltext2"),
@@ -44,38 +41,24 @@ constexpr parameter_spec kZielrenteParameters[kParameterCount] = {
     digits("ergebnisjahr", 4), mode_byte(),
 };
 
-module_state zielkapital_state;
-module_state zielrente_state;
-
-}  // namespace
-
 // clang-format off
 constexpr variant kZielkapital{
-    {"zielkapital", kZielkapitalParameters},
     u8"Ein bestimmtes Endkapital erreichen  --  mit Kapitalverzehr",
     u8"Ein bestimmtes Endkapital erreichen  -  ohne Kapitalverzehr",
     u8"Gewünschtes Endkapital:",       8, "ZZ.ZZZ.ZZ9,99",  60,
     u8"Monatliche Rente ab dem Jahr", 35, 4, "Z.ZZZ.ZZ9,99", 61,
     "Z.ZZZ.ZZ9,99", 61,
     "ZZ.ZZZ.ZZ9,99", 60,
-    &zielkapital_state,
 };
 constexpr variant kZielrente{
-    {"zielrente", kZielrenteParameters},
     u8"Eine bestimmte Monatsrente erreichen  --  mit Kapitalverzehr",
     u8"Eine bestimmte Monatsrente erreichen  -  ohne Kapitalverzehr",
     u8"Gewünschte monatliche Rente:",  4, "ZZZ.ZZ9,99",     63,
     u8"Das Endkapital im Jahr",       29, 8, "ZZZ.ZZZ.ZZ9,99", 59,
     "ZZ.ZZZ.ZZ9,99", 60,
     "ZZZ.ZZZ.ZZ9,99", 59,
-    &zielrente_state,
 };
 // clang-format on
-
-const variant& zielkapital = kZielkapital;
-const variant& zielrente = kZielrente;
-
-namespace {
 
 constexpr cp437_text kLaufzeit{u8"Laufzeit des Sparvertrages (in Jahren):"};
 constexpr cp437_text kRendite{u8"jährliche Rendite:"};
@@ -84,7 +67,6 @@ constexpr cp437_text kOhneVerzehr{u8"Rentenzahlungen erfolgen ohne Kapitalverzeh
 constexpr cp437_text kSparrate{u8"Erforderliche monatliche Sparrate ab dem Jahr"};
 constexpr cp437_text kOder{u8"oder"};
 constexpr cp437_text kEinlage{u8"Erforderliche einmalige Einlage im Jahr"};
-constexpr cp437_text kDM{u8"DM"};
 constexpr cp437_text kProzent{u8"%"};
 constexpr cp437_text kDoppelpunkt{u8":"};
 
@@ -101,7 +83,7 @@ void write_report(const variant& v, report_writer& out, const parameter_list& p)
   out.write_blank_lines(8);
   out.write_section_heading(kEckdaten);
   out.write_line({{6, v.ziel_text}, {v.ziel_spalte, edit_digits(p.digits_at(v.ziel_parameter), v.ziel_layout)},
-                  {74, kDM}});
+                  {74, out.unit()}});
   out.write_blank_lines(1);
   out.write_line({{6, kLaufzeit}, {71, edit_digits(p.digits_at(5), kJahre)}});
   out.write_blank_lines(1);
@@ -116,18 +98,18 @@ void write_report(const variant& v, report_writer& out, const parameter_list& p)
                   {v.ergebnis_jahr_spalte, edit_digits(p.digits_at(13), kJahr)},
                   {v.ergebnis_jahr_spalte + 4, kDoppelpunkt},
                   {v.ergebnis_spalte, edit_digits(p.digits_at(v.ergebnis_parameter), v.ergebnis_layout)},
-                  {74, kDM}});
+                  {74, out.unit()}});
   out.write_blank_lines(2);
   out.emphasis_on();
   out.write_line({{6, kSparrate}, {52, edit_digits(sparjahr, kJahr)}, {56, kDoppelpunkt},
-                  {v.sparrate_spalte, edit_digits(p.digits_at(9), v.sparrate_layout)}, {74, kDM}});
+                  {v.sparrate_spalte, edit_digits(p.digits_at(9), v.sparrate_layout)}, {74, out.unit()}});
   out.emphasis_off();
   out.write_blank_lines(1);
   out.write_text_line(kOder);
   out.write_blank_lines(1);
   out.emphasis_on();
   out.write_line({{6, kEinlage}, {46, edit_digits(sparjahr, kJahr)}, {50, kDoppelpunkt},
-                  {v.einlage_spalte, edit_digits(p.digits_at(10), v.einlage_layout)}, {74, kDM}});
+                  {v.einlage_spalte, edit_digits(p.digits_at(10), v.einlage_layout)}, {74, out.unit()}});
   out.write_blank_lines(8);
   const bool beratung = p.digits_at(5).chars() == "00";
   out.write_result_notes(beratung ? result_notes::savings_goal_with_advice : result_notes::savings_goal);
@@ -135,17 +117,13 @@ void write_report(const variant& v, report_writer& out, const parameter_list& p)
 
 }  // namespace
 
-report_outcome run_report(const variant& v, std::span<const std::string_view> parameters,
-                          report_target& target) {
-  return quantomat::run_report(*v.state, v.module, parameters, target,
-                               [&v](report_writer& out, const parameter_list& p) { write_report(v, out, p); });
-}
-
-report_outcome run_report(const variant& v, std::span<const std::string_view> parameters) {
-  posix_target target;
-  return run_report(v, parameters, target);
-}
-
-void close_if_open(const variant& v) { v.state->channel.close_if_open(); }
+const report_module zielkapital{"zielkapital", kZielkapitalParameters,
+                                [](report_writer& out, const parameter_list& p) {
+                                  write_report(kZielkapital, out, p);
+                                }};
+const report_module zielrente{"zielrente", kZielrenteParameters,
+                              [](report_writer& out, const parameter_list& p) {
+                                write_report(kZielrente, out, p);
+                              }};
 
 }  // namespace quantomat::sparziel

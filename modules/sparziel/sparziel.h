@@ -7,7 +7,6 @@
 #include <span>
 #include <string_view>
 
-#include "frame/channel.h"
 #include "frame/module.h"
 
 namespace quantomat::sparziel {
@@ -20,18 +19,15 @@ namespace quantomat::sparziel {
 // (4), year of the first result (4), mode byte.
 inline constexpr int kParameterCount = 14;
 
-struct variant;
-// The variant data of the two programs.
-extern const variant& zielkapital;
-extern const variant& zielrente;
+// The two modules: their parameters and their report.
+extern const report_module zielkapital;
+extern const report_module zielrente;
 
-// Writes one report of the variant to LPT1 (modes 1 to 3) or to the end of
-// QUANTOMA.TXT in the current directory (mode 4).
-report_outcome run_report(const variant& v, std::span<const std::string_view> parameters);
-// As above, into the given target.
-report_outcome run_report(const variant& v, std::span<const std::string_view> parameters,
-                          report_target& target);
-// Closes the variant's output channel without writing, if it is open.
-void close_if_open(const variant& v);
+// Writes one report of the module to LPT1 (modes 1 to 3) or to the end of
+// QUANTOMA.TXT in the current directory (mode 4):
+// run_report(zielkapital, parameters), or into a target:
+// run_report(zielkapital, parameters, target); either with the currency
+// last (DM when not given).
+using quantomat::run_report;
 
 }  // namespace quantomat::sparziel

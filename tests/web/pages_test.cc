@@ -68,7 +68,8 @@ TEST(PagesTest, EachFormHasTheGermanLabelOfEachInput) {
     for (const launcher::option_info& o : launcher::options_of(report)) {
       if (o.name == "ausgabe") continue;
       const std::string field = field_of(r.body, o.name);
-      EXPECT_TRUE(contains(field, ">" + escape_html(o.label) + "</label>")) << o.name;
+      EXPECT_TRUE(contains(field, ">" + escape_html(launcher::label_of(o, currency::dm)) + "</label>"))
+          << o.name;
       EXPECT_TRUE(contains(field, "name=\"" + std::string(o.name) + "\"")) << o.name;
     }
   }
@@ -227,7 +228,7 @@ TEST(PagesTest, NoStateFromOneRequestToTheNext) {
 
 TEST(PagesTest, UnknownInputIsNamedAsTheLauncherNamesIt) {
   const std::string message = "kapitall: is not an option of festgeld; its options are titel1, "
-                              "titel2, kapital, zinssatz, von, bis, verzinsung, zinsmethode, ausgabe";
+                              "titel2, kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe";
   const response page = respond("GET", "/festgeld?kapitall=1000");
   EXPECT_EQ(page.status, 400);
   EXPECT_TRUE(contains(page.body, "<ul class=\"messages\"><li>" + message + "</li>")) << page.body;
