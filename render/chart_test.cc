@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modules/einmalplan/einmalplan.h"
+#include "modules/ratenplan/ratenplan.h"
 #include "render/chart.h"
 #include "render/draw.h"
 #include "render/reader.h"
@@ -214,6 +215,70 @@ TEST(ChartTest, PdfChartPageShowsLabelsAndGermanAxes) {
   for (const char* expected : {"5,00 %", "6,00 %", "7,50 %", "Jahr", "10.000", "2.000", "1998", "2002"}) {
     EXPECT_NE(text.out.find(expected), std::string::npos) << expected << " in\n" << text.out;
   }
+}
+
+// A ratenplan and an einmalplan in the currency, the file's bytes (mode 4)
+// or the printer's (mode 2).
+std::string ratenplan_in(currency unit, std::string_view mode) {
+  memory_target target;
+  const std::vector<std::string_view> list = {"Sparplan in DM", "", "", "0100", "03", "1996", "05",
+                                              "0500", "0500", "0650", "0800", mode};
+  EXPECT_EQ(ratenplan::run_report(list, target, unit).what, report_outcome::kind::completed);
+  return mode == "4" ? target.file : target.printer;
+}
+std::string einmalplan_in(currency unit) {
+  memory_target target;
+  const std::vector<std::string_view> list = {"Einmalanlage", "", "", "0010000", "01", "1995", "01",
+                                              "0500", "0500", "0600", "0750", "4"};
+  EXPECT_EQ(einmalplan::run_report(list, target, unit).what, report_outcome::kind::completed);
+  return target.file;
+}
+
+TEST(ChartTest, EachTableTakesTheUnitOfItsOwnReport) {
+  const document doc = read_report(einmalplan_in(currency::dm) + ratenplan_in(currency::eur, "4") +
+                                   einmalplan_in(currency::eur) + ratenplan_in(currency::dm, "2"));
+  const std::vector<table_chart> tables = find_tables(doc);
+  ASSERT_EQ(tables.size(), 4u);
+  const char* units[] = {"DM", "EUR", "EUR", "DM"};
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    EXPECT_EQ(tables[i].unit, units[i]) << "table " << i;
+    const chart_layout chart = layout_chart(tables[i]);
+    EXPECT_EQ(chart.title, std::string("Kapital am Ende jedes Jahres in ") + units[i]) << "table " << i;
+    EXPECT_EQ(chart.unit, units[i]) << "table " << i;
+  }
+  // The EUR table's rows are the DM table's: the unit changes no figure.
+  EXPECT_EQ(tables[1].rows.size(), 5u);
+  const std::vector<table_chart> dm = find_tables(read_report(ratenplan_in(currency::dm, "4")));
+  ASSERT_EQ(dm.size(), 1u);
+  for (std::size_t r = 0; r < dm[0].rows.size(); ++r) {
+    EXPECT_EQ(dm[0].rows[r].capital, tables[1].rows[r].capital) << "row " << r;
+  }
+  // A table without amount lines above it is counted in DM.
+  const std::vector<table_chart> bare = find_tables(read_report(known_table()));
+  ASSERT_EQ(bare.size(), 1u);
+  EXPECT_EQ(bare[0].unit, "DM");
+}
+
+TEST(ChartTest, PdfOfAEuroTableNamesEur) {
+  const document doc = read_report(ratenplan_in(currency::eur, "2"));
+  const drawing pdf = draw(doc, format::pdf);
+  ASSERT_TRUE(pdf.error.empty()) << pdf.error;
+  testing::scratch dir;
+  dir.write("chart.pdf", pdf.files.at(0));
+  const auto report = testing::run_command("pdftotext -f 1 -l 1 -layout '" + dir.file("chart.pdf") + "' -");
+  ASSERT_EQ(report.status, 0) << report.err;
+  EXPECT_NE(report.out.find("Sparplan in DM"), std::string::npos) << report.out;
+  EXPECT_NE(report.out.find("100,00 EUR"), std::string::npos) << report.out;
+  EXPECT_EQ(report.out.find("00 DM"), std::string::npos) << report.out;
+  const auto chart = testing::run_command("pdftotext -f 2 -l 2 -layout '" + dir.file("chart.pdf") + "' -");
+  ASSERT_EQ(chart.status, 0) << chart.err;
+  EXPECT_NE(chart.out.find("Kapital am Ende jedes Jahres in EUR"), std::string::npos) << chart.out;
+  // The axis names the unit on a line of its own over the capitals.
+  const std::vector<std::string> lines = testing::split_lines(chart.out);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return testing::collapsed(l) == "EUR"; }))
+      << chart.out;
+  EXPECT_EQ(chart.out.find("DM"), std::string::npos) << chart.out;
 }
 
 struct number_case {

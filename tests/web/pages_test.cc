@@ -78,6 +78,44 @@ TEST(PagesTest, EachFormHasTheGermanLabelOfEachInput) {
                        "<option value=\"N\" selected>ohne Kapitalverzehr</option>"));
 }
 
+TEST(PagesTest, TheChosenCurrencyNamesTheAmountsAndTheChart) {
+  struct currency_case {
+    std::string query;  // appended to the inputs of a ratenplan
+    std::string_view label;
+    std::string_view selected;
+  };
+  const currency_case cases[] = {
+      // Not given: nothing is marked, and DM stands first.
+      {"", "Monatliche Einzahlung (DM)", "<select id=\"f-waehrung\" name=\"waehrung\"><option value=\"DM\">"},
+      {"&waehrung=DM", "Monatliche Einzahlung (DM)", "<option value=\"DM\" selected>DM</option>"},
+      {"&waehrung=EUR", "Monatliche Einzahlung (EUR)", "<option value=\"EUR\" selected>EUR</option>"},
+  };
+  const std::string inputs = "titel1=Plan+in+DM&einzahlung=100&start=03%2F1996&laufzeit=3&zins=5+6+7";
+  for (const currency_case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const response r = respond("GET", "/ratenplan?" + inputs + c.query);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_TRUE(contains(field_of(r.body, "einzahlung"), ">" + std::string(c.label) + "</label>"));
+    EXPECT_TRUE(contains(field_of(r.body, "waehrung"), ">Währung</label>"));
+    EXPECT_TRUE(contains(field_of(r.body, "waehrung"), c.selected));
+    const bool euro = contains(c.query, "EUR");
+    EXPECT_EQ(contains(r.body, "Kapital am Ende jedes Jahres in EUR"), euro);
+    EXPECT_EQ(contains(r.body, "Kapital am Ende jedes Jahres in DM"), !euro);
+    // The title is the person's text, in either currency.
+    EXPECT_TRUE(contains(r.body, "Plan in DM"));
+  }
+  // A fault in the amounts keeps the chosen unit in the labels.
+  const response faulty = respond("GET", "/ratenplan?einzahlung=x&waehrung=EUR");
+  EXPECT_EQ(faulty.status, 400);
+  EXPECT_TRUE(contains(field_of(faulty.body, "einzahlung"), ">Monatliche Einzahlung (EUR)</label>"));
+  // An unknown currency is named at its field.
+  const response unknown = respond("GET", "/ratenplan?" + inputs + "&waehrung=USD");
+  EXPECT_EQ(unknown.status, 400);
+  EXPECT_TRUE(contains(field_of(unknown.body, "waehrung"),
+                       "&quot;USD&quot; is not a currency of the reports; give DM or EUR"))
+      << field_of(unknown.body, "waehrung");
+}
+
 TEST(PagesTest, TextDownloadIsWhatTheModuleWritesForTheFigures) {
   for (const web_case& c : web_cases()) {
     SCOPED_TRACE(c.name);

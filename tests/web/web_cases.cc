@@ -70,6 +70,19 @@ const std::vector<web_case>& web_cases() {
        {title("Monatlich"), "", title(""), "000000100000", "2001", "01", "15", "2001", "03", "20",
         "000000000000002180", "000000000000102180", "M", "1200", "00064", "005", "00002",
         "000"}},
+      // The currency names the unit only: the lists are those of DM.
+      {"ratenplan in EUR with DM in its title", "ratenplan",
+       "titel1=Sparplan+in+DM&titel2=Vorschlag&einzahlung=100&start=03%2F1996&laufzeit=3&agio=5"
+       "&zins=5+6%2C5+8&waehrung=EUR",
+       {title("Sparplan in DM"), "", title("Vorschlag"), "0100", "03", "1996", "03", "0500",
+        "0500", "0650", "0800"},
+       currency::eur},
+      {"zielkapital in EUR", "zielkapital",
+       "titel1=Sparziel&titel2=Vorschlag&endkapital=50.000&laufzeit=10&rendite=6&sparjahr=2000"
+       "&kapitalverzehr=15&waehrung=EUR",
+       {title("Sparziel"), "", title("Vorschlag"), "0000415", "10", "0600", "J", "00050000",
+        "0000307", "00027920", "15", "2000", "2010"},
+       currency::eur},
   };
   return cases;
 }
@@ -81,11 +94,11 @@ std::string module_bytes(const web_case& c, char mode) {
   const std::span<const std::string_view> p(views);
   memory_target target;
   report_outcome outcome = report_outcome::rejected(0);
-  if (c.report == "ratenplan") outcome = ratenplan::run_report(p, target);
-  if (c.report == "einmalplan") outcome = einmalplan::run_report(p, target);
-  if (c.report == "zielkapital") outcome = sparziel::run_report(sparziel::zielkapital, p, target);
-  if (c.report == "zielrente") outcome = sparziel::run_report(sparziel::zielrente, p, target);
-  if (c.report == "festgeld") outcome = festgeld::run_report(p, target);
+  if (c.report == "ratenplan") outcome = ratenplan::run_report(p, target, c.unit);
+  if (c.report == "einmalplan") outcome = einmalplan::run_report(p, target, c.unit);
+  if (c.report == "zielkapital") outcome = sparziel::run_report(sparziel::zielkapital, p, target, c.unit);
+  if (c.report == "zielrente") outcome = sparziel::run_report(sparziel::zielrente, p, target, c.unit);
+  if (c.report == "festgeld") outcome = festgeld::run_report(p, target, c.unit);
   if (outcome.what != report_outcome::kind::completed) return "module refused: " + outcome.fault;
   return mode == '4' ? target.file : target.printer;
 }
