@@ -515,6 +515,76 @@ TEST(QuantomatBatchTest, RowsAppendTheSingleRunsInOrder) {
   EXPECT_TRUE(same_report(expected, piped.read("QUANTOMA.TXT").value_or("")));
 }
 
+TEST(QuantomatCurrencyTest, EuroFromTheCommandLineAndFromABatchColumn) {
+  // The module's list is the same in either currency.
+  for (const figures* person : kAllFigures) {
+    const run_result dm = run_program(kQuantomat, person->arguments({}, {"--parameter"}), {});
+    const run_result eur = run_program(
+        kQuantomat, person->arguments({{"--waehrung", "EUR"}}, {"--parameter"}), {});
+    EXPECT_EQ(dm.exit_status, 0) << dm.err;
+    EXPECT_EQ(eur.out, dm.out) << person->report;
+  }
+
+  // Single runs in DM, EUR and DM, then the same as one batch with a
+  // waehrung column: the same bytes, and the EUR report's payment line
+  // ends in EUR where the DM report's ends in DM.
+  scratch_dir single;
+  for (const char* unit : {"DM", "EUR", ""}) {
+    const std::map<std::string, std::string> change =
+        *unit ? std::map<std::string, std::string>{{"--waehrung", unit}}
+              : std::map<std::string, std::string>{};
+    const run_result r = run_program(kQuantomat, kRatenplan.arguments(change), {.cwd = single.path()});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+  }
+  const std::string expected = single.read("QUANTOMA.TXT").value_or("");
+  const std::string payment_dm = line({{6, "Monatlicher Einzahlungsbetrag:"}, {64, "100,00"}, {71, "DM"}});
+  const std::string payment_eur = line({{6, "Monatlicher Einzahlungsbetrag:"}, {64, "100,00"}, {71, "EUR"}});
+  const std::size_t first = expected.find(payment_dm);
+  const std::size_t second = expected.find(payment_eur);
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_NE(expected.find(payment_dm, second), std::string::npos);
+
+  scratch_dir batch;
+  batch.write("rows.csv",
+              "titel1,titel2,einzahlung,start,laufzeit,agio,zins,waehrung\n"
+              "Sparplan Familie Müller,Vorschlag vom 21.12.2026,100,03/1996,3,5,\"5 6,5 8\",DM\n"
+              "Sparplan Familie Müller,Vorschlag vom 21.12.2026,100,03/1996,3,5,\"5 6,5 8\",eur\n"
+              "Sparplan Familie Müller,Vorschlag vom 21.12.2026,100,03/1996,3,5,\"5 6,5 8\",\n");
+  const run_result r = run_program(kQuantomat, {"ratenplan", "--csv", "rows.csv"}, {.cwd = batch.path()});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(same_report(expected, batch.read("QUANTOMA.TXT").value_or("")));
+
+  // The command line gives the currency of rows without the column.
+  batch.write("plain.csv",
+              "titel1,titel2,einzahlung,start,laufzeit,agio,zins\n"
+              "Sparplan Familie Müller,Vorschlag vom 21.12.2026,100,03/1996,3,5,\"5 6,5 8\"\n");
+  scratch_dir euro;
+  const run_result all_eur = run_program(
+      kQuantomat, {"ratenplan", "--csv", batch.file("plain.csv"), "--waehrung", "EUR"}, {.cwd = euro.path()});
+  EXPECT_EQ(all_eur.exit_status, 0) << all_eur.err;
+  const std::size_t end_of_first = expected.find("\r\f") + 2;
+  EXPECT_TRUE(same_report(expected.substr(end_of_first, expected.find("\r\f", end_of_first) + 2 - end_of_first),
+                          euro.read("QUANTOMA.TXT").value_or("")));
+
+  // Another currency is named and nothing is written.
+  scratch_dir refused;
+  const run_result usd = run_program(kQuantomat, kRatenplan.arguments({{"--waehrung", "USD"}}), {.cwd = refused.path()});
+  EXPECT_EQ(usd.exit_status, 2);
+  EXPECT_EQ(usd.err, "quantomat ratenplan: --waehrung: \"USD\" is not a currency of the reports; give DM or EUR\n");
+  EXPECT_FALSE(refused.read("QUANTOMA.TXT"));
+}
+
+TEST(QuantomatCurrencyTest, HelpOfEachReportNamesTheCurrencyOption) {
+  for (const figures* person : kAllFigures) {
+    const run_result help = run_program(kQuantomat, {person->report, "--help"}, {});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_NE(help.out.find("--waehrung WAEHRUNG=DM"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("DM or EUR"), std::string::npos) << help.out;
+  }
+}
+
 TEST(QuantomatBatchTest, CommandLineGivesWhatNoColumnGives) {
   scratch_dir dir;
   dir.write("rows.csv",
