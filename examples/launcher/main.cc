@@ -1,5 +1,7 @@
 // Calls einmalplan in-process twice with the same parameters in mode "4"
-// and checks that QUANTOMA.TXT then holds the same report twice.
+// and checks that QUANTOMA.TXT then holds the same report twice; then once
+// more naming EUR, into memory, and checks that its two amount lines end in
+// EUR.
 //
 //   launcher FOLDER
 #include <unistd.h>
@@ -36,6 +38,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "QUANTOMA.TXT does not hold the same report twice\n");
     return 1;
   }
-  std::printf("ok: QUANTOMA.TXT holds the same report twice (%zu bytes each)\n", first.size());
+  quantomat::memory_target memory;
+  const quantomat::report_outcome euro =
+      quantomat::einmalplan::run_report(parameters, memory, quantomat::currency::eur);
+  if (euro.what != quantomat::report_outcome::kind::completed ||
+      memory.file.size() != first.size() + 2 ||
+      memory.file.find("10.000,00 EUR\r\n") == std::string::npos) {
+    std::fprintf(stderr, "the report in EUR does not end its amount lines in EUR\n");
+    return 1;
+  }
+  std::printf("ok: QUANTOMA.TXT holds the same report twice (%zu bytes each), and in EUR %zu\n",
+              first.size(), memory.file.size());
   return 0;
 }
