@@ -177,6 +177,13 @@ class reader {
   void carriage_return() {
     if (ends_line(at_)) {
       const bool page_end = bytes_[at_ + 1] == kFf;
+      if (page_end && line_.runs.empty() && page_full()) {
+        // The head stands at the top of the next form already: the form
+        // feed ends the full page and feeds no blank sheet.
+        end_page(at_ + 1);
+        at_ += 2;
+        return;
+      }
       end_line();
       if (page_end) end_page(at_ + 1);
       at_ += 2;
@@ -212,8 +219,10 @@ class reader {
     wrapped_ = true;
   }
 
+  bool page_full() const { return page_.lines.size() == static_cast<std::size_t>(kLinesPerPage); }
+
   void end_line() {
-    if (page_.lines.size() == static_cast<std::size_t>(kLinesPerPage)) end_page(at_);
+    if (page_full()) end_page(at_);
     if (full_) return;
     page_.lines.push_back(std::move(line_));
     line_ = {};

@@ -168,14 +168,18 @@ TEST(ReaderTest, FormFeedAfterAFullPageAddsNoEmptyPage) {
   EXPECT_EQ(shown(more).substr(shown(more).size() - 4), "\f\nx\n");
 }
 
-// A full page before the closing blank line leaves a page of that line
-// alone, as on paper; the next report's page follows it.
-TEST(ReaderTest, EmptyLastPageOfAReportIsKept) {
+// After a full page the head stands at the top of the next form: an empty
+// line ended by a form feed there feeds no blank sheet, while a blank line
+// printed there (CR LF) makes a page of its own.
+TEST(ReaderTest, FormFeedAtTheTopOfAFreshPageDrawsNoPage) {
   const document doc = read_report(numbered_lines(72, "\r\n") + "\r\f" + "x\r\f");
-  ASSERT_EQ(doc.pages.size(), 3u) << visible(shown(doc));
-  EXPECT_EQ(doc.pages[1].lines.size(), 1u);
-  EXPECT_EQ(shown(document{{doc.pages[2]}, {}}), "x\n");
+  ASSERT_EQ(doc.pages.size(), 2u) << visible(shown(doc));
+  EXPECT_EQ(doc.pages[0].lines.size(), 72u);
+  EXPECT_EQ(shown(document{{doc.pages[1]}, {}}), "x\n");
   EXPECT_TRUE(doc.warnings.empty());
+  const document blank_line = read_report(numbered_lines(72, "\r\n") + "\r\n\r\f" + "x\r\f");
+  ASSERT_EQ(blank_line.pages.size(), 3u) << visible(shown(blank_line));
+  EXPECT_EQ(blank_line.pages[1].lines.size(), 2u);
 }
 
 // Pages cost a drawing each: form feeds alone fold to one page, pages with

@@ -55,8 +55,11 @@ document read_report(std::string_view bytes);
 // draws a warning (a binary file).
 std::optional<std::string> not_a_report(std::string_view bytes, const document& doc);
 
-enum class format { pdf, png, svg, html, text };
-// The format of a name "pdf", "png", "svg", "html", "text", or nothing.
+// text is plain UTF-8, for files and pipes; ansi is the same with ANSI bold
+// for the emphasis, for a terminal or `less -R`.
+enum class format { pdf, png, svg, html, text, ansi };
+// The format of a name "pdf", "png", "svg", "html", "text", "ansi", or
+// nothing.
 std::optional<format> format_named(std::string_view name);
 // The format of an output path by its extension (.pdf, .png, .svg, .html,
 // .htm, .txt), or nothing.
