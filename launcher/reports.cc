@@ -24,6 +24,10 @@ constexpr option_info kAusgabe{"ausgabe", "Ausgabe",
                                "where the report goes: datei (append to QUANTOMA.TXT), "
                                "epson-doppeldruck, epson-fett or pcl (the printer)",
                                "datei", "datei", false, 1};
+constexpr option_info kRechenweg{"rechenweg", "Rechenweg",
+                                 "also print how each figure came about: on standard output, or with "
+                                 "--pdf, --html, --png or --svg on pages of its own after the report",
+                                 "ja", "nein", false, 0};
 constexpr option_info kLaufzeit{"laufzeit", "Laufzeit (Jahre)", "duration in whole years, 0 to 99",
                                 "10", "", true, 1};
 constexpr option_info kStart{"start", "Beginn (MM/JJJJ)",
@@ -50,28 +54,28 @@ constexpr option_info kRatenplan[] = {
     kTitel1, kTitel2,
     {"einzahlung", "Monatliche Einzahlung (DM)", "monthly payment in whole DM, up to 9.999",
      "100", "", true, 1},
-    kStart, kLaufzeit, kAgio, kZins, kAusgabe};
+    kStart, kLaufzeit, kAgio, kZins, kAusgabe, kRechenweg};
 constexpr option_info kEinmalplan[] = {
     kTitel1, kTitel2,
     {"einzahlung", "Einzahlung (DM)", "amount paid in once, in whole DM, up to 9.999.999",
      "10.000", "", true, 1},
     {"start", "Einzahlung am (MM/JJJJ)", "month and year of the payment, MM/JJJJ", "01/1996", "",
      true, 1},
-    kLaufzeit, kAgio, kZins, kAusgabe};
+    kLaufzeit, kAgio, kZins, kAusgabe, kRechenweg};
 constexpr option_info kZielkapital[] = {
     kTitel1, kTitel2,
     {"endkapital", "Gewünschtes Endkapital (DM)",
      "final capital wanted, in whole DM, up to 99.999.999", "50.000", "", true, 1},
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)", "years of saving, 0 to 99", "10", "",
      true, 1},
-    kRendite, kSparjahr, kKapitalverzehr, kAusgabe};
+    kRendite, kSparjahr, kKapitalverzehr, kAusgabe, kRechenweg};
 constexpr option_info kZielrente[] = {
     kTitel1, kTitel2,
     {"rente", "Gewünschte monatliche Rente (DM)",
      "monthly pension wanted, in whole DM, up to 999.999", "1.000", "", true, 1},
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)", "years of saving, 0 to 99", "20", "",
      true, 1},
-    kRendite, kSparjahr, kKapitalverzehr, kAusgabe};
+    kRendite, kSparjahr, kKapitalverzehr, kAusgabe, kRechenweg};
 constexpr option_info kFestgeld[] = {
     kTitel1, kTitel2,
     {"kapital", "Kapital (DM)", "capital in DM with up to two decimals, up to 9.999.999.999,99",
@@ -87,7 +91,7 @@ constexpr option_info kFestgeld[] = {
      "compounding: J yearly, M monthly, T daily, K once at the end", "J", "", true, 1},
     {"zinsmethode", "Zinsmethode", "day count: 30/360 (German), act/360 or act/365", "30/360",
      "30/360", false, 1},
-    kAusgabe};
+    kAusgabe, kRechenweg};
 
 constexpr report_kind kReports[] = {report_kind::ratenplan, report_kind::einmalplan,
                                     report_kind::zielkapital, report_kind::zielrente,
@@ -194,6 +198,7 @@ class reader {
 struct common {
   std::optional<std::string> titel1, titel2;
   std::optional<report_mode> mode;
+  std::optional<bool> rechenweg;
 };
 common read_titles(reader& r) {
   common c;
@@ -201,8 +206,21 @@ common read_titles(reader& r) {
   c.titel2 = r.parse<std::string>("titel2", input::title);
   return c;
 }
-// The output comes last on every form.
-void read_output(reader& r, common& c) { c.mode = r.parse<report_mode>("ausgabe", input::output); }
+input::parsed<bool> yes_or_no(std::string_view text) {
+  using result = input::parsed<bool>;
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; });
+  if (lower == "ja" || lower == "j") return result::ok(true);
+  if (lower == "nein" || lower == "n") return result::ok(false);
+  return result::fail(input::quoted(text) + " is neither ja nor nein; give ja or nein");
+}
+
+// The output and the Rechenweg come last on every form.
+void read_output(reader& r, common& c) {
+  c.mode = r.parse<report_mode>("ausgabe", input::output);
+  c.rechenweg = r.parse<bool>("rechenweg", yes_or_no);
+}
 
 std::string padded(const std::string& title) {
   return title + std::string(static_cast<std::size_t>(kTitleWidth) - title.size(), ' ');
@@ -217,6 +235,7 @@ preparation finished(reader& r, report_kind report, const common& c,
   for (std::string& v : values) p.parameters.push_back(std::move(v));
   p.parameters.push_back(std::string(1, static_cast<char>(*c.mode)));
   p.notes = std::move(notes);
+  p.rechenweg = *c.rechenweg;
   return {std::move(p), {}};
 }
 

@@ -50,6 +50,17 @@ struct document {
 // kMaxPages pages.
 document read_report(std::string_view bytes);
 
+// Appends plain text after the document's pages, on pages of its own: blocks
+// of UTF-8 lines, a blank line between blocks. A block that fits on the rest
+// of a page stays together; one that does not starts a new page, and one
+// longer than a page runs on over the next. A line longer than 80 columns
+// wraps, as on a printer.
+void append_text_pages(document& doc, const std::vector<std::vector<std::string>>& blocks);
+
+// Appends the pages and warnings of another document, its warnings' offsets
+// moved by offset (the bytes read before it).
+void append_document(document& doc, document more, std::size_t offset);
+
 // Why bytes are no report at all, or nothing: empty input, bytes without a
 // line end, more than kMaxPages pages, or bytes of which more than one in 16
 // draws a warning (a binary file).
