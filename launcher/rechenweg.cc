@@ -200,10 +200,10 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
   rechenweg_block intro;
   if (monthly) {
     intro.lines = {
-        "Monatliche Einzahlung " + german(payment) + " DM ab " + start + "; nach Abzug von " +
-            agio + " % Zuschlag/Agio",
-        "werden davon " + german(table.invested) + " DM angelegt. Gezählt werden hier die "
-            "angelegten Beträge:",
+        "Monatliche Einzahlung " + german(payment) + " DM ab " + start + ";",
+        "nach Abzug von " + agio + " % Zuschlag/Agio werden davon " + german(table.invested) +
+            " DM angelegt.",
+        "Gezählt werden hier die angelegten Beträge:",
         "ein Jahr bringt 12 × " + german(table.invested) + " = " + german(12 * table.invested) +
             " DM, zu Beginn jedes Monats eingezahlt.",
         "",
@@ -211,14 +211,15 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
         "                  + angelegte Monatsrate × Zinssatz × 6,5",
         "(die zwölf Raten stehen im Mittel 6,5 Monate: (12 + 11 + ... + 1) / 12),",
         "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet).",
-        "Kapital am Jahresende = Kapital zu Jahresbeginn + Einzahlungen + Zinsen des Jahres.",
+        "Kapital am Jahresende = Kapital zu Jahresbeginn + Einzahlungen des Jahres",
+        "                        + Zinsen des Jahres.",
     };
   } else {
     intro.lines = {
-        "Einzahlung " + german(payment) + " DM im Monat " + start + "; nach Abzug von " + agio +
-            " % Zuschlag/Agio",
-        "werden davon " + german(table.invested) + " DM angelegt. Gezählt wird hier der "
-            "angelegte Betrag.",
+        "Einzahlung " + german(payment) + " DM im Monat " + start + ";",
+        "nach Abzug von " + agio + " % Zuschlag/Agio werden davon " + german(table.invested) +
+            " DM angelegt.",
+        "Gezählt wird hier der angelegte Betrag.",
         "",
         "Kapital am Jahresende = Kapital zu Jahresbeginn × (1 + Zinssatz), mit vier",
         "Nachkommastellen weitergeführt (dahinter abgeschnitten), im Bericht auf den",

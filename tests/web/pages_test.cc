@@ -227,7 +227,7 @@ TEST(PagesTest, NoStateFromOneRequestToTheNext) {
 
 TEST(PagesTest, UnknownInputIsNamedAsTheLauncherNamesIt) {
   const std::string message = "kapitall: is not an option of festgeld; its options are titel1, "
-                              "titel2, kapital, zinssatz, von, bis, verzinsung, zinsmethode, ausgabe";
+                              "titel2, kapital, zinssatz, von, bis, verzinsung, zinsmethode, ausgabe, rechenweg";
   const response page = respond("GET", "/festgeld?kapitall=1000");
   EXPECT_EQ(page.status, 400);
   EXPECT_TRUE(contains(page.body, "<ul class=\"messages\"><li>" + message + "</li>")) << page.body;
