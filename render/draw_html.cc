@@ -85,6 +85,18 @@ std::string chart_svg(const chart_layout& chart) {
   }
   out += text_element(plot.left + plot.width / 2, foot + 32, "Jahr", "middle", " font-size=\"9\"");
   out += text_element(plot.left - 6, plot.top - 12, "DM", "end", " font-size=\"9\"");
+  if (!chart.payments.points.empty()) {
+    out += text_element(kPageWidth / 2, 104, chart.legend, "middle", " font-size=\"9\"");
+    std::string points;
+    for (const auto& p : chart.payments.points) {
+      if (!points.empty()) points += ' ';
+      points += number_text(p[0]) + "," + number_text(p[1]);
+    }
+    out += "<polyline class=\"einzahlungen\" points=\"" + points +
+           "\" fill=\"none\" stroke=\"#737373\" stroke-width=\"1.2\"/>\n";
+    out += text_element(chart.payments.label_x, chart.payments.label_y + 3, chart.payments.label, "start",
+                        " font-size=\"9\" font-weight=\"bold\" fill=\"#737373\"");
+  }
   for (int i = 0; i < 3; ++i) {
     const auto& series = chart.lines[i];
     std::string points;

@@ -251,7 +251,9 @@ TEST(HtmlTest, StandaloneValidPageWithBoldPageBlocksAndChart) {
   const std::size_t chart = page.find("<div class=\"seite diagramm-seite\">\n<svg");
   ASSERT_NE(chart, std::string::npos);
   EXPECT_GT(chart, page.rfind("<div class=\"seite\"><pre>"));
-  EXPECT_EQ(all_matches(page, std::regex("(<polyline )")).size(), 3u);
+  // The three rates and the payments.
+  EXPECT_EQ(all_matches(page, std::regex("(<polyline class=\"linie\")")).size(), 3u);
+  EXPECT_EQ(all_matches(page, std::regex("(<polyline class=\"einzahlungen\")")).size(), 1u);
 
   // The text of the page blocks is the report's text.
   const auto expected = expected_pages(dir);
