@@ -314,7 +314,7 @@ chart_layout layout_chart(const table_chart& table) {
     out.payments.label_x = plot.left + plot.width + 8;
     out.payments.label_y = out.payments.points.back()[1];
     labelled.push_back(&out.payments);
-    out.legend = "Grau: die Einzahlungen bisher; der Abstand bis zur Linie eines Zinssatzes sind die Zinsen.";
+    out.legend = "Grau: die Einzahlungen bisher; der Abstand zur Linie eines Zinssatzes sind die Zinsen.";
   }
   // Labels at the ends of the lines, kept apart by at least a line of text.
   std::stable_sort(labelled.begin(), labelled.end(),

@@ -97,8 +97,13 @@ std::string escape_html(std::string_view text);
 // The pages and charts as an html fragment (a <pre> block per page, the
 // charts as inline svg) for embedding in another page.
 std::string html_fragment(const document& doc);
-// The style sheet of the fragment's classes (screen and print: a page
-// block per printed page), for a <style> element.
+// Blocks of plain UTF-8 lines as html, a <pre> each (class textblock), kept
+// together on one sheet when printed.
+std::string text_blocks_html(const std::vector<std::vector<std::string>>& blocks);
+// The style sheet of the fragment's classes and of text blocks (screen:
+// the report text at a readable size, scrolling sideways in its block in a
+// narrow window, the chart as wide as the text; print: a page block per
+// printed page, no block split over two sheets), for a <style> element.
 std::string html_style();
 
 }  // namespace quantomat::render
