@@ -967,6 +967,11 @@ TEST(QuantomatRechenwegTest, BatchHeadsEachByTheLineOfItsRow) {
   const run_result some = run_program(kQuantomat, {"einmalplan", "--csv", "some.csv"}, {.cwd = dir.path()});
   ASSERT_EQ(some.exit_status, 0) << some.err;
   EXPECT_EQ(headings(some.out), (std::vector<std::string>{"Zeile 4 von some.csv"}));
+  const run_result piped =
+      run_program("/bin/sh", {"-c", "exec \"$0\" einmalplan --csv - < \"$1\"", kQuantomat, dir.file("some.csv")},
+                  {.cwd = dir.path()});
+  ASSERT_EQ(piped.exit_status, 0) << piped.err;
+  EXPECT_EQ(headings(piped.out), (std::vector<std::string>{"Zeile 4 der Standardeingabe"}));
 }
 
 // The drawing with the Rechenweg is the drawing without it, page for page,

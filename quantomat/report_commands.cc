@@ -199,15 +199,16 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
 }
 
 // The Rechenweg of the reports that ask for it on standard output; in a
-// batch each headed by the line of its row.
+// batch each headed by the line of its row in the file (named by where:
+// "von plaene.csv").
 int print_rechenweg(const report_command& command, const std::vector<prepared_report>& reports,
-                    const std::string& file_name = {}) {
+                    const std::string& where = {}) {
   std::string text;
   for (const prepared_report& report : reports) {
     if (!report.rechenweg) continue;
     if (!text.empty()) text += '\n';
     if (report.line > 0) {
-      text += "Zeile " + std::to_string(report.line) + " von " + file_name + "\n\n";
+      text += "Zeile " + std::to_string(report.line) + " " + where + "\n\n";
     }
     for (const std::string& line : launcher::lines_of(launcher::rechenweg(report))) {
       text += line + '\n';
@@ -277,6 +278,7 @@ int run_batch(const report_command& command) {
     return kBadInputStatus;
   }
   const std::string file_name = command.csv == "-" ? "<stdin>" : command.csv;
+  const std::string rows_from = command.csv == "-" ? "der Standardeingabe" : "von " + command.csv;
 
   launcher::batch batch = launcher::prepare_batch(command.report, *text, inputs_of(command));
   for (const launcher::batch_error& error : batch.errors) {
@@ -321,7 +323,7 @@ int run_batch(const report_command& command) {
       }
       progress.update(i + 1);
     }
-    return print_rechenweg(command, reports, file_name);
+    return print_rechenweg(command, reports, rows_from);
   }
 
   // The file takes the whole batch in one write, or nothing of it.
@@ -343,7 +345,7 @@ int run_batch(const report_command& command) {
   if (const std::optional<error_number> error = file.commit(bytes)) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
-  return print_rechenweg(command, reports, file_name);
+  return print_rechenweg(command, reports, rows_from);
 }
 
 // Options that cannot go together, each named on its own line.
