@@ -237,6 +237,8 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
     const std::vector<year_line> years = years_of(table, i, monthly, overflow_from);
     if (!years.empty()) {
       for (std::string& l : year_table(years)) block.lines.push_back(std::move(l));
+    } else if (!overflow_from) {
+      block.lines.push_back("Die Laufzeit ist 0 Jahre: der Bericht hat keine Zeile.");
     }
     if (overflow_from) {
       block.lines.push_back("Ab " + *overflow_from +
