@@ -121,24 +121,24 @@ struct year_line {
   mpz_class paid, interest, paid_so_far, interest_so_far, capital;
 };
 
-// The table of one rate's years in columns wide enough for its figures, at
-// most 80 characters.
-std::vector<std::string> year_table(const std::vector<year_line>& years) {
+// The tables of the three rates' years, in the same columns, wide enough
+// for every figure, at most 80 characters a line.
+std::array<std::vector<std::string>, 3> year_tables(const std::array<std::vector<year_line>, 3>& rates) {
   const std::array<std::array<std::string, 2>, 6> heading = {{{"Stand", "M/JJJJ"},
                                                               {"Einzahlungen", "des Jahres"},
                                                               {"Zinsen", "des Jahres"},
                                                               {"Einzahlungen", "bisher"},
                                                               {"Zinsen", "bisher"},
                                                               {"Kapital", "am Ende"}}};
-  std::vector<std::array<std::string, 6>> cells;
-  for (const year_line& y : years) {
-    cells.push_back({y.when, german(y.paid), german(y.interest), german(y.paid_so_far),
-                     german(y.interest_so_far), german(y.capital)});
-  }
+  std::array<std::vector<std::array<std::string, 6>>, 3> cells;
   std::array<std::size_t, 6> width{};
-  for (std::size_t c = 0; c < 6; ++c) {
-    width[c] = std::max(heading[c][0].size(), heading[c][1].size());
-    for (const auto& row : cells) width[c] = std::max(width[c], row[c].size());
+  for (std::size_t c = 0; c < 6; ++c) width[c] = std::max(heading[c][0].size(), heading[c][1].size());
+  for (std::size_t r = 0; r < 3; ++r) {
+    for (const year_line& y : rates[r]) {
+      cells[r].push_back({y.when, german(y.paid), german(y.interest), german(y.paid_so_far),
+                          german(y.interest_so_far), german(y.capital)});
+      for (std::size_t c = 0; c < 6; ++c) width[c] = std::max(width[c], cells[r].back()[c].size());
+    }
   }
   std::size_t total = 0;
   for (std::size_t w : width) total += w + 2;
@@ -148,13 +148,16 @@ std::vector<std::string> year_table(const std::vector<year_line>& years) {
     for (std::size_t c = 0; c < 6; ++c) text += padded_left(row[c], width[c] + gap);
     return text;
   };
-  std::vector<std::string> lines;
-  lines.push_back(line_of({heading[0][0], heading[1][0], heading[2][0], heading[3][0], heading[4][0],
-                           heading[5][0]}));
-  lines.push_back(line_of({heading[0][1], heading[1][1], heading[2][1], heading[3][1], heading[4][1],
-                           heading[5][1]}));
-  for (const auto& row : cells) lines.push_back(line_of(row));
-  return lines;
+  std::array<std::vector<std::string>, 3> tables;
+  for (std::size_t r = 0; r < 3; ++r) {
+    if (cells[r].empty()) continue;
+    for (std::size_t h = 0; h < 2; ++h) {
+      tables[r].push_back(line_of({heading[0][h], heading[1][h], heading[2][h], heading[3][h],
+                                   heading[4][h], heading[5][h]}));
+    }
+    for (const auto& row : cells[r]) tables[r].push_back(line_of(row));
+  }
+  return tables;
 }
 
 // The years of one rate. ratenplan pays twelve monthly amounts every year,
@@ -230,21 +233,23 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
   intro.lines.push_back("In jeder Zeile: Einzahlungen bisher + Zinsen bisher = Kapital des Berichts.");
   out.blocks.push_back(std::move(intro));
 
+  std::array<std::vector<year_line>, 3> years;
+  std::array<std::optional<std::string>, 3> overflow_from;
   for (int i = 0; i < 3; ++i) {
+    years[static_cast<std::size_t>(i)] = years_of(table, i, monthly, overflow_from[static_cast<std::size_t>(i)]);
+  }
+  std::array<std::vector<std::string>, 3> tables = year_tables(years);
+  for (std::size_t i = 0; i < 3; ++i) {
     rechenweg_block block;
-    block.lines.push_back("Zinssatz " + rate_text(report, 8 + static_cast<std::size_t>(i)));
-    std::optional<std::string> overflow_from;
-    const std::vector<year_line> years = years_of(table, i, monthly, overflow_from);
-    if (!years.empty()) {
-      for (std::string& l : year_table(years)) block.lines.push_back(std::move(l));
-    } else if (!overflow_from) {
-      block.lines.push_back("Die Laufzeit ist 0 Jahre: der Bericht hat keine Zeile.");
-    }
-    if (overflow_from) {
-      block.lines.push_back("Ab " + *overflow_from +
+    block.lines.push_back("Zinssatz " + rate_text(report, 8 + i));
+    for (std::string& l : tables[i]) block.lines.push_back(std::move(l));
+    if (overflow_from[i]) {
+      block.lines.push_back("Ab " + *overflow_from[i] +
                             " ist das Kapital zu groß für seine Spalte im Bericht (dort "
                             "Sternchen);");
       block.lines.push_back("für diese Jahre gibt es keine Zahlen.");
+    } else if (years[i].empty()) {
+      block.lines.push_back("Die Laufzeit ist 0 Jahre: der Bericht hat keine Zeile.");
     }
     out.blocks.push_back(std::move(block));
   }
