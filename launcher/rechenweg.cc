@@ -95,8 +95,9 @@ printed_table read_table(std::string_view bytes) {
   std::size_t k = 0;
   for (; k < lines.size(); ++k) {
     const std::string_view l = lines[k];
-    if (l.starts_with("     (nach Abzug von") && l.ends_with(" DM")) {
-      const std::string_view amount = trimmed(l.substr(0, l.size() - 3));
+    // "(nach Abzug von  5,00% Zuschlag/Agio):   95,00 DM", whatever the unit.
+    if (l.starts_with("     (nach Abzug von")) {
+      const std::string_view amount = trimmed(l.substr(0, l.rfind(' ')));
       const std::size_t space = amount.rfind(' ');
       if (auto value = printed_amount(amount.substr(space + 1))) out.invested = *value;
     }

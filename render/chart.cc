@@ -162,8 +162,8 @@ bool is_blank_or_rule(const columns& c) {
 bool is_notes_heading(const columns& c) { return trimmed(c.at(1, c.length())) == "Hinweise:"; }
 
 // The amount invested of a table report, from its lines above the table
-// heading: "(nach Abzug von ...): 95,00 DM" under "Monatlicher
-// Anlagebetrag" (every month) or "Anlagebetrag" (once).
+// heading: "(nach Abzug von ...): 95,00 DM" (or another currency) under
+// "Monatlicher Anlagebetrag" (every month) or "Anlagebetrag" (once).
 struct invested_amount {
   double amount = 0;
   bool monthly = false;
@@ -172,8 +172,9 @@ std::optional<invested_amount> invested_above(const std::vector<columns>& above)
   for (std::size_t k = above.size(); k-- > 1;) {
     const std::string all = above[k].at(1, above[k].length());
     const std::string_view text = trimmed(all);
-    if (!text.starts_with("(nach Abzug von") || !text.ends_with(" DM")) continue;
-    const std::string_view figures = trimmed(text.substr(0, text.size() - 3));
+    const std::size_t unit = text.rfind(' ');
+    if (!text.starts_with("(nach Abzug von") || unit == std::string_view::npos) continue;
+    const std::string_view figures = trimmed(text.substr(0, unit));
     const std::size_t space = figures.rfind(' ');
     const auto amount = german_value(figures.substr(space == std::string_view::npos ? 0 : space + 1), 2);
     const std::string before_all = above[k - 1].at(1, above[k - 1].length());
