@@ -71,7 +71,10 @@ batch prepare_batch(report_kind report, std::string_view text, const inputs& com
     for (input_error& e : p.errors) {
       out.errors.push_back({row.line, std::move(e.option), std::move(e.message)});
     }
-    if (p.report && out.errors.empty()) out.reports.push_back(std::move(*p.report));
+    if (p.report && out.errors.empty()) {
+      p.report->line = row.line;
+      out.reports.push_back(std::move(*p.report));
+    }
   }
   if (!out.errors.empty()) out.reports.clear();
   return out;

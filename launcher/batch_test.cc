@@ -147,9 +147,9 @@ TEST(BatchTest, EveryFaultOfEveryRowAndNoReport) {
        "einzahlung,start,start,dauer,\n1,2,3,4,5\n",
        {"plan.csv:1: start: names two columns; give each option once",
         "plan.csv:1: dauer: is not an option of ratenplan; the columns are named by the options "
-        "titel1, titel2, einzahlung, start, laufzeit, agio, zins, waehrung, ausgabe",
+        "titel1, titel2, einzahlung, start, laufzeit, agio, zins, waehrung, ausgabe, rechenweg",
         "plan.csv:1: a column has no name; the columns are named by the options titel1, titel2, "
-        "einzahlung, start, laufzeit, agio, zins, waehrung, ausgabe"}},
+        "einzahlung, start, laufzeit, agio, zins, waehrung, ausgabe, rechenweg"}},
       {"FieldCount",
        "einzahlung,start,laufzeit,zins\n100,01/1996,10\n",
        {"plan.csv:2: the row has 3 fields, but the header names 4 columns"}},

@@ -36,7 +36,9 @@ struct option_info {
   std::string_view example;        // a plausible value: "10.000,00"
   std::string_view default_value;  // taken when the input is absent; empty if none
   bool required = false;
-  int values = 1;                  // 3 for zins: three rates, separated by spaces
+  int values = 1;                  // 3 for zins: three rates, separated by spaces; 0 for a
+                                   // flag (rechenweg): no value on the command line, ja or
+                                   // nein in a batch or a form
   bool amount = false;             // an amount in the report's currency
 };
 // The label with the unit of an amount: "Kapital (EUR)"; other labels as
@@ -89,6 +91,10 @@ struct prepared_report {
   // What a person should know about the figures (for example that there is
   // no saving phase); printed on standard error or shown beside the form.
   std::vector<std::string> notes;
+  // Whether the Rechenweg is wanted with the report (rechenweg.h).
+  bool rechenweg = false;
+  // The line where its row starts in a batch file; 0 outside a batch.
+  long line = 0;
 };
 
 // Either a report or every fault found in the inputs (never both).

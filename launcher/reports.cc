@@ -28,6 +28,10 @@ constexpr option_info kAusgabe{"ausgabe", "Ausgabe",
                                "where the report goes: datei (append to QUANTOMA.TXT), "
                                "epson-doppeldruck, epson-fett or pcl (the printer)",
                                "datei", "datei", false, 1};
+constexpr option_info kRechenweg{"rechenweg", "Rechenweg",
+                                 "also print how each figure came about: on standard output, or with "
+                                 "--pdf, --html, --png or --svg on pages of its own after the report",
+                                 "ja", "nein", false, 0};
 constexpr option_info kLaufzeit{"laufzeit", "Laufzeit (Jahre)", "duration in whole years, 0 to 99",
                                 "10", "", true, 1};
 constexpr option_info kStart{"start", "Beginn (MM/JJJJ)",
@@ -54,7 +58,7 @@ constexpr option_info kRatenplan[] = {
     kTitel1, kTitel2,
     {"einzahlung", "Monatliche Einzahlung",
      "monthly payment in whole DM or EUR (--waehrung), up to 9.999", "100", "", true, 1, true},
-    kStart, kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe};
+    kStart, kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe, kRechenweg};
 constexpr option_info kEinmalplan[] = {
     kTitel1, kTitel2,
     {"einzahlung", "Einzahlung",
@@ -62,7 +66,7 @@ constexpr option_info kEinmalplan[] = {
      true, 1, true},
     {"start", "Einzahlung am (MM/JJJJ)", "month and year of the payment, MM/JJJJ", "01/1996", "",
      true, 1},
-    kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe};
+    kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe, kRechenweg};
 constexpr option_info kZielkapital[] = {
     kTitel1, kTitel2,
     {"endkapital", "Gewünschtes Endkapital",
@@ -70,7 +74,7 @@ constexpr option_info kZielkapital[] = {
      true, 1, true},
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)", "years of saving, 0 to 99", "10", "",
      true, 1},
-    kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe};
+    kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe, kRechenweg};
 constexpr option_info kZielrente[] = {
     kTitel1, kTitel2,
     {"rente", "Gewünschte monatliche Rente",
@@ -78,7 +82,7 @@ constexpr option_info kZielrente[] = {
      true, 1, true},
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)", "years of saving, 0 to 99", "20", "",
      true, 1},
-    kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe};
+    kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe, kRechenweg};
 constexpr option_info kFestgeld[] = {
     kTitel1, kTitel2,
     {"kapital", "Kapital",
@@ -95,7 +99,7 @@ constexpr option_info kFestgeld[] = {
      "compounding: J yearly, M monthly, T daily, K once at the end", "J", "", true, 1},
     {"zinsmethode", "Zinsmethode", "day count: 30/360 (German), act/360 or act/365", "30/360",
      "30/360", false, 1},
-    kWaehrung, kAusgabe};
+    kWaehrung, kAusgabe, kRechenweg};
 
 constexpr report_kind kReports[] = {report_kind::ratenplan, report_kind::einmalplan,
                                     report_kind::zielkapital, report_kind::zielrente,
@@ -209,6 +213,7 @@ struct common {
   currency unit = currency::dm;
   std::string unit_fault;
   std::optional<report_mode> mode;
+  std::optional<bool> rechenweg;
 };
 common read_titles(reader& r) {
   common c;
@@ -223,10 +228,21 @@ common read_titles(reader& r) {
   r.unit = c.unit;
   return c;
 }
-// The currency and the output come last on every form.
+input::parsed<bool> yes_or_no(std::string_view text) {
+  using result = input::parsed<bool>;
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; });
+  if (lower == "ja" || lower == "j") return result::ok(true);
+  if (lower == "nein" || lower == "n") return result::ok(false);
+  return result::fail(input::quoted(text) + " is neither ja nor nein; give ja or nein");
+}
+
+// The currency, the output and the Rechenweg come last on every form.
 void read_output(reader& r, common& c) {
   if (!c.unit_fault.empty()) r.fail("waehrung", c.unit_fault);
   c.mode = r.parse<report_mode>("ausgabe", input::output);
+  c.rechenweg = r.parse<bool>("rechenweg", yes_or_no);
 }
 
 std::string padded(const std::string& title) {
@@ -243,6 +259,7 @@ preparation finished(reader& r, report_kind report, const common& c,
   for (std::string& v : values) p.parameters.push_back(std::move(v));
   p.parameters.push_back(std::string(1, static_cast<char>(*c.mode)));
   p.notes = std::move(notes);
+  p.rechenweg = *c.rechenweg;
   return {std::move(p), {}};
 }
 

@@ -188,10 +188,10 @@ TEST(BadInputTest, EveryFaultWithItsMessage) {
        {{"kapital", "is missing; give a value such as 10.000,00"}}},
       {"UnknownOption", report_kind::festgeld, with(kFestgeld, {{"zins", "5"}}),
        {{"zins", "is not an option of festgeld; its options are titel1, titel2, kapital, "
-                 "zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe"}}},
+                 "zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe, rechenweg"}}},
       {"UnknownOptionWithAnEscape", report_kind::festgeld, with(kFestgeld, {{"von\x1b[2J", "1"}}),
        {{"\"von\\x1B[2J\"", "is not an option of festgeld; its options are titel1, titel2, "
-                          "kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe"}}},
+                          "kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe, rechenweg"}}},
       {"EveryFaultAtOnce", report_kind::festgeld,
        with(kFestgeld, {{"kapital", "1.0"}, {"zinssatz", "100"}, {"von", "30.02.1996"},
                         {"ausgabe", "x"}}),
@@ -301,12 +301,14 @@ TEST(OptionsTest, EveryReportsExamplesMakeAReport) {
     const built_report built = build(*p.report);
     EXPECT_EQ(built.outcome.what, report_outcome::kind::completed) << built.outcome.fault;
     EXPECT_FALSE(built.bytes.empty());
-    // The common options are on every form: titles first, the output last.
+    // The common options are on every form: titles first, the output and
+    // the Rechenweg last.
     const auto options = options_of(report);
-    ASSERT_GE(options.size(), 3u);
+    ASSERT_GE(options.size(), 4u);
     EXPECT_EQ(options[0].name, "titel1");
     EXPECT_EQ(options[1].name, "titel2");
-    EXPECT_EQ(options.back().name, "ausgabe");
+    EXPECT_EQ(options[options.size() - 2].name, "ausgabe");
+    EXPECT_EQ(options.back().name, "rechenweg");
   }
   EXPECT_EQ(report_named("zinsen"), std::nullopt);
 }

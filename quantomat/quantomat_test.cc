@@ -931,5 +931,159 @@ TEST(QuantomatRenderTest, TwoDrawingsIntoOnePathAreRefusedAndNothingIsWritten) {
   }
 }
 
+
+namespace rechenweg {
+
+// The words of a text, one space between them.
+std::string collapsed(std::string_view text) {
+  std::string out;
+  bool space = true;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\r' || c == '\t';
+    if (blank) {
+      if (!space) out += ' ';
+    } else {
+      out += c;
+    }
+    space = blank;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The text of each page of a pdf, as pdftotext reads it back.
+std::vector<std::string> pdf_pages(const scratch_dir& dir, const std::string& name) {
+  const run_result info = run_program("/usr/bin/pdfinfo", {dir.file(name)}, {});
+  EXPECT_EQ(info.exit_status, 0) << info.err;
+  const std::size_t at = info.out.find("Pages:");
+  if (at == std::string::npos) return {};
+  const int count = std::stoi(info.out.substr(at + 6));
+  std::vector<std::string> pages;
+  for (int p = 1; p <= count; ++p) {
+    const run_result text = run_program(
+        "/usr/bin/pdftotext",
+        {"-layout", "-f", std::to_string(p), "-l", std::to_string(p), dir.file(name), "-"}, {});
+    EXPECT_EQ(text.exit_status, 0) << text.err;
+    pages.push_back(text.out);
+  }
+  return pages;
+}
+
+}  // namespace rechenweg
+
+TEST(QuantomatRechenwegTest, OnStandardOutputAfterTheReport) {
+  scratch_dir with, without;
+  const std::vector<std::string> args = {"ratenplan", "--einzahlung", "100", "--start", "03/1996",
+                                         "--laufzeit", "3", "--agio", "5", "--zins", "5", "6,5", "8"};
+  std::vector<std::string> asked = args;
+  asked.push_back("--rechenweg");
+  const run_result r = run_program(kQuantomat, asked, {.cwd = with.path()});
+  const run_result plain = run_program(kQuantomat, args, {.cwd = without.path()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  ASSERT_EQ(plain.exit_status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "");
+  EXPECT_EQ(with.read("QUANTOMA.TXT").value_or("x"), without.read("QUANTOMA.TXT").value_or("y"));
+  EXPECT_EQ(r.out.find_first_of("\x1b\r\f"), std::string::npos);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            "So wurde gerechnet: Zinsberechnung für regelmäßige Zahlungen");
+  // Worked out by hand: 95,00 DM invested a month; 30,875 rounds up to 30,88.
+  const std::string text = rechenweg::collapsed(r.out);
+  for (const char* row : {"Zinssatz 5,00 %", "3/1997 1.140,00 30,88 1.140,00 30,88 1.170,88",
+                          "3/1999 1.140,00 150,89 3.420,00 271,19 3.691,19", "Zinssatz 8,00 %",
+                          "3/1999 1.140,00 247,32 3.420,00 441,27 3.861,27"}) {
+    EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << r.out;
+  }
+  const run_result listed = run_program(kQuantomat, {"ratenplan", "--rechenweg", "--parameter"},
+                                        {.cwd = with.path()});
+  EXPECT_EQ(listed.exit_status, 2);
+  EXPECT_NE(listed.err.find("--rechenweg: either list the parameters"), std::string::npos)
+      << listed.err;
+}
+
+TEST(QuantomatRechenwegTest, BatchHeadsEachByTheLineOfItsRow) {
+  scratch_dir dir;
+  dir.write("all.csv",
+            "einzahlung,start,laufzeit,zins\n"
+            "100,01/1996,2,5 6 7\n"
+            "\n"
+            "300,01/1996,1,5 6 7\n");
+  // A column decides for its row; its empty field takes the default.
+  dir.write("some.csv",
+            "einzahlung,start,laufzeit,zins,rechenweg\n"
+            "100,01/1996,2,5 6 7,\n"
+            "250,01/1996,2,5 6 7,nein\n"
+            "300,01/1996,1,5 6 7,ja\n");
+  const auto headings = [](const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& l : lines_of(out)) {
+      if (l.starts_with("Zeile ")) found.push_back(l);
+    }
+    return found;
+  };
+  const run_result all =
+      run_program(kQuantomat, {"einmalplan", "--csv", "all.csv", "--rechenweg"}, {.cwd = dir.path()});
+  ASSERT_EQ(all.exit_status, 0) << all.err;
+  EXPECT_EQ(headings(all.out), (std::vector<std::string>{"Zeile 2 von all.csv", "Zeile 4 von all.csv"}));
+  const std::string text = rechenweg::collapsed(all.out);
+  EXPECT_NE(text.find("Zeile 2 von all.csv So wurde gerechnet: Zinsberechnung für eine Einmalanlage "
+                      "Einzahlung 100,00 DM im Monat 1/1996;"),
+            std::string::npos)
+      << all.out;
+  EXPECT_NE(text.find("Zeile 4 von all.csv So wurde gerechnet: Zinsberechnung für eine Einmalanlage "
+                      "Einzahlung 300,00 DM im Monat 1/1996;"),
+            std::string::npos)
+      << all.out;
+  EXPECT_NE(text.find("1/1997 300,00 21,00 300,00 21,00 321,00"), std::string::npos) << all.out;
+  const run_result some = run_program(kQuantomat, {"einmalplan", "--csv", "some.csv"}, {.cwd = dir.path()});
+  ASSERT_EQ(some.exit_status, 0) << some.err;
+  EXPECT_EQ(headings(some.out), (std::vector<std::string>{"Zeile 4 von some.csv"}));
+  const run_result piped =
+      run_program("/bin/sh", {"-c", "exec \"$0\" einmalplan --csv - < \"$1\"", kQuantomat, dir.file("some.csv")},
+                  {.cwd = dir.path()});
+  ASSERT_EQ(piped.exit_status, 0) << piped.err;
+  EXPECT_EQ(headings(piped.out), (std::vector<std::string>{"Zeile 4 der Standardeingabe"}));
+}
+
+// The drawing with the Rechenweg is the drawing without it, page for page,
+// and then pages of its own that hold what standard output shows.
+TEST(QuantomatRechenwegTest, PdfPagesAreThoseWithoutAndThenItsOwn) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"ratenplan", "--einzahlung", "100", "--start", "01/1996", "--laufzeit", "37", "--zins", "5", "6", "7"},
+      {"ratenplan", "--einzahlung", "800", "--start", "12/1990", "--laufzeit", "99", "--agio", "2", "--zins",
+       "0", "50", "99,99"},
+      {"einmalplan", "--einzahlung", "10.000", "--start", "01/1995", "--laufzeit", "7", "--zins", "5", "6", "7,5"},
+      {"zielkapital", "--endkapital", "50.000", "--laufzeit", "15", "--rendite", "7,5", "--sparjahr", "2010",
+       "--kapitalverzehr", "15"},
+      {"festgeld", "--kapital", "10.000,00", "--zinssatz", "5,5", "--von", "05.01.1996", "--bis", "31.12.1997",
+       "--verzinsung", "J"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[6]);
+    scratch_dir dir;
+    std::vector<std::string> without = args, with = args, shown = args;
+    without.insert(without.end(), {"--pdf", "ohne.pdf"});
+    with.insert(with.end(), {"--pdf", "mit.pdf", "--rechenweg"});
+    shown.push_back("--rechenweg");
+    ASSERT_EQ(run_program(kQuantomat, without, {.cwd = dir.path()}).exit_status, 0);
+    ASSERT_EQ(run_program(kQuantomat, with, {.cwd = dir.path()}).exit_status, 0);
+    const run_result printed = run_program(kQuantomat, shown, {.cwd = dir.path()});
+    ASSERT_EQ(printed.exit_status, 0) << printed.err;
+    const std::vector<std::string> before = rechenweg::pdf_pages(dir, "ohne.pdf");
+    const std::vector<std::string> after = rechenweg::pdf_pages(dir, "mit.pdf");
+    ASSERT_GT(after.size(), before.size());
+    std::string own;
+    for (std::size_t p = 0; p < after.size(); ++p) {
+      if (p < before.size()) {
+        EXPECT_EQ(after[p], before[p]) << "page " << p + 1;
+      } else {
+        own += after[p] + "\n";
+      }
+    }
+    EXPECT_EQ(rechenweg::collapsed(own), rechenweg::collapsed(printed.out));
+    EXPECT_TRUE(own.starts_with("So wurde gerechnet: ")) << own.substr(0, 200);
+    for (const std::string& page : after) EXPECT_NE(rechenweg::collapsed(page), "") << "a blank page";
+  }
+}
+
 }  // namespace
 }  // namespace quantomat

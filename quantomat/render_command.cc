@@ -47,11 +47,12 @@ int run_render(const render_options& o) {
   if (!o.format.empty()) {
     to = render::format_named(o.format);
   } else if (to_stdout) {
-    to = render::format::text;
+    // Bold for a person at a terminal; plain text for a pipe or a file.
+    to = ::isatty(1) == 1 ? render::format::ansi : render::format::text;
   } else {
     to = render::format_of_path(o.output);
     if (!to) {
-      say("cannot tell the format of " + o.output + " from its extension: give --format pdf|png|svg|html|text");
+      say("cannot tell the format of " + o.output + " from its extension: give --format pdf|png|svg|html|text|ansi");
       return kBadInput;
     }
   }
@@ -126,9 +127,10 @@ void add_render_command(CLI::App& app, int& status) {
   render->add_option("-o,--output", options->output,
                      "Where to write; - or none for standard output. png and svg write one file per page: "
                      "FILE for one page, else FILE-1, FILE-2, ... before the extension");
-  render->add_option("--format", options->format, "pdf, png, svg, html or text; by default from the "
-                                                  "output's extension, text on standard output")
-      ->check(CLI::IsMember({"pdf", "png", "svg", "html", "text"}));
+  render->add_option("--format", options->format,
+                     "pdf, png, svg, html, text (plain UTF-8) or ansi (UTF-8 with ANSI bold); by default "
+                     "from the output's extension, and on standard output ansi for a terminal, else text")
+      ->check(CLI::IsMember({"pdf", "png", "svg", "html", "text", "ansi"}));
   render->footer(
       "Emphasis shows as bold; the tables of ratenplan and einmalplan are followed by a chart (pdf, png, svg, "
       "html). Bytes that fit no rule are shown and warned about on standard error with their offset. "
@@ -137,7 +139,7 @@ void add_render_command(CLI::App& app, int& status) {
       "Limits: at most 64 MiB of input and 10000 pages (thousands of reports).\n"
       "Exit status: 0 drawn; 2 bad input or usage (a missing or unreadable input, one that is no report, "
       "one too large, an unknown format); 1 the output could not be written.\n"
-      "Examples:\n  quantomat render QUANTOMA.TXT | less -R\n"
+      "Examples:\n  quantomat render QUANTOMA.TXT --format ansi | less -R\n"
       "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf\n");
   render->callback([options, &status] { status = run_render(*options); });
 }

@@ -15,6 +15,7 @@
 #include "frame/posix_target.h"
 #include "frame/program.h"
 #include "launcher/launcher.h"
+#include "launcher/rechenweg.h"
 #include "quantomat/commands.h"
 #include "quantomat/report_output.h"
 #include "render/render.h"
@@ -53,6 +54,7 @@ struct report_command {
   std::vector<CLI::Option*> options;             // per info
   bool without_drawdown = false;
   bool list_parameters = false;
+  CLI::Option* rechenweg = nullptr;  // the flag --rechenweg
   std::string csv;
   CLI::Option* csv_option = nullptr;
   std::vector<rendering> renderings;
@@ -97,6 +99,10 @@ launcher::inputs inputs_of(const report_command& command) {
   launcher::inputs given;
   for (std::size_t i = 0; i < command.infos.size(); ++i) {
     if (command.options[i]->count() == 0) continue;
+    if (command.infos[i]->values == 0) {
+      given[std::string(command.infos[i]->name)] = "ja";
+      continue;
+    }
     std::string value;
     for (std::size_t k = 0; k < command.values[i].size(); ++k) {
       value += (k > 0 ? " " : "") + command.values[i][k];
@@ -147,16 +153,21 @@ int channel_failure(const report_command& command, error_number error, report_mo
 
 // Builds the reports with emphasis and draws them into the files asked for.
 int render_reports(const report_command& command, const std::vector<prepared_report>& reports) {
-  std::string bytes;
+  // Each report's pages, then its Rechenweg on pages of its own.
+  render::document document;
+  std::size_t offset = 0;
   for (const prepared_report& report : reports) {
     const launcher::built_report built =
         launcher::build(launcher::with_mode(report, report_mode::epson_emphasized));
     if (built.outcome.what != report_outcome::kind::completed) {
       return internal_fault(command, built.outcome);
     }
-    bytes += built.bytes;
+    render::append_document(document, render::read_report(built.bytes), offset);
+    offset += built.bytes.size();
+    if (report.rechenweg) {
+      render::append_text_pages(document, launcher::blocks_of(launcher::rechenweg(report)));
+    }
   }
-  const render::document document = render::read_report(bytes);
   for (const render::warning& warning : document.warnings) {
     print_error(command.prefix() + "byte " + std::to_string(warning.offset) + ": " +
                 warning.message);
@@ -182,6 +193,30 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
   }
   if (const std::optional<std::string> error = write_files(paths, contents)) {
     print_error(command.prefix() + *error);
+    return kOutputFailedStatus;
+  }
+  return 0;
+}
+
+// The Rechenweg of the reports that ask for it on standard output; in a
+// batch each headed by the line of its row in the file (named by where:
+// "von plaene.csv").
+int print_rechenweg(const report_command& command, const std::vector<prepared_report>& reports,
+                    const std::string& where = {}) {
+  std::string text;
+  for (const prepared_report& report : reports) {
+    if (!report.rechenweg) continue;
+    if (!text.empty()) text += '\n';
+    if (report.line > 0) {
+      text += "Zeile " + std::to_string(report.line) + " " + where + "\n\n";
+    }
+    for (const std::string& line : launcher::lines_of(launcher::rechenweg(report))) {
+      text += line + '\n';
+    }
+  }
+  if (!text.empty() && !write_standard_output(text)) {
+    print_error(command.prefix() + "--rechenweg: cannot write to standard output: " +
+                std::strerror(errno));
     return kOutputFailedStatus;
   }
   return 0;
@@ -229,7 +264,8 @@ int run_single(const report_command& command) {
   print_notes(command, report);
   if (command.list_parameters) return print_parameters(command, {report});
   if (rendering_wanted(command)) return render_reports(command, {report});
-  return write_report(command, report);
+  if (const int status = write_report(command, report); status != 0) return status;
+  return print_rechenweg(command, {report});
 }
 
 // Batch mode: every row checked first, then all reports into one channel.
@@ -242,6 +278,7 @@ int run_batch(const report_command& command) {
     return kBadInputStatus;
   }
   const std::string file_name = command.csv == "-" ? "<stdin>" : command.csv;
+  const std::string rows_from = command.csv == "-" ? "der Standardeingabe" : "von " + command.csv;
 
   launcher::batch batch = launcher::prepare_batch(command.report, *text, inputs_of(command));
   for (const launcher::batch_error& error : batch.errors) {
@@ -286,7 +323,7 @@ int run_batch(const report_command& command) {
       }
       progress.update(i + 1);
     }
-    return 0;
+    return print_rechenweg(command, reports, rows_from);
   }
 
   // The file takes the whole batch in one write, or nothing of it.
@@ -308,12 +345,17 @@ int run_batch(const report_command& command) {
   if (const std::optional<error_number> error = file.commit(bytes)) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
-  return 0;
+  return print_rechenweg(command, reports, rows_from);
 }
 
 // Options that cannot go together, each named on its own line.
 bool conflicting(const report_command& command) {
   bool conflict = false;
+  if (command.list_parameters && command.rechenweg != nullptr && command.rechenweg->count() > 0) {
+    print_error(command.prefix() +
+                "--rechenweg: either list the parameters or show how the figures came about");
+    conflict = true;
+  }
   for (const rendering& wanted : command.renderings) {
     if (wanted.given->count() == 0) continue;
     const std::string option = "--" + std::string(wanted.option);
@@ -371,6 +413,14 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
   CLI::Option* drawdown = nullptr;
   auto add = [&](std::size_t i) {
     const option_info& info = *command->infos[i];
+    if (info.values == 0) {
+      CLI::Option* flag = sub->add_flag("--" + std::string(info.name));
+      flag->description(std::string(info.help));
+      flag->group("Options");
+      command->options[i] = flag;
+      if (info.name == "rechenweg") command->rechenweg = flag;
+      return;
+    }
     std::string help(info.help);
     if (!info.example.empty() && info.default_value.empty()) {
       help += " (for example " + std::string(info.example) + ")";

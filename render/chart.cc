@@ -172,6 +172,30 @@ std::optional<std::string> amount_unit(const columns& c) {
 
 bool is_notes_heading(const columns& c) { return trimmed(c.at(1, c.length())) == "Hinweise:"; }
 
+// The amount invested of a table report, from its lines above the table
+// heading: "(nach Abzug von ...): 95,00 DM" (or another currency) under
+// "Monatlicher Anlagebetrag" (every month) or "Anlagebetrag" (once).
+struct invested_amount {
+  double amount = 0;
+  bool monthly = false;
+};
+std::optional<invested_amount> invested_above(const std::vector<columns>& above) {
+  for (std::size_t k = above.size(); k-- > 1;) {
+    const std::string all = above[k].at(1, above[k].length());
+    const std::string_view text = trimmed(all);
+    const std::size_t unit = text.rfind(' ');
+    if (!text.starts_with("(nach Abzug von") || unit == std::string_view::npos) continue;
+    const std::string_view figures = trimmed(text.substr(0, unit));
+    const std::size_t space = figures.rfind(' ');
+    const auto amount = german_value(figures.substr(space == std::string_view::npos ? 0 : space + 1), 2);
+    const std::string before_all = above[k - 1].at(1, above[k - 1].length());
+    const std::string_view before = trimmed(before_all);
+    if (!amount || (before != "Monatlicher Anlagebetrag" && before != "Anlagebetrag")) return std::nullopt;
+    return invested_amount{*amount, before == "Monatlicher Anlagebetrag"};
+  }
+  return std::nullopt;
+}
+
 // Steps of 1, 2 or 5 times a power of ten, so that the range takes at most
 // `most` steps.
 double nice_step(double range, int most) {
@@ -235,12 +259,20 @@ std::vector<table_chart> find_tables(const document& doc) {
       }
     }
     table.after_page = lines[i].page;
+    // The report's head: at most a dozen lines above the heading.
+    std::vector<columns> above;
+    for (std::size_t k = i >= 12 ? i - 12 : 0; k < i; ++k) above.push_back(at(k));
+    const std::optional<invested_amount> invested = invested_above(above);
+    table.payments_known = invested.has_value();
+    int number = 0;  // the rows so far, those with overflow marks included
     std::size_t j = i + 1;
     for (; j < lines.size(); ++j) {
       if (is_blank_or_rule(at(j))) continue;
       table_chart::row row;
       const row_kind kind = read_row(at(j), row);
       if (kind == row_kind::not_a_row) break;
+      ++number;
+      if (invested) row.paid = invested->monthly ? 12 * invested->amount * number : invested->amount;
       if (kind == row_kind::row) table.rows.push_back(row);
       table.after_page = lines[j].page;
     }
@@ -298,15 +330,23 @@ chart_layout layout_chart(const table_chart& table) {
     series.label_x = plot.left + plot.width + 8;
     series.label_y = series.points.back()[1];
   }
+  std::vector<chart_layout::series*> labelled = {&out.lines[0], &out.lines[1], &out.lines[2]};
+  if (table.payments_known) {
+    out.payments.label = "Einzahlungen";
+    for (const auto& row : table.rows) out.payments.points.push_back({plot.x(row.year), plot.y(row.paid)});
+    out.payments.label_x = plot.left + plot.width + 8;
+    out.payments.label_y = out.payments.points.back()[1];
+    labelled.push_back(&out.payments);
+    out.legend = "Grau: die Einzahlungen bisher; der Abstand zur Linie eines Zinssatzes sind die Zinsen.";
+  }
   // Labels at the ends of the lines, kept apart by at least a line of text.
-  std::array<int, 3> order = {0, 1, 2};
-  std::sort(order.begin(), order.end(),
-            [&](int a, int b) { return out.lines[a].label_y < out.lines[b].label_y; });
+  std::stable_sort(labelled.begin(), labelled.end(),
+                   [](const auto* a, const auto* b) { return a->label_y < b->label_y; });
   constexpr double kLabelGap = 12;
-  for (int k = 1; k < 3; ++k) {
-    auto& above = out.lines[order[k - 1]];
-    auto& below = out.lines[order[k]];
-    if (below.label_y - above.label_y < kLabelGap) below.label_y = above.label_y + kLabelGap;
+  for (std::size_t k = 1; k < labelled.size(); ++k) {
+    if (labelled[k]->label_y - labelled[k - 1]->label_y < kLabelGap) {
+      labelled[k]->label_y = labelled[k - 1]->label_y + kLabelGap;
+    }
   }
   out.markers = table.rows.size() <= 20;
   return out;

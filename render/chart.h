@@ -23,9 +23,13 @@ struct table_chart {
   struct row {
     int year = 0;
     std::array<double, 3> capital{};
+    double paid = 0;  // the payments made up to this row's date, after the premium
   };
   // The rows without overflow marks, in table order.
   std::vector<row> rows;
+  // Whether the report names the amount invested (after the premium), so
+  // that the rows know their payments.
+  bool payments_known = false;
 };
 
 // Finds every table report of the document by its heading ("Monat/Jahr"
@@ -64,6 +68,10 @@ struct chart_layout {
     double label_x = 0, label_y = 0;  // where the label's left middle stands
   };
   std::array<series, 3> lines;
+  // The payments made so far ("Einzahlungen"); no points when the report
+  // does not name them. The gap up to a rate's line is its interest.
+  series payments;
+  std::string legend;  // what the lines show, under the title
   bool markers = false;  // dots at the points, for short tables
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -293,6 +294,76 @@ TEST(ChartTest, GermanNumbers) {
       {0.5, 2, "0,50"},    {1234567.5, 2, "1.234.567,50"}, {-2500, 0, "-2.500"}, {100000, 0, "100.000"},
   };
   for (const number_case& c : cases) EXPECT_EQ(german_number(c.value, c.decimals), c.expected) << c.value;
+}
+
+// The payments line: a ratenplan invests 95,00 DM a month after its 5 %
+// premium, 1.140,00 DM a year, so the n-th row has paid 1.140,00 n; an
+// einmalplan has paid its 9.500,00 DM from the first row on. Each point
+// stands where the mapping puts that year and that sum, in the pdf's and
+// the html's drawing alike.
+TEST(ChartTest, PaymentsLineStandsAtThePaymentsSoFar) {
+  struct payments_case {
+    const char* name;
+    std::string bytes;
+    std::vector<double> paid;  // per row, by hand
+  };
+  const payments_case cases[] = {
+      {"Ratenplan",
+       testing::report_bytes(ratenplan::run_report, {"", "", "", "0100", "03", "1996", "06", "0500", "0500",
+                                                     "0650", "0800", "4"}),
+       {1140, 2280, 3420, 4560, 5700, 6840}},
+      {"Einmalplan",
+       testing::report_bytes(einmalplan::run_report, {"", "", "", "0010000", "01", "1995", "03", "0500", "0500",
+                                                      "0600", "0750", "4"}),
+       {9500, 9500, 9500}},
+  };
+  for (const payments_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const document doc = read_report(c.bytes);
+    const std::vector<table_chart> tables = find_tables(doc);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_TRUE(tables[0].payments_known);
+    const chart_layout chart = layout_chart(tables[0]);
+    ASSERT_EQ(chart.payments.points.size(), c.paid.size());
+    EXPECT_EQ(chart.payments.label, "Einzahlungen");
+    EXPECT_NE(chart.legend.find("Abstand"), std::string::npos);
+    for (std::size_t i = 0; i < c.paid.size(); ++i) {
+      const double year = tables[0].rows[i].year;
+      EXPECT_NEAR(chart.payments.points[i][0], chart.plot.x(year), 1e-9) << i;
+      EXPECT_NEAR(chart.payments.points[i][1], chart.plot.y(c.paid[i]), 1e-9) << i;
+    }
+    // The svg page draws the grey line through those points (cairo may
+    // leave out a point on a straight stretch), from the first to the last.
+    const drawing svg = draw(doc, format::svg);
+    ASSERT_EQ(svg.files.size(), 2u) << svg.error;
+    static const std::regex kGrey(R"(<path style="fill:none;stroke-width:1\.2;[^"]*" d="([^"]*)\")");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg.files[1], m, kGrey));
+    const auto drawn = path_points(m[1]);
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_NEAR(drawn.front()[0], chart.payments.points.front()[0], 0.01);
+    EXPECT_NEAR(drawn.front()[1], chart.payments.points.front()[1], 0.01);
+    EXPECT_NEAR(drawn.back()[0], chart.payments.points.back()[0], 0.01);
+    EXPECT_NEAR(drawn.back()[1], chart.payments.points.back()[1], 0.01);
+    for (std::size_t i = 0; i < c.paid.size(); ++i) {
+      const double x = chart.plot.x(tables[0].rows[i].year), y = chart.plot.y(c.paid[i]);
+      double nearest = 1e9;
+      for (std::size_t k = 0; k + 1 < drawn.size(); ++k) {
+        const auto& a = drawn[k];
+        const auto& b = drawn[k + 1];
+        const double dx = b[0] - a[0], dy = b[1] - a[1];
+        const double t = std::clamp(((x - a[0]) * dx + (y - a[1]) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(a[0] + t * dx - x, a[1] + t * dy - y));
+      }
+      EXPECT_LT(nearest, 0.01) << "row " << i;
+    }
+    const std::string html = html_fragment(doc);
+    EXPECT_NE(html.find("<polyline class=\"einzahlungen\""), std::string::npos);
+    EXPECT_NE(html.find(">Einzahlungen</text>"), std::string::npos);
+  }
+  // A table without the invested amount above it has no payments line.
+  EXPECT_FALSE(find_tables(read_report(known_table())).at(0).payments_known);
+  EXPECT_TRUE(layout_chart(find_tables(read_report(known_table())).at(0)).payments.points.empty());
 }
 
 }  // namespace

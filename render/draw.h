@@ -42,7 +42,8 @@ sheets sheets_of(const document& doc);
 drawing draw_pdf(const sheets& s);
 drawing draw_png(const sheets& s);
 drawing draw_svg(const sheets& s);
-std::string draw_text(const document& doc);
+// UTF-8 text, a form feed between pages; with ansi, bold as ANSI SGR 1.
+std::string draw_text(const document& doc, bool ansi);
 std::string draw_html(const document& doc);
 
 // A chart as a standalone svg element (no XML declaration), for html.

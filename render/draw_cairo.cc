@@ -116,6 +116,21 @@ void paint_chart(cairo_t* cr, const chart_layout& chart) {
   show_text(cr, "Jahr", plot.left + plot.width / 2, plot.top + plot.height + 22, 9, false, 0.5);
   show_text(cr, chart.unit, plot.left - 6, plot.top - 20, 9, false, 1);
 
+  // The payments so far, grey and thinner: the gap up to a rate's line is
+  // its interest.
+  if (!chart.payments.points.empty()) {
+    show_text(cr, chart.legend, kPageWidth / 2, 94, 9, false, 0.5);
+    cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
+    cairo_set_line_width(cr, 1.2);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    const auto& points = chart.payments.points;
+    cairo_move_to(cr, points[0][0], points[0][1]);
+    for (std::size_t k = 1; k < points.size(); ++k) cairo_line_to(cr, points[k][0], points[k][1]);
+    if (points.size() == 1) cairo_rel_line_to(cr, 0, 0);
+    cairo_stroke(cr);
+    show_text(cr, chart.payments.label, chart.payments.label_x, chart.payments.label_y - 6, 9, true);
+  }
+
   // The three lines, each with its label at its end.
   for (int i = 0; i < 3; ++i) {
     const auto& series = chart.lines[i];

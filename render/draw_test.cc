@@ -251,7 +251,9 @@ TEST(HtmlTest, StandaloneValidPageWithBoldPageBlocksAndChart) {
   const std::size_t chart = page.find("<div class=\"seite diagramm-seite\">\n<svg");
   ASSERT_NE(chart, std::string::npos);
   EXPECT_GT(chart, page.rfind("<div class=\"seite\"><pre>"));
-  EXPECT_EQ(all_matches(page, std::regex("(<polyline )")).size(), 3u);
+  // The three rates and the payments.
+  EXPECT_EQ(all_matches(page, std::regex("(<polyline class=\"linie\")")).size(), 3u);
+  EXPECT_EQ(all_matches(page, std::regex("(<polyline class=\"einzahlungen\")")).size(), 1u);
 
   // The text of the page blocks is the report's text.
   const auto expected = expected_pages(dir);
@@ -303,8 +305,17 @@ TEST(PngTest, OneA4ImagePerPage) {
   }
 }
 
-TEST(TextTest, Utf8WithAnsiBoldAndFormFeedsBetweenPages) {
+TEST(TextTest, PlainUtf8HasNoEscapeByte) {
   const drawing text = draw(read_report(testing::ratenplan_99("3")), format::text);
+  ASSERT_EQ(text.files.size(), 1u);
+  const std::string& t = text.files[0];
+  EXPECT_EQ(t.find('\x1b'), std::string::npos);
+  EXPECT_NE(t.find("\n" + kEmphasisedLines[0] + "\n"), std::string::npos);
+  EXPECT_EQ(std::count(t.begin(), t.end(), '\f'), 2);
+}
+
+TEST(TextTest, Utf8WithAnsiBoldAndFormFeedsBetweenPages) {
+  const drawing text = draw(read_report(testing::ratenplan_99("3")), format::ansi);
   ASSERT_EQ(text.files.size(), 1u);
   const std::string& t = text.files[0];
   EXPECT_NE(t.find("\n\x1b[1m" + kEmphasisedLines[0] + "\x1b[22m\n"), std::string::npos);
@@ -334,6 +345,7 @@ TEST(NamingTest, PageFileNames) {
 TEST(NamingTest, FormatsByNameAndExtension) {
   EXPECT_EQ(format_named("pdf"), format::pdf);
   EXPECT_EQ(format_named("text"), format::text);
+  EXPECT_EQ(format_named("ansi"), format::ansi);
   EXPECT_EQ(format_named("PDF"), std::nullopt);
   EXPECT_EQ(format_of_path("a/b.PDF"), format::pdf);
   EXPECT_EQ(format_of_path("b.htm"), format::html);

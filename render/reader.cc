@@ -177,6 +177,13 @@ class reader {
   void carriage_return() {
     if (ends_line(at_)) {
       const bool page_end = bytes_[at_ + 1] == kFf;
+      if (page_end && line_.runs.empty() && page_full()) {
+        // The head stands at the top of the next form already: the form
+        // feed ends the full page and feeds no blank sheet.
+        end_page(at_ + 1);
+        at_ += 2;
+        return;
+      }
       end_line();
       if (page_end) end_page(at_ + 1);
       at_ += 2;
@@ -212,8 +219,10 @@ class reader {
     wrapped_ = true;
   }
 
+  bool page_full() const { return page_.lines.size() == static_cast<std::size_t>(kLinesPerPage); }
+
   void end_line() {
-    if (page_.lines.size() == static_cast<std::size_t>(kLinesPerPage)) end_page(at_);
+    if (page_full()) end_page(at_);
     if (full_) return;
     page_.lines.push_back(std::move(line_));
     line_ = {};
@@ -283,6 +292,74 @@ class reader {
 }  // namespace
 
 document read_report(std::string_view bytes) { return reader(bytes).read(); }
+
+void append_text_pages(document& doc, const std::vector<std::vector<std::string>>& blocks) {
+  constexpr std::size_t kLines = kLinesPerPage;
+  std::vector<page> pages;
+  const auto wrapped = [](const std::string& text) {
+    std::vector<line> lines;
+    std::string part;
+    int count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+      if (starts && count == kColumns) {
+        lines.push_back({{{std::move(part), false}}});
+        part.clear();
+        count = 0;
+      }
+      if (starts) ++count;
+      part += text[i];
+    }
+    lines.push_back(part.empty() ? line{} : line{{{std::move(part), false}}});
+    return lines;
+  };
+  for (const std::vector<std::string>& block : blocks) {
+    std::vector<line> lines;
+    for (const std::string& text : block) {
+      for (line& l : wrapped(text)) lines.push_back(std::move(l));
+    }
+    if (pages.empty()) pages.emplace_back();
+    page* current = &pages.back();
+    const std::size_t used = current->lines.size();
+    const std::size_t needed = lines.size() + (used > 0 ? 1 : 0);
+    if (used > 0 && used + needed > kLines) {
+      pages.emplace_back();
+      current = &pages.back();
+    } else if (used > 0) {
+      current->lines.emplace_back();
+    }
+    for (line& l : lines) {
+      if (current->lines.size() == kLines) {
+        pages.emplace_back();
+        current = &pages.back();
+      }
+      current->lines.push_back(std::move(l));
+    }
+  }
+  for (page& p : pages) {
+    if (doc.pages.size() == kMaxPages) {
+      doc.complete = false;
+      return;
+    }
+    doc.pages.push_back(std::move(p));
+  }
+}
+
+void append_document(document& doc, document more, std::size_t offset) {
+  for (page& p : more.pages) {
+    if (doc.pages.size() == kMaxPages) {
+      doc.complete = false;
+      break;
+    }
+    doc.pages.push_back(std::move(p));
+  }
+  doc.complete = doc.complete && more.complete;
+  doc.warning_count += more.warning_count;
+  for (warning& w : more.warnings) {
+    if (doc.warnings.size() == kWarningsKept) break;
+    doc.warnings.push_back({w.offset + offset, std::move(w.message)});
+  }
+}
 
 std::optional<std::string> not_a_report(std::string_view bytes, const document& doc) {
   if (bytes.empty()) return "it is empty";

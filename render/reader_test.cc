@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/channel.h"
+#include "launcher/launcher.h"
 #include "modules/einmalplan/einmalplan.h"
 #include "modules/ratenplan/ratenplan.h"
 #include "render/reader.h"
@@ -168,14 +169,18 @@ TEST(ReaderTest, FormFeedAfterAFullPageAddsNoEmptyPage) {
   EXPECT_EQ(shown(more).substr(shown(more).size() - 4), "\f\nx\n");
 }
 
-// A full page before the closing blank line leaves a page of that line
-// alone, as on paper; the next report's page follows it.
-TEST(ReaderTest, EmptyLastPageOfAReportIsKept) {
+// After a full page the head stands at the top of the next form: an empty
+// line ended by a form feed there feeds no blank sheet, while a blank line
+// printed there (CR LF) makes a page of its own.
+TEST(ReaderTest, FormFeedAtTheTopOfAFreshPageDrawsNoPage) {
   const document doc = read_report(numbered_lines(72, "\r\n") + "\r\f" + "x\r\f");
-  ASSERT_EQ(doc.pages.size(), 3u) << visible(shown(doc));
-  EXPECT_EQ(doc.pages[1].lines.size(), 1u);
-  EXPECT_EQ(shown(document{{doc.pages[2]}, {}}), "x\n");
+  ASSERT_EQ(doc.pages.size(), 2u) << visible(shown(doc));
+  EXPECT_EQ(doc.pages[0].lines.size(), 72u);
+  EXPECT_EQ(shown(document{{doc.pages[1]}, {}}), "x\n");
   EXPECT_TRUE(doc.warnings.empty());
+  const document blank_line = read_report(numbered_lines(72, "\r\n") + "\r\n\r\f" + "x\r\f");
+  ASSERT_EQ(blank_line.pages.size(), 3u) << visible(shown(blank_line));
+  EXPECT_EQ(blank_line.pages[1].lines.size(), 2u);
 }
 
 // Pages cost a drawing each: form feeds alone fold to one page, pages with
@@ -301,6 +306,57 @@ TEST(ReaderTest, PageFilledByBareLineFeedsIsEndedByTheLastOne) {
   ASSERT_FALSE(doc.warnings.empty());
   EXPECT_EQ(doc.warnings.back().offset, 76u);
   EXPECT_EQ(doc.warnings.back().message, "3 empty pages in a row: shown as one");
+}
+
+// Every report of every duration in every mode: no page without text. A
+// table that fills its page to the last line closes with a form feed at the
+// top of the next form, which must not draw a blank page.
+TEST(ReaderTest, NoReportHasABlankPage) {
+  using launcher::report_kind;
+  const auto inputs_for = [](report_kind report, int years) -> launcher::inputs {
+    const std::string n = std::to_string(years);
+    switch (report) {
+      case report_kind::ratenplan:
+        return {{"einzahlung", "100"}, {"start", "01/1996"}, {"laufzeit", n}, {"zins", "5 6 7"}};
+      case report_kind::einmalplan:
+        return {{"einzahlung", "10.000"}, {"start", "01/1996"}, {"laufzeit", n}, {"zins", "5 6 7"},
+                {"titel1", "Einmalanlage"}, {"titel2", "Vorschlag"}};
+      case report_kind::zielkapital:
+        return {{"endkapital", "50.000"}, {"laufzeit", n}, {"rendite", "6,5"}, {"sparjahr", "1900"},
+                {"kapitalverzehr", years % 2 == 0 ? "N" : n}};
+      case report_kind::zielrente:
+        return {{"rente", "100"}, {"laufzeit", n}, {"rendite", "6,5"}, {"sparjahr", "1900"},
+                {"kapitalverzehr", years % 2 == 0 ? "N" : n}};
+      case report_kind::festgeld:
+        return {{"kapital", "10.000,00"}, {"zinssatz", "5,5"}, {"von", "01.01.1900"},
+                {"bis", "01.01." + std::to_string(1900 + years)}, {"verzinsung", "J"}};
+    }
+    return {};
+  };
+  int reports = 0;
+  for (report_kind report : launcher::all_reports()) {
+    for (int years = 1; years <= 99; ++years) {
+      const launcher::preparation p = launcher::prepare(report, inputs_for(report, years));
+      ASSERT_TRUE(p.report) << launcher::name_of(report) << " " << years << ": " << p.errors.front().message;
+      for (report_mode mode : {report_mode::epson_double_strike, report_mode::epson_emphasized,
+                               report_mode::pcl_bold, report_mode::report_file}) {
+        const std::string bytes = launcher::build(launcher::with_mode(*p.report, mode)).bytes;
+        const document doc = read_report(bytes);
+        ++reports;
+        for (std::size_t k = 0; k < doc.pages.size(); ++k) {
+          bool text = false;
+          for (const line& l : doc.pages[k].lines) {
+            text = text || plain_text(l).find_first_not_of(' ') != std::string::npos;
+          }
+          EXPECT_TRUE(text) << launcher::name_of(report) << ", " << years << " years, mode "
+                            << static_cast<char>(mode) << ": page " << k + 1 << " of "
+                            << doc.pages.size() << " is blank";
+        }
+        EXPECT_TRUE(doc.warnings.empty()) << doc.warnings.front().message;
+      }
+    }
+  }
+  EXPECT_EQ(reports, 5 * 99 * 4);
 }
 
 }  // namespace

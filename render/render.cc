@@ -11,6 +11,7 @@ std::optional<format> format_named(std::string_view name) {
   if (name == "svg") return format::svg;
   if (name == "html") return format::html;
   if (name == "text") return format::text;
+  if (name == "ansi") return format::ansi;
   return std::nullopt;
 }
 
@@ -59,7 +60,8 @@ drawing draw(const document& doc, format to) {
     case format::png: return draw_png(sheets_of(doc));
     case format::svg: return draw_svg(sheets_of(doc));
     case format::html: return {{draw_html(doc)}, {}};
-    case format::text: return {{draw_text(doc)}, {}};
+    case format::text: return {{draw_text(doc, false)}, {}};
+    case format::ansi: return {{draw_text(doc, true)}, {}};
   }
   return {{}, "unknown format"};
 }

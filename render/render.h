@@ -50,13 +50,27 @@ struct document {
 // kMaxPages pages.
 document read_report(std::string_view bytes);
 
+// Appends plain text after the document's pages, on pages of its own: blocks
+// of UTF-8 lines, a blank line between blocks. A block that fits on the rest
+// of a page stays together; one that does not starts a new page, and one
+// longer than a page runs on over the next. A line longer than 80 columns
+// wraps, as on a printer.
+void append_text_pages(document& doc, const std::vector<std::vector<std::string>>& blocks);
+
+// Appends the pages and warnings of another document, its warnings' offsets
+// moved by offset (the bytes read before it).
+void append_document(document& doc, document more, std::size_t offset);
+
 // Why bytes are no report at all, or nothing: empty input, bytes without a
 // line end, more than kMaxPages pages, or bytes of which more than one in 16
 // draws a warning (a binary file).
 std::optional<std::string> not_a_report(std::string_view bytes, const document& doc);
 
-enum class format { pdf, png, svg, html, text };
-// The format of a name "pdf", "png", "svg", "html", "text", or nothing.
+// text is plain UTF-8, for files and pipes; ansi is the same with ANSI bold
+// for the emphasis, for a terminal or `less -R`.
+enum class format { pdf, png, svg, html, text, ansi };
+// The format of a name "pdf", "png", "svg", "html", "text", "ansi", or
+// nothing.
 std::optional<format> format_named(std::string_view name);
 // The format of an output path by its extension (.pdf, .png, .svg, .html,
 // .htm, .txt), or nothing.
@@ -83,8 +97,13 @@ std::string escape_html(std::string_view text);
 // The pages and charts as an html fragment (a <pre> block per page, the
 // charts as inline svg) for embedding in another page.
 std::string html_fragment(const document& doc);
-// The style sheet of the fragment's classes (screen and print: a page
-// block per printed page), for a <style> element.
+// Blocks of plain UTF-8 lines as html, a <pre> each (class textblock), kept
+// together on one sheet when printed.
+std::string text_blocks_html(const std::vector<std::vector<std::string>>& blocks);
+// The style sheet of the fragment's classes and of text blocks (screen:
+// the report text at a readable size, scrolling sideways in its block in a
+// narrow window, the chart as wide as the text; print: a page block per
+// printed page, no block split over two sheets), for a <style> element.
 std::string html_style();
 
 }  // namespace quantomat::render

@@ -99,14 +99,27 @@ const bad_case kBadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Render, RenderCommandBadCases, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RenderCommandTest, TextToStandardOutputByDefault) {
+const std::string kTitleLine = "                    Zinsberechnung für regelmäßige Zahlungen";
+
+// Text into a pipe or a file is plain UTF-8; the bold of the emphasis is
+// there when asked for.
+TEST(RenderCommandTest, PlainTextIntoAPipeOrAFileAnsiWhenAsked) {
   scratch_dir dir;
   dir.write("QUANTOMA.TXT", testing::ratenplan_99("2"));
-  const run_result r = render(dir, {"QUANTOMA.TXT"});
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("\x1b[1m                    Zinsberechnung für regelmäßige Zahlungen\x1b[22m\n"),
-            std::string::npos);
+  const run_result piped = render(dir, {"QUANTOMA.TXT"});
+  EXPECT_EQ(piped.exit_status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(piped.out.find("\n" + kTitleLine + "\n"), std::string::npos);
+  ASSERT_EQ(render(dir, {"QUANTOMA.TXT", "-o", "lp.txt"}).exit_status, 0);
+  const std::string file = dir.read("lp.txt").value_or("");
+  EXPECT_EQ(file.find('\x1b'), std::string::npos);
+  EXPECT_EQ(file, piped.out);
+  const run_result asked = render(dir, {"QUANTOMA.TXT", "--format", "ansi"});
+  EXPECT_EQ(asked.exit_status, 0) << asked.err;
+  EXPECT_NE(asked.out.find("\x1b[1m" + kTitleLine + "\x1b[22m\n"), std::string::npos);
+  ASSERT_EQ(render(dir, {"QUANTOMA.TXT", "-o", "lp.ansi", "--format", "ansi"}).exit_status, 0);
+  EXPECT_EQ(dir.read("lp.ansi").value_or(""), asked.out);
 }
 
 TEST(RenderCommandTest, FormatFromTheExtensionAndPagesNumbered) {
@@ -140,8 +153,8 @@ TEST(RenderCommandTest, StandardInputAndOutput) {
   EXPECT_EQ(r.out.substr(0, 15), "<!DOCTYPE html>");
 }
 
-// On a terminal (made by script) pdf is refused; text is fine.
-TEST(RenderCommandTest, NoPdfToATerminal) {
+// On a terminal (made by script, a pty) pdf is refused; text comes with ANSI bold.
+TEST(RenderCommandTest, OnATerminalBoldTextAndNoPdf) {
   testing::scratch dir;
   dir.write("report.bin", testing::ratenplan_99("2"));
   const std::string render = "'" + kQuantomat + "' render '" + dir.file("report.bin") + "'";
@@ -151,7 +164,11 @@ TEST(RenderCommandTest, NoPdfToATerminal) {
   EXPECT_EQ(pdf.out.find("%PDF"), std::string::npos);
   const auto text = testing::run_command("script -qec \"" + render + "\" /dev/null");
   EXPECT_EQ(text.status, 0) << text.out << text.err;
-  EXPECT_NE(text.out.find("Zinsberechnung"), std::string::npos);
+  // On the terminal the emphasis is ANSI bold (the terminal turns LF into CR LF).
+  EXPECT_NE(text.out.find("\x1b[1m" + kTitleLine + "\x1b[22m\r\n"), std::string::npos) << text.out;
+  const auto plain = testing::run_command("script -qec \"" + render + " --format text\" /dev/null");
+  EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+  EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
 }
 
 TEST(RenderCommandTest, StrayBytesShownAndWarnedWithTheirOffset) {

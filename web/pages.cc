@@ -8,6 +8,7 @@
 #include <span>
 
 #include "launcher/launcher.h"
+#include "launcher/rechenweg.h"
 #include "render/render.h"
 #include "web/query.h"
 
@@ -68,16 +69,17 @@ button { margin-top: 1rem; font: inherit; font-weight: bold; padding: .45rem 1.3
 .notes { background: #fff8db; border: 1px solid #e6d27a; border-radius: .3rem; padding: .5rem .8rem; }
 .downloads { display: flex; flex-wrap: wrap; gap: .6rem 1.2rem; margin: .6rem 0; }
 .downloads a { color: var(--akzent); font-weight: bold; }
-.report pre, .result pre { background: #fff; border: 1px solid var(--rand); padding: .6rem; overflow-x: auto;
-  font: min(0.92rem, 1.95vw)/1.25 "DejaVu Sans Mono", monospace; }
-.result svg { max-width: 100%; height: auto; background: #fff; border: 1px solid var(--rand); }
+.result .seite, .result .textblock { margin: 0 0 1rem; padding: .6rem; box-shadow: none;
+  border: 1px solid var(--rand); }
+.rechenweg h2 { font-size: 1.15rem; margin: 1.2rem 0 .5rem; }
 @media (max-width: 30rem) { main { padding: .6rem; } .fields { grid-template-columns: 1fr; } }
 @media print {
   body { background: #fff; }
   header, form, .downloads { display: none; }
   main { max-width: none; padding: 0; }
-  .result pre { border: 0; padding: 0; font-size: 9pt; overflow: visible; break-after: page; }
-  .result svg { border: 0; }
+  .result .seite, .result .textblock { border: 0; padding: 0; }
+  .notes { break-inside: avoid; page-break-inside: avoid; }
+  .rechenweg h2 { break-after: avoid; page-break-after: avoid; }
 }
 )css";
 
@@ -89,6 +91,7 @@ std::string page(std::string_view title, std::string_view body) {
   out += escape_html(title);
   out += "</title>\n<style>";
   out += kStyle;
+  out += render::html_style();
   out += "</style>\n</head>\n<body>\n<header><a href=\"/\">QUANTOMAT</a></header>\n<main>\n";
   out += body;
   out += "</main>\n</body>\n</html>\n";
@@ -159,7 +162,10 @@ struct form_state {
   std::map<std::string, std::string, std::less<>> field_faults;
 };
 
-bool shown_in_form(const launcher::option_info& o) { return o.name != "ausgabe"; }
+// The web never prints, and its result page always shows the Rechenweg.
+bool shown_in_form(const launcher::option_info& o) {
+  return o.name != "ausgabe" && o.name != "rechenweg";
+}
 
 // The place of an input in the form; -1 for a name that is no input.
 int form_index(report_kind report, std::string_view name) {
@@ -372,10 +378,14 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     }
     const launcher::built_report built = build_in(*prepared, report_mode::epson_emphasized);
     if (built.outcome.what != report_outcome::kind::completed) return fault(outcome_fault(built));
+    render::document document = render::read_report(built.bytes);
+    if (prepared->rechenweg) {
+      render::append_text_pages(document, launcher::blocks_of(launcher::rechenweg(*prepared)));
+    }
     render::drawing drawing;
     {
       const std::lock_guard<std::mutex> lock(drawing_mutex);
-      drawing = render::draw(render::read_report(built.bytes), render::format::pdf);
+      drawing = render::draw(document, render::format::pdf);
     }
     if (!drawing.error.empty() || drawing.files.size() != 1) {
       return fault("pdf: " + (drawing.error.empty() ? "no single file" : drawing.error));
@@ -402,7 +412,12 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     body += "<p class=\"downloads\"><a href=\"/" + name + ".txt?" + query +
             "\">Bericht als QUANTOMA.TXT (Codepage 437)</a> <a href=\"/" + name + ".pdf?" + query +
             "\">Bericht als PDF</a></p>\n";
-    body += "<div class=\"report\">\n" + fragment + "</div>\n</section>\n";
+    body += "<div class=\"report\">\n" + fragment + "</div>\n";
+    const launcher::rechenweg_text rechenweg = launcher::rechenweg(*prepared);
+    std::vector<std::vector<std::string>> blocks;
+    for (const launcher::rechenweg_block& block : rechenweg.blocks) blocks.push_back(block.lines);
+    body += "<section class=\"rechenweg\">\n<h2>So wurde gerechnet</h2>\n" +
+            render::text_blocks_html(blocks) + "</section>\n</section>\n";
   }
   return html(prepared || !submitted ? 200 : 400, page("QUANTOMAT – " + std::string(t.title), body));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "launcher/launcher.h"
 #include "render/render.h"
@@ -66,7 +67,11 @@ TEST(PagesTest, EachFormHasTheGermanLabelOfEachInput) {
     EXPECT_TRUE(contains(r.body, "<form method=\"get\" action=\"/" + name + "\">"));
     EXPECT_FALSE(contains(r.body, "class=\"message\"")) << "an empty form shows no message";
     for (const launcher::option_info& o : launcher::options_of(report)) {
-      if (o.name == "ausgabe") continue;
+      // The web never prints, and always shows the Rechenweg.
+      if (o.name == "ausgabe" || o.name == "rechenweg") {
+        EXPECT_EQ(field_of(r.body, o.name), "") << o.name;
+        continue;
+      }
       const std::string field = field_of(r.body, o.name);
       EXPECT_TRUE(contains(field, ">" + escape_html(launcher::label_of(o, currency::dm)) + "</label>"))
           << o.name;
@@ -155,6 +160,42 @@ TEST(PagesTest, ResultPageShowsTheReportWithEmphasisAndLinksItsDownloads) {
       }
     }
   }
+}
+
+// Under the report stands how its figures came about, one block of text
+// each; the PDF has it on pages of its own when the address asks for it.
+TEST(PagesTest, ResultPageShowsTheRechenwegUnderTheReport) {
+  const response r = respond("GET", "/ratenplan?einzahlung=100&start=03%2F1996&laufzeit=3&agio=5&zins=5+6%2C5+8");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const std::size_t report = r.body.find("<div class=\"report\">");
+  const std::size_t heading = r.body.find("<h2>So wurde gerechnet</h2>");
+  ASSERT_NE(report, std::string::npos);
+  ASSERT_NE(heading, std::string::npos);
+  EXPECT_LT(report, heading);
+  std::size_t blocks = 0;
+  for (std::size_t at = heading; (at = r.body.find("<div class=\"textblock\"><pre>", at + 1)) != std::string::npos;) {
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, 4u);  // the explanation and one block per rate
+  // Worked out by hand: 95,00 DM a month after the premium, 30,875 DM of
+  // interest in the first year at 5 %, rounded up.
+  EXPECT_TRUE(std::regex_search(r.body.substr(heading),
+                                std::regex(R"(\n +3/1997 +1\.140,00 +30,88 +1\.140,00 +30,88 +1\.170,88\n)")))
+      << r.body.substr(heading, 3000);
+  EXPECT_TRUE(contains(r.body, "break-inside: avoid"));
+
+  const std::string query = "einzahlung=100&start=03%2F1996&laufzeit=3&agio=5&zins=5+6%2C5+8";
+  const response plain = respond("GET", "/ratenplan.pdf?" + query);
+  const response with = respond("GET", "/ratenplan.pdf?" + query + "&rechenweg=ja");
+  ASSERT_EQ(plain.status, 200);
+  ASSERT_EQ(with.status, 200);
+  const auto pages = [](const std::string& pdf) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = pdf.find("/Type /Page\n", at)) != std::string::npos; ++at) ++count;
+    for (std::size_t at = 0; (at = pdf.find("/Type /Page ", at)) != std::string::npos; ++at) ++count;
+    return count;
+  };
+  EXPECT_GT(pages(with.body), pages(plain.body));
 }
 
 TEST(PagesTest, PdfDownloadIsAPdf) {
@@ -266,7 +307,7 @@ TEST(PagesTest, NoStateFromOneRequestToTheNext) {
 
 TEST(PagesTest, UnknownInputIsNamedAsTheLauncherNamesIt) {
   const std::string message = "kapitall: is not an option of festgeld; its options are titel1, "
-                              "titel2, kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe";
+                              "titel2, kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe, rechenweg";
   const response page = respond("GET", "/festgeld?kapitall=1000");
   EXPECT_EQ(page.status, 400);
   EXPECT_TRUE(contains(page.body, "<ul class=\"messages\"><li>" + message + "</li>")) << page.body;
