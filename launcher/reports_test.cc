@@ -160,7 +160,8 @@ TEST(BadInputTest, EveryFaultWithItsMessage) {
        {{"verzinsung", "\"X\" is not a compounding; give J (yearly), M (monthly), T (daily) or K "
                        "(once at the end)"}}},
       {"UnknownDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "act/366"}}),
-       {{"zinsmethode", "\"act/366\" is not a day count; give 30/360 (German), act/360 or act/365"}}},
+       {{"zinsmethode", "\"act/366\" is not a day count; give 30/360 (German), 30E/360 "
+                        "(European), act/360, act/365 or act/act"}}},
       {"UnknownOutput", report_kind::festgeld, with(kFestgeld, {{"ausgabe", "drucker"}}),
        {{"ausgabe", "\"drucker\" is not an output; give datei (QUANTOMA.TXT), epson-doppeldruck, "
                     "epson-fett or pcl (the printer)"}}},
