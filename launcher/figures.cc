@@ -54,7 +54,7 @@ goal_figure proven(const mpq_class& exact, savings_table table, const mpz_class&
     return g;
   }
   const mpz_class goal_pfennig = goal * 100;
-  const mpz_class largest = largest_table_amount(table);
+  const mpz_class largest = largest_table_amount(table, years);
   while (true) {
     if (g.printed > largest) {
       g.not_asked = goal_figure::unasked::beyond_field;
@@ -157,8 +157,10 @@ mpq_class share_of(const std::vector<days_of_year>& parts, int rate) {
 
 }  // namespace
 
-mpz_class largest_table_amount(savings_table table) {
-  return table == savings_table::ratenplan ? mpz_class(9999) : mpz_class(9999999);
+mpz_class largest_table_amount(savings_table table, int years) {
+  if (table == savings_table::einmalplan) return 9999999;
+  const long by_total = years == 0 ? 9999 : 999999999L / (1200L * years);
+  return std::min(9999L, by_total);
 }
 
 savings_goal savings_goal_for_capital(const mpz_class& capital, int years, int rate,

@@ -43,8 +43,10 @@ struct table_end {
 using table_oracle =
     std::function<table_end(savings_table table, const mpz_class& amount, int years, int rate)>;
 
-// The largest amount each table report takes: 9.999 DM a month, 9.999.999 DM once.
-mpz_class largest_table_amount(savings_table table);
+// The largest amount each table report takes over the years: 9.999 DM a
+// month whose total of payments stays within 9.999.999,99 DM, 9.999.999 DM
+// once.
+mpz_class largest_table_amount(savings_table table, int years);
 
 // How one savings figure (the monthly rate or the one-time deposit) came
 // about: the exact quotient, its ceiling, and what the table report said.
@@ -54,7 +56,7 @@ struct goal_figure {
   mpz_class printed;      // ceiling + added
   long added = 0;         // whole DM the table needed beyond the ceiling
   // Why the table was not asked about the printed figure: n = 0, or the
-  // figure is beyond the table report's field; nothing when it was asked.
+  // figure is beyond what the table report takes; nothing when it was asked.
   enum class unasked { no_saving_phase, beyond_field };
   std::optional<unasked> not_asked;
   // The table's answers, from the ceiling up to the printed figure.

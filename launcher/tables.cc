@@ -47,7 +47,7 @@ bool capital_of(std::string_view w, std::optional<mpz_class>& out) {
     if (point_place ? c != '.' : !is_digit(c)) return false;
     if (!point_place) digits += c;
   }
-  out = mpz_class(digits);
+  out = mpz_class(digits, 10);
   return true;
 }
 
