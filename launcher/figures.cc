@@ -7,7 +7,14 @@ namespace {
 
 using std::chrono::sys_days;
 
-mpq_class interest(int rate) { return mpq_class(rate, 10000); }
+// a / b in lowest terms, as GMP's rational functions require.
+mpq_class ratio(long a, long b) {
+  mpq_class r(a, b);
+  r.canonicalize();
+  return r;
+}
+
+mpq_class interest(int rate) { return ratio(rate, 10000); }
 
 mpq_class power(const mpq_class& base, unsigned long k) {
   mpz_class num, den;
@@ -18,7 +25,7 @@ mpq_class power(const mpq_class& base, unsigned long k) {
   return r;
 }
 
-mpq_class yearly_factor(int rate) { return mpq_class(12) + mpq_class(13 * rate, 20000); }
+mpq_class yearly_factor(int rate) { return mpq_class(12) + ratio(13L * rate, 20000); }
 
 mpq_class annuity_sum(int years, int rate) {
   if (rate == 0) return mpq_class(years);
@@ -151,7 +158,7 @@ std::vector<days_of_year> by_year(date from, date to, long days, day_count metho
 
 mpq_class share_of(const std::vector<days_of_year>& parts, int rate) {
   mpq_class sum = 0;
-  for (const days_of_year& p : parts) sum += mpq_class(p.days, p.year_length);
+  for (const days_of_year& p : parts) sum += ratio(p.days, p.year_length);
   return interest(rate) * sum;
 }
 

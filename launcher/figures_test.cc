@@ -3,8 +3,11 @@
 // (launcher/expected_figures.py prints them).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
+#include "launcher/figures.h"
 #include "launcher/launcher.h"
 
 namespace quantomat::launcher {
@@ -264,6 +267,173 @@ TEST(SavingsGoalFiguresTest, NotesForNoSavingPhaseAndANoughtPension) {
                                      {"rendite", "6,5"}, {"sparjahr", "1996"}});
   ASSERT_TRUE(plain.report);
   EXPECT_TRUE(plain.report->notes.empty());
+}
+
+}  // namespace
+}  // namespace quantomat::launcher
+
+// The structures behind the figures: the festgeld credits and the savings
+// goal's intermediate values, with values worked out by python3 fractions.
+namespace quantomat::launcher {
+namespace {
+
+using namespace std::chrono;
+
+mpq_class fraction(long a, long b) {
+  mpq_class r(a, b);
+  r.canonicalize();
+  return r;
+}
+
+TEST(CreditScheduleTest, EachCreditWithItsDaysAndCapitals) {
+  // 1.000,00 DM at 12 % from 15.01.2001 to 20.03.2001, monthly, act/360:
+  // months of 31 and 28 days, then 5 days.
+  const figures::credit_schedule s = figures::festgeld_schedule(
+      100000, 1200, 2001y / 1 / 15, 2001y / 3 / 20, figures::day_count::act_360,
+      figures::compounding::monthly);
+  struct expected_credit {
+    figures::date from, to;
+    long days;
+    long before, interest, after;
+  };
+  const expected_credit expected[] = {
+      {2001y / 1 / 15, 2001y / 2 / 15, 31, 100000, 1033, 101033},
+      {2001y / 2 / 15, 2001y / 3 / 15, 28, 101033, 943, 101976},
+      {2001y / 3 / 15, 2001y / 3 / 20, 5, 101976, 170, 102146},
+  };
+  ASSERT_EQ(s.credits.size(), std::size(expected));
+  for (std::size_t k = 0; k < s.credits.size(); ++k) {
+    SCOPED_TRACE(k);
+    const figures::credit& c = s.credits[k];
+    EXPECT_EQ(c.from, expected[k].from);
+    EXPECT_EQ(c.to, expected[k].to);
+    EXPECT_EQ(c.days, expected[k].days);
+    ASSERT_EQ(c.by_year.size(), 1u);
+    EXPECT_EQ(c.by_year[0].year_length, 360);
+    EXPECT_EQ(c.share, fraction(12 * expected[k].days, 36000));
+    EXPECT_EQ(c.capital_before, expected[k].before);
+    EXPECT_EQ(c.interest, expected[k].interest);
+    EXPECT_EQ(c.capital_after, expected[k].after);
+  }
+  EXPECT_EQ(s.interest_days, 64);
+  EXPECT_EQ(s.payout, 102146);
+  EXPECT_EQ(s.interest(), 2146);
+  EXPECT_EQ(s.year_lengths, std::vector<int>{360});
+}
+
+TEST(CreditScheduleTest, ActActSplitsTheDaysByTheirYear) {
+  // 10.000,00 DM at 4 % from 01.07.2003 to 01.07.2004 once: 184 days of
+  // 2003 over 365 and 182 of 2004 over 366, share 66887/1669875.
+  const figures::credit_schedule s = figures::festgeld_schedule(
+      1000000, 400, 2003y / 7 / 1, 2004y / 7 / 1, figures::day_count::act_act,
+      figures::compounding::once);
+  ASSERT_EQ(s.credits.size(), 1u);
+  const figures::credit& c = s.credits[0];
+  ASSERT_EQ(c.by_year.size(), 2u);
+  EXPECT_EQ(c.by_year[0].year_length, 365);
+  EXPECT_EQ(c.by_year[0].days, 184);
+  EXPECT_EQ(c.by_year[1].year_length, 366);
+  EXPECT_EQ(c.by_year[1].days, 182);
+  EXPECT_EQ(c.share, fraction(66887, 1669875));
+  EXPECT_EQ(c.interest, 40055);
+  EXPECT_EQ((s.year_lengths), (std::vector<int>{365, 366}));
+  // Yearly: the same single credit.
+  const figures::credit_schedule yearly = figures::festgeld_schedule(
+      1000000, 400, 2003y / 7 / 1, 2004y / 7 / 1, figures::day_count::act_act,
+      figures::compounding::yearly);
+  ASSERT_EQ(yearly.credits.size(), 1u);
+  EXPECT_EQ(yearly.payout, s.payout);
+}
+
+// An oracle that answers from a table of ends by amount, and records what
+// it was asked.
+struct fake_tables {
+  std::map<long, figures::table_end> ends;
+  std::vector<long> asked;
+  figures::table_oracle oracle() {
+    return [this](figures::savings_table, const mpz_class& amount, int, int) {
+      asked.push_back(amount.get_si());
+      const auto it = ends.find(amount.get_si());
+      return it == ends.end() ? figures::table_end{figures::table_end::kind::capital, 0}
+                              : it->second;
+    };
+  }
+};
+
+TEST(SavingsGoalStructureTest, TheIntermediateValuesAndTheTablesAnswers) {
+  // 274 DM after 66 years at 4,5 % without drawdown: f = 4917/400,
+  // exact deposit 14,9995 -> 15; the table says 273,99 for 15, 274,xx for 16.
+  using kind = figures::table_end::kind;
+  fake_tables t;
+  t.ends = {{1, {kind::capital, 27400}}, {15, {kind::capital, 27399}}, {16, {kind::capital, 29226}}};
+  const figures::savings_goal s =
+      figures::savings_goal_for_capital(274, 66, 450, std::nullopt, t.oracle());
+  EXPECT_EQ(s.i, fraction(45, 1000));
+  EXPECT_EQ(s.q, fraction(1045, 1000));
+  EXPECT_EQ(s.f, fraction(4917, 400));
+  EXPECT_EQ(s.deposit.ceiling, 15);
+  EXPECT_EQ(s.deposit.exact, mpq_class(274) / s.q_n);
+  EXPECT_EQ(s.deposit.printed, 16);
+  EXPECT_EQ(s.deposit.added, 1);
+  ASSERT_EQ(s.deposit.answers.size(), 2u);
+  EXPECT_EQ(s.deposit.answers[0].pfennig, 27399);
+  EXPECT_FALSE(s.deposit.not_asked);
+  EXPECT_EQ(s.savings_rate.ceiling, 1);  // 274 / (f s(66)) = 0,058
+  EXPECT_EQ(s.savings_rate.printed, 1);
+  EXPECT_EQ(s.savings_rate.added, 0);
+  EXPECT_EQ(s.pension.pension, 1);  // floor(274 * 0,045 / 12,2925) = 1
+  EXPECT_EQ(s.pension.capital, 274);
+}
+
+TEST(SavingsGoalStructureTest, NoTableToAskOrAnOverflowLeaveTheExactFigure) {
+  using kind = figures::table_end::kind;
+  {
+    // No saving phase: nothing is asked.
+    fake_tables t;
+    const figures::savings_goal s =
+        figures::savings_goal_for_capital(50000, 0, 650, 20, t.oracle());
+    EXPECT_TRUE(t.asked.empty());
+    EXPECT_EQ(s.savings_rate.printed, 0);
+    EXPECT_EQ(s.deposit.printed, 50000);
+    EXPECT_EQ(s.deposit.not_asked, figures::goal_figure::unasked::no_saving_phase);
+  }
+  {
+    // 99.999.999 DM in one year at 0 %: the rate 8.333.334 DM is beyond
+    // ratenplan's field, the deposit 99.999.999 beyond einmalplan's.
+    fake_tables t;
+    const figures::savings_goal s =
+        figures::savings_goal_for_capital(99999999, 1, 0, 1, t.oracle());
+    EXPECT_TRUE(t.asked.empty());
+    EXPECT_EQ(s.savings_rate.printed, 8333334);
+    EXPECT_EQ(s.savings_rate.not_asked, figures::goal_figure::unasked::beyond_field);
+    EXPECT_EQ(s.deposit.printed, 99999999);
+  }
+  {
+    // A table that overflows: the exact figure stands.
+    fake_tables t;
+    t.ends = {{1, {kind::overflowed, 0}}};
+    const figures::savings_goal s =
+        figures::savings_goal_for_capital(99999999, 99, 9999, 99, t.oracle());
+    EXPECT_EQ(s.savings_rate.printed, 1);
+    EXPECT_EQ(s.deposit.printed, 1);
+    EXPECT_EQ(s.deposit.added, 0);
+  }
+  {
+    // zielrente at 0 % without drawdown: no capital suffices, nothing asked.
+    fake_tables t;
+    const figures::savings_goal s =
+        figures::savings_goal_for_pension(1000, 10, 0, std::nullopt, t.oracle());
+    EXPECT_FALSE(s.pension.capital_suffices);
+    EXPECT_TRUE(t.asked.empty());
+  }
+}
+
+TEST(SavingsGoalStructureTest, RatenplanTakesTotalsUpTo9999999Point99) {
+  // 9.999.999,99 / (12 * 99) = 8.417,50...: 8.417 DM a month over 99 years.
+  EXPECT_EQ(figures::largest_table_amount(figures::savings_table::ratenplan, 99), 8417);
+  EXPECT_EQ(figures::largest_table_amount(figures::savings_table::ratenplan, 83), 9999);
+  EXPECT_EQ(figures::largest_table_amount(figures::savings_table::ratenplan, 84), 9920);
+  EXPECT_EQ(figures::largest_table_amount(figures::savings_table::einmalplan, 99), 9999999);
 }
 
 }  // namespace

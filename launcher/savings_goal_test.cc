@@ -103,8 +103,10 @@ struct exact_figures {
   mpz_class rate, deposit;
 };
 exact_figures exact(const mpz_class& goal, int years, int rate) {
-  const mpq_class q = 1 + mpq_class(rate, 10000);
-  const mpq_class f = 12 + mpq_class(rate, 10000) * mpq_class(13, 2);
+  mpq_class i(rate, 10000);
+  i.canonicalize();
+  const mpq_class q = 1 + i;
+  const mpq_class f = 12 + i * mpq_class(13, 2);
   mpq_class q_n = 1, s_n = 0;  // s(n) = 1 + q + ... + q^(n-1)
   for (int k = 0; k < years; ++k) {
     s_n += q_n;
