@@ -3,7 +3,10 @@
 
 Prints the festgeld cases of figures_test.cc and the savings-goal figures; its
 output was pasted into the tests as their expected values. The tests do not
-run it.
+run it. Festgeld counts each day of a stretch one by one by the year B of
+that day and credits every stretch on its own; where QuantLib imports (Debian
+quantlib-python, for /usr/bin/python3) the 30E/360 and act/act day counts of
+the cases are checked against Thirty360(European) and ActualActual(ISDA).
 """
 from fractions import Fraction as F
 from datetime import date, timedelta

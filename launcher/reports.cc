@@ -488,12 +488,10 @@ preparation savings_goal(report_kind report, const inputs& given) {
 input::parsed<figures::compounding> compounding_code(std::string_view text) {
   using result = input::parsed<figures::compounding>;
   if (text.size() == 1) {
-    switch (text[0]) {
-      case 'J': case 'j': return result::ok(figures::compounding::yearly);
-      case 'M': case 'm': return result::ok(figures::compounding::monthly);
-      case 'T': case 't': return result::ok(figures::compounding::daily);
-      case 'K': case 'k': return result::ok(figures::compounding::once);
-      default: break;
+    const char upper = text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 32) : text[0];
+    for (const choice& c : kCompoundings) {
+      // The codes are the compounding's own letters.
+      if (c.value[0] == upper) return result::ok(static_cast<figures::compounding>(upper));
     }
   }
   return result::fail(input::quoted(text) +

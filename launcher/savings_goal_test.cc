@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -147,6 +148,8 @@ struct band {
   int first_year, last_year;
   int goals;
 };
+
+void PrintTo(const band& b, std::ostream* out) { *out << b.name; }
 
 class RandomSavingsGoalTest : public ::testing::TestWithParam<band> {};
 
