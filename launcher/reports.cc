@@ -292,54 +292,11 @@ preparation finished(reader& r, report_kind report, const common& c,
   return {std::move(p), {}};
 }
 
-// The parameter list of a table report without its titles and mode.
-std::vector<std::string> table_values(report_kind report, const mpz_class& payment, int month,
-                                      int year, int years, int agio,
-                                      const std::array<int, 3>& rates) {
-  const int payment_digits = report == report_kind::ratenplan ? 4 : 7;
-  return {digits(payment, payment_digits), digits(month, 2), digits(year, 4), digits(years, 2),
-          digits(agio, 4), digits(rates[0], 4), digits(rates[1], 4), digits(rates[2], 4)};
-}
-
-// The table of a table report's list, as its module prints it.
-std::vector<tables::row> table_rows(const prepared_report& report) {
-  const built_report built = build(with_mode(report, report_mode::report_file));
-  if (built.outcome.what != report_outcome::kind::completed) return {};
-  return tables::rows_of(built.bytes);
-}
-
-// Asks ratenplan and einmalplan, in process, where their table ends: no
-// agio, the rate in all three columns, the first payment in January of
-// the year.
-figures::table_oracle table_oracle_from(int first_year) {
-  return [first_year](figures::savings_table table, const mpz_class& amount, int years,
-                      int rate) {
-    prepared_report p;
-    p.report = table == figures::savings_table::ratenplan ? report_kind::ratenplan
-                                                          : report_kind::einmalplan;
-    p.parameters = {std::string(static_cast<std::size_t>(kTitleWidth), ' '), "",
-                    std::string(static_cast<std::size_t>(kTitleWidth), ' ')};
-    for (std::string& v :
-         table_values(p.report, amount, 1, first_year, years, 0, {rate, rate, rate})) {
-      p.parameters.push_back(std::move(v));
-    }
-    p.parameters.push_back(std::string(1, static_cast<char>(report_mode::report_file)));
-    const std::vector<tables::row> rows = table_rows(p);
-    figures::table_end end;
-    if (rows.empty() || !rows.back().capital[0]) {
-      end.what = figures::table_end::kind::overflowed;
-    } else {
-      end.pfennig = *rows.back().capital[0];
-    }
-    return end;
-  };
-}
-
 // A note on the capitals that outgrew their column, by the first row of
 // each rate; nothing when every capital fits.
 std::optional<std::string> overflow_note(report_kind report, const prepared_report& prepared,
                                          const std::array<int, 3>& rates) {
-  const std::vector<tables::row> rows = table_rows(prepared);
+  const std::vector<tables::row> rows = tables::rows_of(prepared);
   struct first_mark {
     std::size_t row;
     int rate;
@@ -392,8 +349,8 @@ preparation table_report(report_kind report, const inputs& given) {
   }
   if (!r.ok()) return {std::nullopt, std::move(r.errors)};
   preparation p = finished(r, report, c,
-                           table_values(report, mpz_class(static_cast<long>(*payment / 100)),
-                                        start->month, start->year, *years, *agio, *rates));
+                           tables::table_values(report, *payment / 100, start->month,
+                                                start->year, *years, *agio, *rates));
   if (const auto note = overflow_note(report, *p.report, *rates)) p.report->notes.push_back(*note);
   return p;
 }
@@ -441,7 +398,7 @@ preparation savings_goal(report_kind report, const inputs& given) {
   if (!goal || !years || !rate || !drawdown_years) return {std::nullopt, std::move(r.errors)};
 
   std::vector<std::string> notes;
-  const figures::table_oracle tables = table_oracle_from(
+  const figures::table_oracle tables = tables::module_tables(
       first_year && *first_year + *years <= 9999 ? *first_year : 2000);
   const figures::savings_goal figures =
       for_pension ? figures::savings_goal_for_pension(mpz_class(static_cast<long>(*goal / 100)),

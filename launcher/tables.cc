@@ -1,7 +1,18 @@
 #include "launcher/tables.h"
 
+#include "frame/parameters.h"
+
 namespace quantomat::launcher::tables {
 namespace {
+
+// A non-negative whole number as exactly width digits, zero-padded.
+std::string digits(long value, int width) {
+  std::string s = std::to_string(value);
+  if (s.size() < static_cast<std::size_t>(width)) {
+    s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+  }
+  return s;
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -81,6 +92,43 @@ std::vector<row> rows_of(std::string_view report) {
     if (ok) rows.push_back(std::move(r));
   }
   return rows;
+}
+
+std::vector<row> rows_of(const prepared_report& report) {
+  const built_report built = build(with_mode(report, report_mode::report_file));
+  if (built.outcome.what != report_outcome::kind::completed) return {};
+  return rows_of(built.bytes);
+}
+
+std::vector<std::string> table_values(report_kind report, long payment, int month, int year,
+                                      int years, int agio, const std::array<int, 3>& rates) {
+  const int payment_digits = report == report_kind::ratenplan ? 4 : 7;
+  return {digits(payment, payment_digits), digits(month, 2), digits(year, 4), digits(years, 2),
+          digits(agio, 4), digits(rates[0], 4), digits(rates[1], 4), digits(rates[2], 4)};
+}
+
+figures::table_oracle module_tables(int first_year) {
+  return [first_year](figures::savings_table table, const mpz_class& amount, int years,
+                      int rate) {
+    prepared_report p;
+    p.report = table == figures::savings_table::ratenplan ? report_kind::ratenplan
+                                                          : report_kind::einmalplan;
+    const std::string no_title(static_cast<std::size_t>(kTitleWidth), ' ');
+    p.parameters = {no_title, "", no_title};
+    for (std::string& v :
+         table_values(p.report, amount.get_si(), 1, first_year, years, 0, {rate, rate, rate})) {
+      p.parameters.push_back(std::move(v));
+    }
+    p.parameters.push_back(std::string(1, static_cast<char>(report_mode::report_file)));
+    const std::vector<row> rows = rows_of(p);
+    figures::table_end end;
+    if (rows.empty() || !rows.back().capital[0]) {
+      end.what = figures::table_end::kind::overflowed;
+    } else {
+      end.pfennig = *rows.back().capital[0];
+    }
+    return end;
+  };
 }
 
 }  // namespace quantomat::launcher::tables
