@@ -136,9 +136,10 @@ constexpr std::string_view kSavingsFigures =
     "E / (f * s(n)) and the one-time deposit E / q^n, each rounded up to whole DM, and\n"
     "one DM more where the table of ratenplan or einmalplan (which rounds every\n"
     "year's capital) would end below E with it: both tables reach E.\n"
-    "Worked case: 50.000 DM after 15 years at 7,5 % take 154 DM a month here (f = 12,4875,\n"
-    "s(15) = 26,1184, 50.000 / 326,15 = 153,30); banks' calculators that compound every\n"
-    "month at 7,5/12 % ask about 2 % less, 151 DM (deposit 16.899 DM here, 16.290 DM).\n";
+    "Worked case: 50.000 DM after 15 years at 7,5 % take 154 DM a month here\n"
+    "(f = 12,4875, s(15) = 26,1184, 50.000 / 326,15 = 153,30); banks' calculators that\n"
+    "compound every month at 7,5/12 % ask about 2 % less, 151 DM (the deposit is\n"
+    "16.899 DM here, 16.290 DM there).\n";
 
 constexpr std::string_view kZielkapitalPension =
     "The pension, paid at the start of each month, is E * q^m / (f * s(m)) with\n"
