@@ -133,12 +133,12 @@ constexpr std::string_view kEinmalplanMethod =
 
 constexpr std::string_view kSavingsFigures =
     "With q = 1 + i and s(n) = (q^n - 1) / i (n at 0 %), the monthly savings rate is\n"
-    "E / (f * s(n)) and the one-time deposit E / q^n, each rounded up to whole DM, and\n"
-    "one DM more where the table of ratenplan or einmalplan (which rounds every\n"
+    "E / (f * s(n)) and the one-time deposit E / q^n, each rounded up to whole DM,\n"
+    "and one DM more where the table of ratenplan or einmalplan (which rounds every\n"
     "year's capital) would end below E with it: both tables reach E.\n"
     "Worked case: 50.000 DM after 15 years at 7,5 % take 154 DM a month here\n"
-    "(f = 12,4875, s(15) = 26,1184, 50.000 / 326,15 = 153,30); banks' calculators that\n"
-    "compound every month at 7,5/12 % ask about 2 % less, 151 DM (the deposit is\n"
+    "(f = 12,4875, s(15) = 26,1184, 50.000 / 326,15 = 153,30); banks' calculators\n"
+    "that compound every month at 7,5/12 % ask about 2 % less, 151 DM (the deposit is\n"
     "16.899 DM here, 16.290 DM there).\n";
 
 constexpr std::string_view kZielkapitalPension =
@@ -147,15 +147,16 @@ constexpr std::string_view kZielkapitalPension =
 
 constexpr std::string_view kZielrenteCapital =
     "The final capital E is R * f * s(m) / q^m with drawdown over m years, R * f / i\n"
-    "without, rounded up to whole DM (R the pension, paid at the start of each month).\n";
+    "without, rounded up to whole DM (R the pension, paid at the start of each\n"
+    "month).\n";
 
 constexpr std::string_view kFestgeldMethod =
     "\nHow the interest is worked out:\n"
     "The interest days run from --von (it earns) to --bis (it does not). 30/360\n"
     "(deutsche Zinsmethode) counts every month as 30 days: a 31st as the 30th, and\n"
     "the last day of February as the 30th at the start when the period ends in a\n"
-    "later month. 30E/360 (europäische Zinsmethode, as spreadsheets' TAGE360(...;WAHR))\n"
-    "only takes a 31st as the 30th: 28.02.-31.03. is 32 days. act/360\n"
+    "later month. 30E/360 (europäische Zinsmethode, as spreadsheets'\n"
+    "TAGE360(...;WAHR)) only takes a 31st as the 30th: 28.02.-31.03. is 32 days. act/360\n"
     "(Euro-Zinsmethode), act/365 (englische) and act/act (effektive, ISDA) count\n"
     "calendar days. Each day earns p/100 / B of the capital, B the year of that day:\n"
     "360 for 30/360, 30E/360 and act/360, 365 for act/365; under act/act 366 in a\n"
