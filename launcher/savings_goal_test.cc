@@ -153,8 +153,15 @@ void PrintTo(const band& b, std::ostream* out) { *out << b.name; }
 
 class RandomSavingsGoalTest : public ::testing::TestWithParam<band> {};
 
+#ifdef QUANTOMAT_SANITIZED
+constexpr int kShare = 10;  // a tenth of the goals under the sanitizers
+#else
+constexpr int kShare = 1;
+#endif
+
 TEST_P(RandomSavingsGoalTest, TablesReachTheGoalWithThePrintedFigures) {
   const band& b = GetParam();
+  const int goals = b.goals / kShare;
   std::mt19937_64 random(static_cast<unsigned long>(b.first_year * 7919 + b.last_year) +
                          (b.report == report_kind::zielrente ? 104729u : 0u));
   std::uniform_int_distribution<int> years(b.first_year, b.last_year);
@@ -162,7 +169,7 @@ TEST_P(RandomSavingsGoalTest, TablesReachTheGoalWithThePrintedFigures) {
   std::uniform_real_distribution<double> magnitude(0, b.report == report_kind::zielkapital ? 8 : 6);
   std::uniform_int_distribution<int> drawdown(0, 99);
   long raised = 0, cases = 0;
-  for (int attempt = 0; cases < b.goals && attempt < 4 * b.goals; ++attempt) {
+  for (int attempt = 0; cases < goals && attempt < 4 * goals; ++attempt) {
     const long goal = std::max(1L, static_cast<long>(std::pow(10.0, magnitude(random))));
     const int n = years(random);
     const int rate = which(random) < 8 ? usual_rate(random) : any_rate(random);
@@ -188,9 +195,9 @@ TEST_P(RandomSavingsGoalTest, TablesReachTheGoalWithThePrintedFigures) {
                  9999999, raised);
     if (HasFailure()) return;
   }
-  EXPECT_EQ(cases, b.goals) << "too few goals that fit their fields";
+  EXPECT_EQ(cases, goals) << "too few goals that fit their fields";
   RecordProperty("raised", static_cast<int>(raised));
-  std::printf("%d goals, %ld figures raised by the table\n", b.goals, raised);
+  std::printf("%d goals, %ld figures raised by the table\n", goals, raised);
 }
 
 // 100 000 goals in all, in bands of durations that ctest runs side by side.
