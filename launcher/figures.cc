@@ -1,11 +1,20 @@
 #include "launcher/figures.h"
 
+#include <algorithm>
+
 namespace quantomat::launcher::figures {
 namespace {
 
 using std::chrono::sys_days;
 
-mpq_class interest(int rate) { return mpq_class(rate, 10000); }
+// a / b in lowest terms, as GMP's rational functions require.
+mpq_class ratio(long a, long b) {
+  mpq_class r(a, b);
+  r.canonicalize();
+  return r;
+}
+
+mpq_class interest(int rate) { return ratio(rate, 10000); }
 
 mpq_class power(const mpq_class& base, unsigned long k) {
   mpz_class num, den;
@@ -16,7 +25,7 @@ mpq_class power(const mpq_class& base, unsigned long k) {
   return r;
 }
 
-mpq_class yearly_factor(int rate) { return mpq_class(12) + mpq_class(13 * rate, 20000); }
+mpq_class yearly_factor(int rate) { return mpq_class(12) + ratio(13L * rate, 20000); }
 
 mpq_class annuity_sum(int years, int rate) {
   if (rate == 0) return mpq_class(years);
@@ -39,11 +48,58 @@ mpz_class floor_of(const mpq_class& x) {
 // Half up to a whole Pfennig, of a non-negative amount in Pfennig.
 mpz_class rounded(const mpq_class& x) { return floor_of(x + mpq_class(1, 2)); }
 
-bool last_of_february(date d) {
-  return d.month() == std::chrono::February &&
-         d.day() ==
-             std::chrono::year_month_day_last(d.year(), std::chrono::February / std::chrono::last)
-                 .day();
+// The exact figure's ceiling, raised by whole DM until the table ends at
+// or above the goal, its column overflows or there is no table to ask.
+goal_figure proven(const mpq_class& exact, savings_table table, const mpz_class& goal, int years,
+                   int rate, const table_oracle& tables) {
+  goal_figure g;
+  g.exact = exact;
+  g.ceiling = ceiling(exact);
+  g.printed = g.ceiling;
+  if (years == 0) {
+    g.not_asked = goal_figure::unasked::no_saving_phase;
+    return g;
+  }
+  const mpz_class goal_pfennig = goal * 100;
+  const mpz_class largest = largest_table_amount(table, years);
+  while (true) {
+    if (g.printed > largest) {
+      g.not_asked = goal_figure::unasked::beyond_field;
+      return g;
+    }
+    const table_end& end = g.answers.emplace_back(tables(table, g.printed, years, rate));
+    if (end.what == table_end::kind::overflowed || end.pfennig >= goal_pfennig) return g;
+    ++g.printed;
+    ++g.added;
+  }
+}
+
+savings_goal goal_base(int years, int rate) {
+  savings_goal s;
+  s.rate = rate;
+  s.years = years;
+  s.i = interest(rate);
+  s.q = 1 + s.i;
+  s.f = yearly_factor(rate);
+  s.s_n = annuity_sum(years, rate);
+  s.q_n = power(s.q, static_cast<unsigned long>(years));
+  return s;
+}
+
+void pension_base(savings_goal& s, std::optional<int> drawdown_years) {
+  pension_figures& p = s.pension;
+  p.drawdown_years = drawdown_years;
+  p.q_m = drawdown_years ? power(s.q, static_cast<unsigned long>(*drawdown_years)) : mpq_class(1);
+  p.s_m = drawdown_years ? annuity_sum(*drawdown_years, s.rate) : mpq_class(0);
+}
+
+void savings_figures(savings_goal& s, const table_oracle& tables) {
+  const mpq_class goal(s.pension.capital);
+  const mpq_class exact_rate = s.years == 0 ? mpq_class(0) : goal / (s.f * s.s_n);
+  s.savings_rate =
+      proven(exact_rate, savings_table::ratenplan, s.pension.capital, s.years, s.rate, tables);
+  s.deposit =
+      proven(goal / s.q_n, savings_table::einmalplan, s.pension.capital, s.years, s.rate, tables);
 }
 
 // The date k months after the start, on the start's own day or the
@@ -67,52 +123,99 @@ long whole_months(date from, date to) {
   return k;
 }
 
-int year_days(day_count method) { return method == day_count::act_365 ? 365 : 360; }
+bool last_of_february(date d) {
+  return d.month() == std::chrono::February &&
+         d.day() ==
+             std::chrono::year_month_day_last(d.year(), std::chrono::February / std::chrono::last)
+                 .day();
+}
+
+bool counts_by_30(day_count method) {
+  return method == day_count::german_30_360 || method == day_count::european_30_360;
+}
+
+// The days of a stretch by the year length of each day.
+std::vector<days_of_year> by_year(date from, date to, long days, day_count method) {
+  switch (method) {
+    case day_count::german_30_360:
+    case day_count::european_30_360:
+    case day_count::act_360: return {{360, days}};
+    case day_count::act_365: return {{365, days}};
+    case day_count::act_act: break;
+  }
+  long common = 0, leap = 0;
+  for (int y = static_cast<int>(from.year()); y <= static_cast<int>(to.year()); ++y) {
+    const sys_days first = std::max(sys_days(from), sys_days(std::chrono::year{y} / 1 / 1));
+    const sys_days end = std::min(sys_days(to), sys_days(std::chrono::year{y + 1} / 1 / 1));
+    if (end <= first) continue;
+    (std::chrono::year{y}.is_leap() ? leap : common) += (end - first).count();
+  }
+  std::vector<days_of_year> parts;
+  if (common > 0 || leap == 0) parts.push_back({365, common});
+  if (leap > 0) parts.push_back({366, leap});
+  return parts;
+}
+
+mpq_class share_of(const std::vector<days_of_year>& parts, int rate) {
+  mpq_class sum = 0;
+  for (const days_of_year& p : parts) sum += ratio(p.days, p.year_length);
+  return interest(rate) * sum;
+}
 
 }  // namespace
 
-mpz_class monthly_savings_rate(const mpz_class& goal, int years, int rate) {
-  if (years == 0) return 0;
-  return ceiling(mpq_class(goal) / (yearly_factor(rate) * annuity_sum(years, rate)));
+mpz_class largest_table_amount(savings_table table, int years) {
+  if (table == savings_table::einmalplan) return 9999999;
+  const long by_total = years == 0 ? 9999 : 999999999L / (1200L * years);
+  return std::min(9999L, by_total);
 }
 
-mpz_class one_time_deposit(const mpz_class& goal, int years, int rate) {
-  return ceiling(mpq_class(goal) / power(1 + interest(rate), static_cast<unsigned long>(years)));
+savings_goal savings_goal_for_capital(const mpz_class& capital, int years, int rate,
+                                      std::optional<int> drawdown_years,
+                                      const table_oracle& tables) {
+  savings_goal s = goal_base(years, rate);
+  pension_base(s, drawdown_years);
+  pension_figures& p = s.pension;
+  p.capital = capital;
+  p.exact = drawdown_years ? mpq_class(mpq_class(capital) * p.q_m / (s.f * p.s_m))
+                           : mpq_class(mpq_class(capital) * s.i / s.f);
+  p.pension = floor_of(p.exact);
+  savings_figures(s, tables);
+  return s;
 }
 
-mpz_class monthly_pension(const mpz_class& capital, int rate, std::optional<int> drawdown_years) {
-  if (drawdown_years) {
-    const int m = *drawdown_years;
-    return floor_of(mpq_class(capital) * power(1 + interest(rate), static_cast<unsigned long>(m)) /
-                    (yearly_factor(rate) * annuity_sum(m, rate)));
+savings_goal savings_goal_for_pension(const mpz_class& pension, int years, int rate,
+                                      std::optional<int> drawdown_years,
+                                      const table_oracle& tables) {
+  savings_goal s = goal_base(years, rate);
+  pension_base(s, drawdown_years);
+  pension_figures& p = s.pension;
+  p.pension = pension;
+  if (!drawdown_years && rate == 0) {
+    p.capital_suffices = false;
+    return s;
   }
-  return floor_of(mpq_class(capital) * interest(rate) / yearly_factor(rate));
-}
-
-std::optional<mpz_class> capital_for_pension(const mpz_class& pension, int rate,
-                                             std::optional<int> drawdown_years) {
-  if (drawdown_years) {
-    const int m = *drawdown_years;
-    return ceiling(mpq_class(pension) * yearly_factor(rate) * annuity_sum(m, rate) /
-                   power(1 + interest(rate), static_cast<unsigned long>(m)));
-  }
-  if (rate == 0) return std::nullopt;
-  return ceiling(mpq_class(pension) * yearly_factor(rate) / interest(rate));
+  p.exact = drawdown_years ? mpq_class(mpq_class(pension) * s.f * p.s_m / p.q_m)
+                           : mpq_class(mpq_class(pension) * s.f / s.i);
+  p.capital = ceiling(p.exact);
+  savings_figures(s, tables);
+  return s;
 }
 
 long interest_days(date from, date to, day_count method) {
-  if (method != day_count::german_30_360) return days_between(from, to);
+  if (!counts_by_30(method)) return days_between(from, to);
   const long y1 = static_cast<int>(from.year()), y2 = static_cast<int>(to.year());
   const long m1 = static_cast<unsigned>(from.month()), m2 = static_cast<unsigned>(to.month());
   long d1 = static_cast<unsigned>(from.day()), d2 = static_cast<unsigned>(to.day());
   const bool later_month = y2 * 12 + m2 > y1 * 12 + m1;
-  if (d1 == 31 || (last_of_february(from) && later_month)) d1 = 30;
+  if (d1 == 31) d1 = 30;
   if (d2 == 31) d2 = 30;
+  if (method == day_count::german_30_360 && last_of_february(from) && later_month) d1 = 30;
   return 360 * (y2 - y1) + 30 * (m2 - m1) + (d2 - d1);
 }
 
 period period_of(date from, date to, day_count method) {
-  if (method == day_count::german_30_360) {
+  if (counts_by_30(method)) {
     const long t = interest_days(from, to, method);
     return {t / 360, t % 360 / 30, t % 30};
   }
@@ -120,53 +223,108 @@ period period_of(date from, date to, day_count method) {
   return {k / 12, k % 12, days_between(months_after(from, k), to)};
 }
 
-mpz_class payout(const mpz_class& capital, int rate, date from, date to, day_count method,
-                 compounding code) {
-  const long t = interest_days(from, to, method);
-  const long b = year_days(method);
-  const mpq_class i = interest(rate);
-  // Simple interest for some days on the capital, in Pfennig.
-  const auto for_days = [&](const mpz_class& c, long days) {
-    return rounded(mpq_class(c) * i * days / b);
+credit_schedule festgeld_schedule(const mpz_class& capital, int rate, date from, date to,
+                                  day_count method, compounding code) {
+  credit_schedule s;
+  s.method = method;
+  s.code = code;
+  s.rate = rate;
+  s.interest_days = interest_days(from, to, method);
+  s.length = period_of(from, to, method);
+  s.capital = capital;
+  const bool by_30 = counts_by_30(method);
+  // One stretch credited on the capital c: days counted by the method
+  // unless given (a 30/360 year or month is 360 or 30 days by definition).
+  const auto credited = [&](const mpz_class& c, date a, date b, std::optional<long> days) {
+    credit k;
+    k.from = a;
+    k.to = b;
+    k.days = days.value_or(interest_days(a, b, method));
+    k.by_year = by_year(a, b, k.days, method);
+    k.share = share_of(k.by_year, rate);
+    k.capital_before = c;
+    k.interest = rounded(mpq_class(c) * k.share);
+    k.capital_after = c + k.interest;
+    return k;
   };
   mpz_class c = capital;
   switch (code) {
     case compounding::yearly:
     case compounding::monthly: {
-      const bool yearly = code == compounding::yearly;
+      const long step = code == compounding::yearly ? 12 : 1;
       long periods = 0;
-      long rest = 0;
-      if (method == day_count::german_30_360) {
-        const long length = yearly ? 360 : 30;
-        periods = t / length;
-        rest = t % length;
+      if (by_30) {
+        periods = s.interest_days / (step * 30);
       } else {
-        const long k = whole_months(from, to);
-        periods = yearly ? k / 12 : k;
-        rest = days_between(months_after(from, yearly ? periods * 12 : periods), to);
+        periods = whole_months(from, to) / step;
       }
-      const mpq_class per_period = yearly ? i : i / 12;
-      for (long k = 0; k < periods; ++k) c += rounded(mpq_class(c) * per_period);
-      c += for_days(c, rest);
+      const auto clamped = [&](date d) { return sys_days(d) > sys_days(to) ? to : d; };
+      for (long k = 0; k < periods; ++k) {
+        const date a = clamped(months_after(from, k * step));
+        const date b = clamped(months_after(from, (k + 1) * step));
+        std::optional<long> days;
+        if (by_30) days = step * 30;
+        s.credits.push_back(credited(c, a, b, days));
+        c = s.credits.back().capital_after;
+      }
+      const date a = clamped(months_after(from, periods * step));
+      std::optional<long> rest;
+      if (by_30) rest = s.interest_days % (step * 30);
+      credit last = credited(c, a, to, rest);
+      if (last.days > 0 || s.credits.empty()) s.credits.push_back(std::move(last));
+      c = s.credits.back().capital_after;
       break;
     }
     case compounding::once:
-      c += for_days(capital, t);
+      s.credits.push_back(credited(capital, from, to, s.interest_days));
+      c = s.credits.back().capital_after;
       break;
-    case compounding::daily:
-      // K (10000 b + rate)^t / (10000 b)^t, in whole numbers: the power
-      // has millions of bits at 99 999 days, too many for reducing fractions.
-      mpz_class num, den;
-      mpz_ui_pow_ui(num.get_mpz_t(), static_cast<unsigned long>(10000 * b + rate),
-                    static_cast<unsigned long>(t));
-      mpz_ui_pow_ui(den.get_mpz_t(), static_cast<unsigned long>(10000 * b),
-                    static_cast<unsigned long>(t));
+    case compounding::daily: {
+      credit k;
+      k.from = from;
+      k.to = to;
+      k.days = s.interest_days;
+      k.by_year = by_year(from, to, k.days, method);
+      k.share = share_of(k.by_year, rate);
+      k.capital_before = capital;
+      // K prod over the year lengths of ((10000 B + rate) / (10000 B))^d, in
+      // whole numbers: the power has millions of bits at 99 999 days, too
+      // many for reducing fractions.
+      mpz_class num = 1, den = 1;
+      for (const days_of_year& part : k.by_year) {
+        mpz_class n, d;
+        mpz_ui_pow_ui(n.get_mpz_t(), static_cast<unsigned long>(10000 * part.year_length + rate),
+                      static_cast<unsigned long>(part.days));
+        mpz_ui_pow_ui(d.get_mpz_t(), static_cast<unsigned long>(10000 * part.year_length),
+                      static_cast<unsigned long>(part.days));
+        num *= n;
+        den *= d;
+      }
       num = 2 * capital * num + den;
       den *= 2;
-      mpz_fdiv_q(c.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());
+      mpz_fdiv_q(k.capital_after.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());
+      k.interest = k.capital_after - capital;
+      c = k.capital_after;
+      s.credits.push_back(std::move(k));
       break;
+    }
   }
-  return c;
+  s.payout = c;
+  for (const credit& k : s.credits) {
+    for (const days_of_year& part : k.by_year) {
+      if (part.days > 0 && std::find(s.year_lengths.begin(), s.year_lengths.end(),
+                                     part.year_length) == s.year_lengths.end()) {
+        s.year_lengths.push_back(part.year_length);
+      }
+    }
+  }
+  if (s.year_lengths.empty()) {
+    s.year_lengths = method == day_count::act_act   ? std::vector<int>{365, 366}
+                     : method == day_count::act_365 ? std::vector<int>{365}
+                                                    : std::vector<int>{360};
+  }
+  std::sort(s.year_lengths.begin(), s.year_lengths.end());
+  return s;
 }
 
 }  // namespace quantomat::launcher::figures

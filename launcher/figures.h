@@ -1,6 +1,9 @@
 // The figures the savings-goal and festgeld reports print, computed with
 // exact rationals and rounded only where stated: the savings goals once at
 // the end to whole DM, festgeld at each interest credit to the Pfennig.
+// Each computation returns every intermediate value it went through, so
+// that the printed figures and any account of how they came about are one
+// computation.
 //
 // Rates are hundredths of a percent (650 is 6,50 %); with i = rate / 10000,
 // q = 1 + i, f = 12 + 6,5 i (twelve payments at the start of each month as
@@ -10,36 +13,113 @@
 #include <gmpxx.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace quantomat::launcher::figures {
 
-// The monthly savings rate that reaches the goal after n years of saving:
-// ceil(goal / (f s(n))) whole DM; 0 for n = 0.
-mpz_class monthly_savings_rate(const mpz_class& goal, int years, int rate);
+// ---------------------------------------------------------------------------
+// Savings goals
 
-// The one-time deposit that grows to the goal in n years: ceil(goal / q^n).
-mpz_class one_time_deposit(const mpz_class& goal, int years, int rate);
+// The table report that proves a savings figure: ratenplan for the monthly
+// savings rate, einmalplan for the one-time deposit.
+enum class savings_table { ratenplan, einmalplan };
 
-// The monthly pension, paid at the start of each month, that a capital
-// gives: with drawdown over m years floor(E q^m / (f s(m))), without
-// drawdown floor(E i / f) (the capital stays whole).
-mpz_class monthly_pension(const mpz_class& capital, int rate, std::optional<int> drawdown_years);
+// What a table report printed in its last row, at the return, for an
+// amount paid over some years.
+struct table_end {
+  enum class kind {
+    capital,     // the capital as printed, in Pfennig
+    overflowed,  // the capital outgrew its column and printed as the overflow mark
+  };
+  kind what = kind::capital;
+  mpz_class pfennig;
+};
 
-// The capital a monthly pension needs: with drawdown ceil(R f s(m) / q^m),
-// without ceil(R f / i); nothing when i = 0 without drawdown (no capital
-// suffices).
-std::optional<mpz_class> capital_for_pension(const mpz_class& pension, int rate,
-                                             std::optional<int> drawdown_years);
+// Asks the table report for the end of its table: the amount in whole DM
+// (payment or deposit), the years and the rate. Called only for amounts the
+// report's field holds and for years above 0.
+using table_oracle =
+    std::function<table_end(savings_table table, const mpz_class& amount, int years, int rate)>;
 
-enum class day_count { german_30_360, act_360, act_365 };
+// The largest amount each table report takes over the years: 9.999 DM a
+// month whose total of payments stays within 9.999.999,99 DM, 9.999.999 DM
+// once.
+mpz_class largest_table_amount(savings_table table, int years);
+
+// How one savings figure (the monthly rate or the one-time deposit) came
+// about: the exact quotient, its ceiling, and what the table report said.
+struct goal_figure {
+  mpq_class exact;        // E / (f s(n)) or E / q^n
+  mpz_class ceiling;      // ceil(exact), whole DM
+  mpz_class printed;      // ceiling + added
+  long added = 0;         // whole DM the table needed beyond the ceiling
+  // Why the table was not asked about the printed figure: n = 0, or the
+  // figure is beyond what the table report takes; nothing when it was asked.
+  enum class unasked { no_saving_phase, beyond_field };
+  std::optional<unasked> not_asked;
+  // The table's answers, from the ceiling up to the printed figure.
+  std::vector<table_end> answers;
+};
+
+// The pension side of a savings goal.
+struct pension_figures {
+  std::optional<int> drawdown_years;  // m, or nothing without drawdown
+  mpq_class q_m;                      // q^m (1 without drawdown)
+  mpq_class s_m;                      // s(m) (0 without drawdown)
+  // zielkapital: E q^m / (f s(m)) or E i / f, the exact monthly pension;
+  // zielrente: R f s(m) / q^m or R f / i, the exact capital needed
+  // (0 when i = 0 without drawdown: no capital suffices).
+  mpq_class exact;
+  mpz_class pension;  // whole DM: floor for zielkapital, as given for zielrente
+  mpz_class capital;  // whole DM: as given for zielkapital, ceil for zielrente
+  bool capital_suffices = true;  // false for zielrente at i = 0 without drawdown
+};
+
+// Every value of a savings goal from the goal to the printed figures.
+struct savings_goal {
+  int rate = 0;   // hundredths of a percent
+  int years = 0;  // n
+  mpq_class i, q, f;
+  mpq_class s_n;  // s(n)
+  mpq_class q_n;  // q^n
+  pension_figures pension;
+  goal_figure savings_rate;  // the monthly savings rate
+  goal_figure deposit;       // the one-time deposit
+};
+
+// zielkapital: from a final capital E. The pension is floor(E q^m / (f
+// s(m))) with drawdown over m years and floor(E i / f) without. The
+// monthly savings rate is ceil(E / (f s(n))) (0 for n = 0) and the
+// deposit ceil(E / q^n); each is raised by whole DM until the table report
+// (asked through the oracle) ends at or above E, unless there is no table
+// to ask (n = 0, a figure beyond the report's field) or its column
+// overflows.
+savings_goal savings_goal_for_capital(const mpz_class& capital, int years, int rate,
+                                      std::optional<int> drawdown_years,
+                                      const table_oracle& tables);
+
+// zielrente: from a monthly pension R. The capital needed is ceil(R f s(m)
+// / q^m) with drawdown, ceil(R f / i) without; at i = 0 without drawdown no
+// capital suffices (pension.capital_suffices is false and the savings
+// figures are left empty). Then as above from that capital.
+savings_goal savings_goal_for_pension(const mpz_class& pension, int years, int rate,
+                                      std::optional<int> drawdown_years,
+                                      const table_oracle& tables);
+
+// ---------------------------------------------------------------------------
+// Festgeld
+
+enum class day_count { german_30_360, european_30_360, act_360, act_365, act_act };
 enum class compounding : char { yearly = 'J', monthly = 'M', daily = 'T', once = 'K' };
 using date = std::chrono::year_month_day;
 
 // The interest days from one date to a later one: the start day earns
 // interest, the end day does not. 30/360 counts every month as 30 days (a
 // 31st as the 30th; the last day of February as the 30th at the start when
-// the period ends in a later month); act counts calendar days.
+// the period ends in a later month); 30E/360 only takes a 31st as the 30th;
+// act counts calendar days.
 long interest_days(date from, date to, day_count method);
 
 // The period line: years, months and days.
@@ -48,16 +128,56 @@ struct period {
   long months = 0;
   long days = 0;
 };
-// 30/360 splits the interest days; act counts whole months forward from
-// the start (each on the start's own day, or the month's last day), then
-// the days after the last whole month.
+// 30/360 and 30E/360 split the interest days; act counts whole months
+// forward from the start (each on the start's own day, or the month's last
+// day), then the days after the last whole month.
 period period_of(date from, date to, day_count method);
 
-// The payout in Pfennig of a capital in Pfennig at the rate from one date
-// to a later one, by the compounding code: J and M credit each whole year
-// or month and then the rest days, K once simple interest, T daily
-// compounding; each credit rounded half up to the Pfennig.
-mpz_class payout(const mpz_class& capital, int rate, date from, date to, day_count method,
-                 compounding code);
+// Days that earn interest over the same year length B: 360, 365 or 366.
+struct days_of_year {
+  int year_length = 360;
+  long days = 0;
+};
+
+// One interest credit: the days from one date to another, and what they
+// earned on the capital before them.
+struct credit {
+  date from, to;
+  long days = 0;                      // interest days of the stretch
+  std::vector<days_of_year> by_year;  // the days by year length (two under act/act at most)
+  mpq_class share;                    // i times the sum of 1/B over the days
+  mpz_class capital_before;           // Pfennig
+  mpz_class interest;                 // Pfennig: rnd(capital_before * share), or the
+                                      // daily compounding's growth
+  mpz_class capital_after;            // Pfennig
+};
+
+// The whole of a festgeld computation.
+struct credit_schedule {
+  day_count method = day_count::german_30_360;
+  compounding code = compounding::once;
+  int rate = 0;
+  long interest_days = 0;
+  period length;
+  std::vector<int> year_lengths;  // the year lengths B the days were counted by
+  // One entry per credit: J each whole year then the rest, M each whole
+  // month then the rest, K one for the whole period. T is one entry as
+  // well: the capital compounded every day, rnd(K * prod(1 + i / B)), with
+  // no rounding in between. The rest is left out when it has no days
+  // (unless it is the only credit). Under 30/360 and 30E/360 a year is
+  // 360 and a month 30 interest days; the dates of such a period are
+  // those a year or a month on from the start.
+  std::vector<credit> credits;
+  mpz_class capital;  // Pfennig
+  mpz_class payout;   // Pfennig
+  mpz_class interest() const { return payout - capital; }
+};
+
+// The festgeld figures of a capital in Pfennig at the rate from one date
+// to a later one, by the day count and the compounding code. Each credit
+// earns the interest of its own days, each day at p / (100 B) of its
+// year B, rounded half up to the Pfennig.
+credit_schedule festgeld_schedule(const mpz_class& capital, int rate, date from, date to,
+                                  day_count method, compounding code);
 
 }  // namespace quantomat::launcher::figures

@@ -52,6 +52,20 @@ std::optional<currency> currency_named(std::string_view text);
 // (titel1, titel2, waehrung, ausgabe) included.
 std::span<const option_info> options_of(report_kind report);
 
+// One value of an input that takes one of a few codes, with its German name
+// for a form: {"act/360", "act/360 (Euro-Zinsmethode)"}.
+struct choice {
+  std::string_view value;
+  std::string_view label;
+};
+// The values of verzinsung, zinsmethode and waehrung in the order a form lists
+// them; empty for any other input.
+std::span<const choice> choices_of(std::string_view option);
+
+// How a report works out its figures, for --help: English lines of at most
+// 80 characters, starting with a blank line, with a worked case.
+std::string method_of(report_kind report);
+
 // The option names of a report in the order of options_of, separated by
 // ", ": "titel1, titel2, einzahlung, ...".
 std::string option_names(report_kind report);
@@ -74,7 +88,8 @@ using inputs = std::map<std::string, std::string, std::less<>>;
 // the year of the result, start for the year of the last table row,
 // einzahlung for ratenplan's total of payments, bis for the interest days,
 // kapital for the payout. A capital in a table report's rows is the
-// module's own: one that outgrows its column prints as its overflow mark.
+// module's own: one that outgrows its column prints as its overflow mark,
+// and the report's notes say where it begins.
 struct input_error {
   std::string option;   // option name without dashes; empty for the inputs as a whole
   std::string message;  // English, one line: what is wrong and what is allowed

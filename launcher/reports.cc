@@ -10,6 +10,7 @@
 #include "launcher/figures.h"
 #include "launcher/input.h"
 #include "launcher/launcher.h"
+#include "launcher/tables.h"
 
 namespace quantomat::launcher {
 namespace {
@@ -97,13 +98,87 @@ constexpr option_info kFestgeld[] = {
      true, 1},
     {"verzinsung", "Verzinsung (J/M/T/K)",
      "compounding: J yearly, M monthly, T daily, K once at the end", "J", "", true, 1},
-    {"zinsmethode", "Zinsmethode", "day count: 30/360 (German), act/360 or act/365", "30/360",
-     "30/360", false, 1},
+    {"zinsmethode", "Zinsmethode",
+     "day count: 30/360 (deutsche Zinsmethode), 30E/360 (europäische), act/360 "
+     "(Euro-Zinsmethode), act/365 (englische) or act/act (effektive Zinsmethode, ISDA)",
+     "30/360", "30/360", false, 1},
     kWaehrung, kAusgabe, kRechenweg};
 
 constexpr report_kind kReports[] = {report_kind::ratenplan, report_kind::einmalplan,
                                     report_kind::zielkapital, report_kind::zielrente,
                                     report_kind::festgeld};
+
+constexpr choice kCompoundings[] = {{"J", "jährlich"},
+                                    {"M", "monatlich"},
+                                    {"T", "täglich"},
+                                    {"K", "einmalig am Ende der Anlagezeit"}};
+constexpr choice kDayCounts[] = {{"30/360", "30/360 (deutsche Zinsmethode)"},
+                                 {"30E/360", "30E/360 (europäische Zinsmethode)"},
+                                 {"act/360", "act/360 (Euro-Zinsmethode)"},
+                                 {"act/365", "act/365 (englische Zinsmethode)"},
+                                 {"act/act", "act/act (effektive Zinsmethode)"}};
+constexpr choice kCurrencies[] = {{"DM", "DM"}, {"EUR", "EUR"}};
+// The day counts in the order of kDayCounts.
+constexpr figures::day_count kDayCountMethods[] = {
+    figures::day_count::german_30_360, figures::day_count::european_30_360,
+    figures::day_count::act_360, figures::day_count::act_365, figures::day_count::act_act};
+
+// How the savings reports count: the rule of ratenplan's table, which the
+// savings goals share.
+constexpr std::string_view kSavingsRule =
+    "Twelve payments at the start of each month, interest credited once a year, each\n"
+    "payment earning the year's interest for the months it stood: a year's payments\n"
+    "earn as f = 12 + 6,5 * i payments at its end (i = p/100), and each year-end\n"
+    "capital C becomes C * (1 + i) + payment * f, rounded to the Pfennig.\n";
+
+constexpr std::string_view kRatenplanExample =
+    "Banks' calculators that credit every month at i/12 end higher: 100 DM a month\n"
+    "for 10 years at 6 % end at 16.331,02 DM here (100 * 12,39 * s(10) = 16.331,00\n"
+    "before the yearly rounding, s(10) = (1,06^10 - 1) / 0,06), at 16.469,87 DM\n"
+    "compounded monthly at 0,5 %.\n";
+
+constexpr std::string_view kEinmalplanMethod =
+    "Interest is credited once a year at the rate, so a deposit D grows to\n"
+    "D * (1 + i)^n in n years (i = p/100; the capital is carried to 1/100 Pfennig,\n"
+    "cut off each year, and printed rounded to the Pfennig). Banks' calculators that\n"
+    "credit every month at i/12 end higher: 10.000 DM for 10 years at 6 % end at\n"
+    "17.908,48 DM here, at 18.193,97 DM compounded monthly at 0,5 %.\n";
+
+constexpr std::string_view kSavingsFigures =
+    "With q = 1 + i and s(n) = (q^n - 1) / i (n at 0 %), the monthly savings rate is\n"
+    "E / (f * s(n)) and the one-time deposit E / q^n, each rounded up to whole DM,\n"
+    "and one DM more where the table of ratenplan or einmalplan (which rounds every\n"
+    "year's capital) would end below E with it: both tables reach E.\n"
+    "Worked case: 50.000 DM after 15 years at 7,5 % take 154 DM a month here\n"
+    "(f = 12,4875, s(15) = 26,1184, 50.000 / 326,15 = 153,30); banks' calculators\n"
+    "that compound every month at 7,5/12 % ask about 2 % less, 151 DM (the deposit is\n"
+    "16.899 DM here, 16.290 DM there).\n";
+
+constexpr std::string_view kZielkapitalPension =
+    "The pension, paid at the start of each month, is E * q^m / (f * s(m)) with\n"
+    "drawdown over m years, E * i / f without, rounded down to whole DM.\n";
+
+constexpr std::string_view kZielrenteCapital =
+    "The final capital E is R * f * s(m) / q^m with drawdown over m years, R * f / i\n"
+    "without, rounded up to whole DM (R the pension, paid at the start of each\n"
+    "month).\n";
+
+constexpr std::string_view kFestgeldMethod =
+    "\nHow the interest is worked out:\n"
+    "The interest days run from --von (it earns) to --bis (it does not). 30/360\n"
+    "(deutsche Zinsmethode) counts every month as 30 days: a 31st as the 30th, and\n"
+    "the last day of February as the 30th at the start when the period ends in a\n"
+    "later month. 30E/360 (europäische Zinsmethode, as spreadsheets'\n"
+    "TAGE360(...;WAHR)) only takes a 31st as the 30th: 28.02.-31.03. is 32 days.\n"
+    "act/360 (Euro-Zinsmethode), act/365 (englische) and act/act (effektive, ISDA)\n"
+    "count calendar days. Each day earns p/100 / B of the capital, B the year of that\n"
+    "day: 360 for 30/360, 30E/360 and act/360, 365 for act/365; under act/act 366 in\n"
+    "a leap year and 365 otherwise. J credits each whole year and M each whole month\n"
+    "(360 and 30 days under 30/360 and 30E/360; under act up to the anniversaries or\n"
+    "monthly dates of --von), then the days left over; K credits once at the end;\n"
+    "T compounds every day. Each credit pays the interest of its own days, rounded to\n"
+    "the Pfennig: under act/360 a whole year of 365 days earns 365/360 of the rate,\n"
+    "10.000 DM at 4 % from 01.01.2025 to 01.01.2026 earn 405,56 DM.\n";
 
 // A whole number as exactly width digits, zero-padded.
 std::string digits(const mpz_class& value, int width) {
@@ -263,6 +338,40 @@ preparation finished(reader& r, report_kind report, const common& c,
   return {std::move(p), {}};
 }
 
+// A note on the capitals that outgrew their column, by the first row of
+// each rate; nothing when every capital fits.
+std::optional<std::string> overflow_note(report_kind report, const prepared_report& prepared,
+                                         const std::array<int, 3>& rates) {
+  const std::vector<tables::row> rows = tables::rows_of(prepared);
+  struct first_mark {
+    std::size_t row;
+    int rate;
+  };
+  std::vector<first_mark> marks;
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (!rows[k].capital[c]) {
+        marks.push_back({k, rates[c]});
+        break;
+      }
+    }
+  }
+  if (marks.empty()) return std::nullopt;
+  std::stable_sort(marks.begin(), marks.end(),
+                   [](const first_mark& a, const first_mark& b) { return a.row < b.row; });
+  const bool monthly = report == report_kind::ratenplan;
+  std::string note = "At " + german(mpz_class(marks[0].rate), 2) +
+                     " % the capital outgrows its column in " + rows[marks[0].row].month_year +
+                     " (at most " + (monthly ? "99.999.999,99" : "999.999.999,99") +
+                     " DM) and is printed as " + (monthly ? "**.***.***,**" : "***.***.***,**") +
+                     " from there on";
+  for (std::size_t k = 1; k < marks.size(); ++k) {
+    note += "; at " + german(mpz_class(marks[k].rate), 2) + " % from " +
+            rows[marks[k].row].month_year;
+  }
+  return note + ".";
+}
+
 // ratenplan and einmalplan: the values as given.
 preparation table_report(report_kind report, const inputs& given) {
   reader r(report, given);
@@ -285,10 +394,11 @@ preparation table_report(report_kind report, const inputs& given) {
            9, 2);
   }
   if (!r.ok()) return {std::nullopt, std::move(r.errors)};
-  return finished(r, report, c,
-                  {digits(*payment / 100, payment_digits), digits(start->month, 2),
-                   digits(start->year, 4), digits(*years, 2), digits(*agio, 4),
-                   digits((*rates)[0], 4), digits((*rates)[1], 4), digits((*rates)[2], 4)});
+  preparation p = finished(r, report, c,
+                           tables::table_values(report, *payment / 100, start->month,
+                                                start->year, *years, *agio, *rates));
+  if (const auto note = overflow_note(report, *p.report, *rates)) p.report->notes.push_back(*note);
+  return p;
 }
 
 // The drawdown: years, or nothing for a pension without drawdown.
@@ -334,32 +444,34 @@ preparation savings_goal(report_kind report, const inputs& given) {
   if (!goal || !years || !rate || !drawdown_years) return {std::nullopt, std::move(r.errors)};
 
   std::vector<std::string> notes;
-  mpz_class capital, pension;
+  const figures::table_oracle tables = tables::module_tables(
+      first_year && *first_year + *years <= 9999 ? *first_year : 2000);
+  const figures::savings_goal figures =
+      for_pension ? figures::savings_goal_for_pension(mpz_class(static_cast<long>(*goal / 100)),
+                                                      *years, *rate, *drawdown_years, tables)
+                  : figures::savings_goal_for_capital(mpz_class(static_cast<long>(*goal / 100)),
+                                                      *years, *rate, *drawdown_years, tables);
+  const mpz_class& capital = figures.pension.capital;
+  const mpz_class& pension = figures.pension.pension;
   if (for_pension) {
-    pension = mpz_class(static_cast<long>(*goal / 100));
-    const std::optional<mpz_class> needed =
-        figures::capital_for_pension(pension, *rate, *drawdown_years);
-    if (!needed) {
+    if (!figures.pension.capital_suffices) {
       r.fail("rendite", "is 0 for a pension without drawdown, which no capital pays; give a "
                         "return above 0 or drawdown years (kapitalverzehr)");
       return {std::nullopt, std::move(r.errors)};
     }
-    capital = *needed;
     // The rate and the deposit of a capital that does not fit say nothing more.
     if (!r.fits("rente", "the final capital needed", capital, capital_digits)) {
       return {std::nullopt, std::move(r.errors)};
     }
   } else {
-    capital = mpz_class(static_cast<long>(*goal / 100));
-    pension = figures::monthly_pension(capital, *rate, *drawdown_years);
     r.fits("endkapital", "the monthly pension", pension, pension_digits);
     if (*rate == 0 && !*drawdown_years) {
       notes.push_back("At a return of 0 % the capital earns nothing, so without drawdown the "
                       "monthly pension is 0 " + std::string(unit_of(c.unit)) + ".");
     }
   }
-  const mpz_class savings_rate = figures::monthly_savings_rate(capital, *years, *rate);
-  const mpz_class deposit = figures::one_time_deposit(capital, *years, *rate);
+  const mpz_class& savings_rate = figures.savings_rate.printed;
+  const mpz_class& deposit = figures.deposit.printed;
   r.fits(goal_option, "the monthly savings rate", savings_rate, rate_digits);
   r.fits(goal_option, "the one-time deposit", deposit, deposit_digits);
   if (*years == 0) {
@@ -380,12 +492,10 @@ preparation savings_goal(report_kind report, const inputs& given) {
 input::parsed<figures::compounding> compounding_code(std::string_view text) {
   using result = input::parsed<figures::compounding>;
   if (text.size() == 1) {
-    switch (text[0]) {
-      case 'J': case 'j': return result::ok(figures::compounding::yearly);
-      case 'M': case 'm': return result::ok(figures::compounding::monthly);
-      case 'T': case 't': return result::ok(figures::compounding::daily);
-      case 'K': case 'k': return result::ok(figures::compounding::once);
-      default: break;
+    const char upper = text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 32) : text[0];
+    for (const choice& c : kCompoundings) {
+      // The codes are the compounding's own letters.
+      if (c.value[0] == upper) return result::ok(static_cast<figures::compounding>(upper));
     }
   }
   return result::fail(input::quoted(text) +
@@ -398,11 +508,16 @@ input::parsed<figures::day_count> day_count_method(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; });
-  if (lower == "30/360") return result::ok(figures::day_count::german_30_360);
-  if (lower == "act/360") return result::ok(figures::day_count::act_360);
-  if (lower == "act/365") return result::ok(figures::day_count::act_365);
+  for (std::size_t k = 0; k < std::size(kDayCounts); ++k) {
+    std::string name(kDayCounts[k].value);
+    std::transform(name.begin(), name.end(), name.begin(), [](char ch) {
+      return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+    });
+    if (lower == name) return result::ok(kDayCountMethods[k]);
+  }
   return result::fail(input::quoted(text) +
-                      " is not a day count; give 30/360 (German), act/360 or act/365");
+                      " is not a day count; give 30/360 (German), 30E/360 (European), act/360, "
+                      "act/365 or act/act");
 }
 
 std::string date_text(const figures::date& d) {
@@ -436,9 +551,10 @@ preparation festgeld(const inputs& given) {
                       " interest days, more than their report field holds (at most 99.999)");
     return {std::nullopt, std::move(r.errors)};
   }
-  const figures::period period = figures::period_of(*from, *to, *method);
-  const mpz_class payout = figures::payout(mpz_class(static_cast<long>(*capital)), *rate, *from,
-                                           *to, *method, *code);
+  const figures::credit_schedule schedule = figures::festgeld_schedule(
+      mpz_class(static_cast<long>(*capital)), *rate, *from, *to, *method, *code);
+  const figures::period& period = schedule.length;
+  const mpz_class& payout = schedule.payout;
   if (payout > largest(18)) {
     r.fail("kapital", "the payout comes to more than its report field holds (at most " +
                           german(largest(18), 2) + " " + std::string(unit_of(c.unit)) + ")");
@@ -453,14 +569,40 @@ preparation festgeld(const inputs& given) {
        digits(part(static_cast<int>(to->year())), 4),
        digits(part(static_cast<unsigned>(to->month())), 2),
        digits(part(static_cast<unsigned>(to->day())), 2),
-       digits(payout - static_cast<long>(*capital), 18), digits(payout, 18),
-       std::string(1, static_cast<char>(*code)), digits(*rate, 4), digits(days, 5),
+       digits(schedule.interest(), 18), digits(payout, 18),
+       std::string(1, static_cast<char>(*code)), digits(*rate, 4), digits(schedule.interest_days, 5),
        digits(period.days, 3), digits(period.months, 5), digits(period.years, 3)});
 }
 
 }  // namespace
 
 std::span<const report_kind> all_reports() { return kReports; }
+
+std::span<const choice> choices_of(std::string_view option) {
+  if (option == "verzinsung") return kCompoundings;
+  if (option == "zinsmethode") return kDayCounts;
+  if (option == "waehrung") return kCurrencies;
+  return {};
+}
+
+std::string method_of(report_kind report) {
+  const std::string rule(kSavingsRule);
+  switch (report) {
+    case report_kind::ratenplan:
+      return "\nHow the table counts:\n" + rule + std::string(kRatenplanExample);
+    case report_kind::einmalplan:
+      return "\nHow the table counts:\n" + std::string(kEinmalplanMethod);
+    case report_kind::zielkapital:
+      return "\nHow the figures are worked out (E the final capital):\nThe savings rule is "
+             "that of ratenplan:\n" + rule + std::string(kSavingsFigures) +
+             std::string(kZielkapitalPension);
+    case report_kind::zielrente:
+      return "\nHow the figures are worked out:\n" + std::string(kZielrenteCapital) +
+             "The savings rule is that of ratenplan:\n" + rule + std::string(kSavingsFigures);
+    case report_kind::festgeld: return std::string(kFestgeldMethod);
+  }
+  return {};
+}
 
 std::string_view name_of(report_kind report) {
   switch (report) {

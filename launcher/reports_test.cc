@@ -160,7 +160,8 @@ TEST(BadInputTest, EveryFaultWithItsMessage) {
        {{"verzinsung", "\"X\" is not a compounding; give J (yearly), M (monthly), T (daily) or K "
                        "(once at the end)"}}},
       {"UnknownDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "act/366"}}),
-       {{"zinsmethode", "\"act/366\" is not a day count; give 30/360 (German), act/360 or act/365"}}},
+       {{"zinsmethode", "\"act/366\" is not a day count; give 30/360 (German), 30E/360 "
+                        "(European), act/360, act/365 or act/act"}}},
       {"UnknownOutput", report_kind::festgeld, with(kFestgeld, {{"ausgabe", "drucker"}}),
        {{"ausgabe", "\"drucker\" is not an output; give datei (QUANTOMA.TXT), epson-doppeldruck, "
                     "epson-fett or pcl (the printer)"}}},
@@ -371,6 +372,34 @@ TEST(ModeTest, AnotherModeReplacesOnlyTheLastParameter) {
   EXPECT_EQ(output_mode(*p.report), report_mode::report_file);
   EXPECT_EQ(std::vector(printed.parameters.begin(), printed.parameters.end() - 1),
             std::vector(p.report->parameters.begin(), p.report->parameters.end() - 1));
+}
+
+}  // namespace
+}  // namespace quantomat::launcher
+
+namespace quantomat::launcher {
+namespace {
+
+// A capital that outgrows its table column: the module prints its overflow
+// mark and the report's notes name the first row and the rate. 9.999.999 DM
+// pass 999.999.999,99 DM in 1/2003 at 99 % and in 1/2010 at 40 % (python3
+// fractions, the capital cut to 1/100 Pfennig each year); at 5 % never.
+TEST(OverflowNoteTest, NamesTheFirstRowOfEachRateThatOutgrowsItsColumn) {
+  const preparation p = prepare(report_kind::einmalplan, {{"einzahlung", "9.999.999"},
+                                                           {"start", "01/1996"},
+                                                           {"laufzeit", "15"},
+                                                           {"zins", "5 99 40"}});
+  ASSERT_TRUE(p.report);
+  ASSERT_EQ(p.report->notes.size(), 1u);
+  EXPECT_EQ(p.report->notes[0],
+            "At 99,00 % the capital outgrows its column in 1/2003 (at most 999.999.999,99 DM) "
+            "and is printed as ***.***.***,** from there on; at 40,00 % from 1/2010.");
+  const preparation fits = prepare(report_kind::einmalplan, {{"einzahlung", "9.999.999"},
+                                                              {"start", "01/1996"},
+                                                              {"laufzeit", "6"},
+                                                              {"zins", "5 99 40"}});
+  ASSERT_TRUE(fits.report);
+  EXPECT_TRUE(fits.report->notes.empty());
 }
 
 }  // namespace

@@ -477,6 +477,13 @@ const char kBatchCsv[] =
     "\"Sparplan Bernd, Vorschlag 2\",250,01/2000,10,0,\"4,5 5,5 6,5\"\n"
     "Sparplan Clara,800,12/1990,99,2,\"0 50 99,99\"\n";
 
+// Clara's capital passes 99.999.999,99 DM in 12/2003 at 99,99 % (118.732.758,64) and in
+// 12/2011 at 50 % (119.246.402,29), by python3 fractions.
+constexpr std::string_view kClaraNote =
+    "quantomat ratenplan: report 3: note: At 99,99 % the capital outgrows its column in "
+    "12/2003 (at most 99.999.999,99 DM) and is printed as **.***.***,** from there on; at "
+    "50,00 % from 12/2011.\n";
+
 // The single runs of the rows of kBatchCsv, one after another.
 std::string single_runs() {
   const std::vector<std::string> rows[] = {
@@ -502,7 +509,7 @@ TEST(QuantomatBatchTest, RowsAppendTheSingleRunsInOrder) {
   dir.write("QUANTOMA.TXT", std::string(kOldBytes));
   const run_result r = run_program(kQuantomat, {"ratenplan", "--csv", "rows.csv"}, {.cwd = dir.path()});
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, kClaraNote);
   EXPECT_TRUE(same_report(std::string(kOldBytes) + expected, dir.read("QUANTOMA.TXT").value()));
 
   // The same rows from standard input.
@@ -657,7 +664,8 @@ TEST(QuantomatBatchTest, ChannelFailureLeavesTheFileAsItWas) {
                   {.cwd = dir.path(), .file_size_limit = kOldBytes.size() + first_report.size() + 100});
   EXPECT_EQ(r.exit_status, 32);
   EXPECT_EQ(visible(r.err),
-            visible(diagnostic("007") + "quantomat ratenplan: no room for the report in " +
+            visible(std::string(kClaraNote) + diagnostic("007") +
+                    "quantomat ratenplan: no room for the report in " +
                     dir.file("QUANTOMA.TXT") +
                     " (disk full, quota or file size limit); free some space, then try again; "
                     "nothing of the batch was written\n"));
@@ -671,7 +679,7 @@ TEST(QuantomatBatchTest, ChannelFailureLeavesTheFileAsItWas) {
       run_program(kQuantomat, {"ratenplan", "--csv", "rows.csv"}, {.cwd = dir.path()});
   ::close(fd);
   EXPECT_EQ(locked.exit_status, 32);
-  EXPECT_EQ(locked.err.substr(0, diagnostic("065").size()), diagnostic("065"));
+  EXPECT_EQ(locked.err.substr(kClaraNote.size(), diagnostic("065").size()), diagnostic("065"));
   EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOldBytes);
 }
 

@@ -404,7 +404,7 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
   };
   CLI::App* sub =
       app.add_subcommand(command->name, descriptions[static_cast<int>(report)]);
-  sub->footer(example_of(report));
+  sub->footer(launcher::method_of(report) + example_of(report));
   // The help flag comes with the other options, after the required ones.
   sub->set_help_flag();
 

@@ -133,23 +133,6 @@ response index_page() {
   return html(200, page("QUANTOMAT", body));
 }
 
-// A select for the inputs that take one of a few codes, by option name.
-struct choice {
-  std::string_view value;
-  std::string_view label;
-};
-std::vector<choice> choices_of(std::string_view option) {
-  if (option == "verzinsung") {
-    return {{"J", "jährlich"}, {"M", "monatlich"}, {"T", "täglich"},
-            {"K", "einmalig am Ende der Anlagezeit"}};
-  }
-  if (option == "waehrung") return {{"DM", "DM"}, {"EUR", "EUR"}};
-  if (option == "zinsmethode") {
-    return {{"30/360", "30/360 (deutsche Methode)"}, {"act/360", "act/360"}, {"act/365", "act/365"}};
-  }
-  return {};
-}
-
 // The inputs of a request for one report: the values as given and every
 // fault found, in the order of the form.
 struct form_state {
@@ -276,11 +259,11 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
     }
     if (!matched) option_tag(value, value, true);
     out += "</select>";
-  } else if (const std::vector<choice> codes = choices_of(o.name); !codes.empty()) {
+  } else if (const auto codes = launcher::choices_of(o.name); !codes.empty()) {
     out += "<select id=\"" + id + "\" name=\"" + name + "\"" + described + ">";
     bool matched = false;
     if (o.default_value.empty()) option_tag("", "bitte wählen", value.empty());
-    for (const choice& c : codes) {
+    for (const launcher::choice& c : codes) {
       matched = matched || value == c.value;
       option_tag(c.value, c.label, value == c.value);
     }

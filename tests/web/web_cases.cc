@@ -65,10 +65,11 @@ const std::vector<web_case>& web_cases() {
       {"festgeld monthly on act/360", "festgeld",
        "titel1=Monatlich&titel2=&kapital=1.000&zinssatz=12&von=15.01.2001&bis=20.03.2001"
        "&verzinsung=M&zinsmethode=act%2F360",
-       // 64 days: two months 1010,00 and 1020,10, then 5 days
-       // rnd(1020,10 * 12 * 5 / 36000) = 1,70: 1021,80.
+       // 64 days: two months of their own days, 31 and 28: rnd(1000 * 12 * 31 / 36000)
+       // = 10,33 and rnd(1010,33 * 12 * 28 / 36000) = 9,43, then 5 days
+       // rnd(1019,76 * 12 * 5 / 36000) = 1,70: 1021,46.
        {title("Monatlich"), "", title(""), "000000100000", "2001", "01", "15", "2001", "03", "20",
-        "000000000000002180", "000000000000102180", "M", "1200", "00064", "005", "00002",
+        "000000000000002146", "000000000000102146", "M", "1200", "00064", "005", "00002",
         "000"}},
       // The currency names the unit only: the lists are those of DM.
       {"ratenplan in EUR with DM in its title", "ratenplan",

@@ -1,0 +1,134 @@
+#include "launcher/tables.h"
+
+#include "frame/parameters.h"
+
+namespace quantomat::launcher::tables {
+namespace {
+
+// A non-negative whole number as exactly width digits, zero-padded.
+std::string digits(long value, int width) {
+  std::string s = std::to_string(value);
+  if (s.size() < static_cast<std::size_t>(width)) {
+    s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+  }
+  return s;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The words of a line, split at spaces.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  while (true) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos) return words;
+    line.remove_prefix(first);
+    const std::size_t end = line.find(' ');
+    words.push_back(line.substr(0, end));
+    if (end == std::string_view::npos) return words;
+    line.remove_prefix(end);
+  }
+}
+
+bool is_month_year(std::string_view w) {
+  const std::size_t slash = w.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash > 2 || w.size() != slash + 5) {
+    return false;
+  }
+  for (std::size_t k = 0; k < w.size(); ++k) {
+    if (k != slash && !is_digit(w[k])) return false;
+  }
+  return true;
+}
+
+// "12.345,67" in Pfennig; the overflow mark ("**.***,**") as nothing; a
+// word that is neither as false.
+bool capital_of(std::string_view w, std::optional<mpz_class>& out) {
+  const std::size_t comma = w.find(',');
+  if (comma == std::string_view::npos || comma == 0 || w.size() != comma + 3) return false;
+  if (w.find_first_not_of("*.,") == std::string_view::npos) {
+    out.reset();
+    return true;
+  }
+  std::string digits;
+  for (std::size_t k = 0; k < w.size(); ++k) {
+    const char c = w[k];
+    const bool point_place = k < comma && (comma - k) % 4 == 0;
+    if (k == comma) continue;
+    if (point_place ? c != '.' : !is_digit(c)) return false;
+    if (!point_place) digits += c;
+  }
+  out = mpz_class(digits, 10);
+  return true;
+}
+
+}  // namespace
+
+std::vector<row> rows_of(std::string_view report) {
+  std::vector<std::string_view> lines;
+  while (!report.empty()) {
+    std::size_t end = report.find('\n');
+    std::string_view line = report.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    report.remove_prefix(end + 1);
+  }
+  std::size_t first = lines.size();
+  for (std::size_t k = lines.size(); k-- > 0;) {
+    if (lines[k].starts_with("     Monat/Jahr ")) {
+      first = k + 1;
+      break;
+    }
+  }
+  std::vector<row> rows;
+  for (std::size_t k = first; k < lines.size(); ++k) {
+    const std::vector<std::string_view> words = words_of(lines[k]);
+    if (words.size() != 4 || !is_month_year(words[0])) continue;
+    row r;
+    r.month_year = std::string(words[0]);
+    bool ok = true;
+    for (std::size_t c = 0; c < 3 && ok; ++c) ok = capital_of(words[c + 1], r.capital[c]);
+    if (ok) rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::vector<row> rows_of(const prepared_report& report) {
+  const built_report built = build(with_mode(report, report_mode::report_file));
+  if (built.outcome.what != report_outcome::kind::completed) return {};
+  return rows_of(built.bytes);
+}
+
+std::vector<std::string> table_values(report_kind report, long payment, int month, int year,
+                                      int years, int agio, const std::array<int, 3>& rates) {
+  const int payment_digits = report == report_kind::ratenplan ? 4 : 7;
+  return {digits(payment, payment_digits), digits(month, 2), digits(year, 4), digits(years, 2),
+          digits(agio, 4), digits(rates[0], 4), digits(rates[1], 4), digits(rates[2], 4)};
+}
+
+figures::table_oracle module_tables(int first_year) {
+  return [first_year](figures::savings_table table, const mpz_class& amount, int years,
+                      int rate) {
+    prepared_report p;
+    p.report = table == figures::savings_table::ratenplan ? report_kind::ratenplan
+                                                          : report_kind::einmalplan;
+    const std::string no_title(static_cast<std::size_t>(kTitleWidth), ' ');
+    p.parameters = {no_title, "", no_title};
+    for (std::string& v :
+         table_values(p.report, amount.get_si(), 1, first_year, years, 0, {rate, rate, rate})) {
+      p.parameters.push_back(std::move(v));
+    }
+    p.parameters.push_back(std::string(1, static_cast<char>(report_mode::report_file)));
+    const std::vector<row> rows = rows_of(p);
+    figures::table_end end;
+    if (rows.empty() || !rows.back().capital[0]) {
+      end.what = figures::table_end::kind::overflowed;
+    } else {
+      end.pfennig = *rows.back().capital[0];
+    }
+    return end;
+  };
+}
+
+}  // namespace quantomat::launcher::tables
