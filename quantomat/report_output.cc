@@ -33,7 +33,10 @@ using object = target_failure::object;
 // it.
 std::string why_access_denied(const std::string& folder, const target_failure& failure) {
   const std::string file = folder + "/" + std::string(kReportFile);
-  const std::string journal = folder + "/" + kJournalName;
+  const std::string journal =
+      failure.journal.empty() || failure.journal.front() != '/'
+          ? folder + "/" + (failure.journal.empty() ? std::string(kJournalName) : failure.journal)
+          : failure.journal;
   const std::string not_believed =
       "; remove it if no program is writing a report here, then try again";
   switch (failure.what) {
@@ -51,6 +54,10 @@ std::string why_access_denied(const std::string& folder, const target_failure& f
                  "link; create the file it names, or remove the link";
         case ELOOP:
           return file + " is a symbolic link to another link; link to the file itself";
+        case EPERM:
+          return file + " is a symbolic link to a file in a folder that others may write who " +
+                 "may not write the file, and its journal is not safe there; keep the file in a " +
+                 "folder only its writers may write, or make the folder sticky";
         default:
           return file + " is a symbolic link to something other than a regular file; remove the " +
                  "link or run in another folder";
@@ -63,7 +70,7 @@ std::string why_access_denied(const std::string& folder, const target_failure& f
           return journal + " is not a regular file, so not a journal of this program" + not_believed;
         case EPERM:
           return journal + " belongs to another user, not to you or the owner of " +
-                 std::string(kReportFile) +
+                 std::string(kReportFile) + ", or is a second name of another file" +
                  not_believed;
         default:
           return "no permission to write " + journal + ", which every report passes through; " +
