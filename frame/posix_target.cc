@@ -34,6 +34,10 @@ std::atomic<int> g_held{0};
 // Set while the diagnostic of a report that could not be cut back is owed:
 // a signal that ends the process first prints it.
 std::atomic<bool> g_diagnostic_owed{false};
+// Whether SIGPIPE was ignored when the program started (install_signal_handling
+// ignores it from then on).
+bool g_pipe_ignored_at_start = false;
+bool g_handling_installed = false;
 // Run by an ending signal before the process ends (async-signal-safe).
 std::atomic<void (*)()> g_cleanup{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
@@ -531,11 +535,26 @@ target_failure posix_target::with_journal(target_failure failure) const {
   return failure;
 }
 
+void end_on_broken_pipe() {
+  if (g_pipe_ignored_at_start) return;
+  struct sigaction ending {};
+  ending.sa_sigaction = end_on_signal;
+  ending.sa_flags = SA_SIGINFO;
+  ending.sa_mask = ending_signals();
+  ::sigaction(SIGPIPE, &ending, nullptr);
+}
+
 bool take_owed_diagnostic() { return g_diagnostic_owed.exchange(false); }
 
 void run_at_ending_signal(void (*cleanup)()) { g_cleanup.store(cleanup); }
 
 void install_signal_handling() {
+  struct sigaction pipe {};
+  if (::sigaction(SIGPIPE, nullptr, &pipe) == 0 && (pipe.sa_flags & SA_SIGINFO) == 0 &&
+      pipe.sa_handler == SIG_IGN && !g_handling_installed) {
+    g_pipe_ignored_at_start = true;
+  }
+  g_handling_installed = true;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

@@ -121,6 +121,12 @@ std::string_view printer_path();
 // before any thread starts.
 void install_signal_handling();
 
+// Makes SIGPIPE, which install_signal_handling ignores, end the process
+// like the other ending signals, unless it was ignored when the program
+// started: for output without a report channel (drawn files, standard
+// output). Call after install_signal_handling.
+void end_on_broken_pipe();
+
 // Takes the diagnostic that a commit which could not cut the file back
 // owes (true once, until the next open), so that it is printed once: by
 // the caller, or by an ending signal that comes first.

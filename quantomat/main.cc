@@ -2,11 +2,15 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "quantomat/commands.h"
+#include "quantomat/report_output.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   CLI::App app{"QUANTOMAT: interest and savings reports from your own figures", "quantomat"};
   app.require_subcommand(1);
   int status = 0;
@@ -24,4 +28,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The commands meet it themselves; this is the command line's own.
+    quantomat::program::say_without_heap(
+        {"quantomat: out of memory: the command line is too large to handle; give a shorter one, or "
+         "close other programs, then try again"});
+    return 2;
+  }
 }

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "frame/posix_target.h"
 #include "quantomat/commands.h"
 #include "quantomat/report_output.h"
 #include "render/render.h"
@@ -116,6 +118,20 @@ int run_render(const render_options& o) {
   return 0;
 }
 
+// Runs the render with the ending signals removing the temporary files of
+// a drawing; out of memory the input is too large to draw.
+int run_render_guarded(const render_options& o) {
+  install_signal_handling();
+  end_on_broken_pipe();
+  try {
+    return run_render(o);
+  } catch (const std::bad_alloc&) {
+    say_without_heap({"quantomat render: out of memory: the input is too large to draw; nothing was "
+                      "written; give a smaller input, or close other programs, then try again"});
+    return kBadInput;
+  }
+}
+
 }  // namespace
 
 void add_render_command(CLI::App& app, int& status) {
@@ -139,7 +155,7 @@ void add_render_command(CLI::App& app, int& status) {
       "one too large, an unknown format); 1 the output could not be written.\n"
       "Examples:\n  quantomat render QUANTOMA.TXT | less -R\n"
       "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf\n");
-  render->callback([options, &status] { status = run_render(*options); });
+  render->callback([options, &status] { status = run_render_guarded(*options); });
 }
 
 }  // namespace quantomat::program

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <climits>
 #include <cerrno>
 #include <cstdio>
@@ -105,7 +108,13 @@ std::string report_file_words(error_number error, const target_failure& failure)
     case error_number::access_denied:
       return why_access_denied(folder, failure);
     case error_number::device_not_ready:
+      break;
     case error_number::other:
+      if (failure.what == object::none) {
+        // The file never failed: the module ran out of memory.
+        return "out of memory while the report was built; nothing of it was written to " + file +
+               "; close other programs, then try again";
+      }
       break;
   }
   return "writing " + file + " failed; check the disk and the file, then try again";
@@ -133,6 +142,10 @@ std::string printer_words(error_number error, const target_failure& failure) {
     case error_number::write_protected:
       return "the " + printer + " is on a read-only file system; " + choose;
     case error_number::other:
+      if (failure.what == object::none) {
+        return "out of memory while the report was built; nothing of it was sent to the " +
+               printer + "; close other programs, then try again";
+      }
       break;
   }
   return "writing to the " + printer + " failed; check the printer, then try again";
@@ -232,9 +245,42 @@ mode_t new_file_mode() {
 // or an open device, pipe or link target written through.
 struct output {
   std::string temporary;
+  // The temporary exists under its name, which does not change meanwhile:
+  // an ending signal removes it.
+  std::atomic<bool> made{false};
   int fd = -1;
   bool cut = false;  // a link's regular target: cut to nothing first
 };
+
+// The outputs of the write_files under way, for an ending signal.
+std::atomic<const output*> g_outputs{nullptr};
+std::atomic<std::size_t> g_output_count{0};
+
+// Removes the temporaries made; run by an ending signal, so only
+// async-signal-safe calls.
+void remove_temporaries() {
+  const output* outputs = g_outputs.load();
+  const std::size_t count = g_output_count.load();
+  for (std::size_t i = 0; outputs != nullptr && i < count; ++i) {
+    if (outputs[i].made.load()) ::unlink(outputs[i].temporary.c_str());
+  }
+}
+
+// Makes the temporary of out from its pattern; an ending signal in between
+// waits, so that no temporary is made that it would not remove. -1 with
+// errno, or the open file.
+int make_temporary(output& out) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+  const int fd = ::mkostemp(out.temporary.data(), O_CLOEXEC);
+  const int err = errno;
+  if (fd >= 0) out.made.store(true);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = err;
+  return fd;
+}
 
 bool takes_bytes_through(const struct stat& st) {
   return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode);
@@ -334,7 +380,7 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
     return false;
   }
   out.temporary = path + ".XXXXXX";
-  const int fd = ::mkostemp(out.temporary.data(), O_CLOEXEC);
+  const int fd = make_temporary(out);
   if (fd < 0) {
     fault = "cannot write " + path + ": " + cause(errno);
     out.temporary.clear();
@@ -351,7 +397,10 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
 int finish_output(const std::string& path, const std::string& contents, output& out) {
   if (!out.temporary.empty()) {
     const int error = ::rename(out.temporary.c_str(), path.c_str()) != 0 ? errno : 0;
-    if (error == 0) out.temporary.clear();
+    if (error == 0) {
+      out.made.store(false);
+      out.temporary.clear();
+    }
     return error;
   }
   int error = out.cut && ::ftruncate(out.fd, 0) != 0 ? errno : 0;
@@ -363,27 +412,49 @@ int finish_output(const std::string& path, const std::string& contents, output& 
 
 void discard(std::vector<output>& outputs) {
   for (output& out : outputs) {
-    if (!out.temporary.empty()) ::unlink(out.temporary.c_str());
+    if (out.made.exchange(false)) ::unlink(out.temporary.c_str());
     if (out.fd >= 0) ::close(out.fd);
+    out.fd = -1;
   }
 }
+
+// The outputs of one write_files, shown to the ending signals while it
+// runs; whatever is left when it ends (a failure, out of memory) is
+// removed.
+class outputs_under_way {
+ public:
+  explicit outputs_under_way(std::size_t count) : outputs_(count) {
+    g_output_count.store(0);
+    g_outputs.store(outputs_.data());
+    g_output_count.store(outputs_.size());
+    run_at_ending_signal(remove_temporaries);
+  }
+  ~outputs_under_way() {
+    discard(outputs_);
+    g_output_count.store(0);
+    g_outputs.store(nullptr);
+  }
+  outputs_under_way(const outputs_under_way&) = delete;
+  outputs_under_way& operator=(const outputs_under_way&) = delete;
+
+  output& operator[](std::size_t i) { return outputs_[i]; }
+
+ private:
+  std::vector<output> outputs_;
+};
 
 }  // namespace
 
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
                                        const std::vector<std::string>& contents) {
-  std::vector<output> outputs(paths.size());
+  outputs_under_way outputs(paths.size());
   const mode_t mode = new_file_mode();
   std::string fault;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!prepare_output(paths[i], contents[i], mode, outputs[i], fault)) {
-      discard(outputs);
-      return fault;
-    }
+    if (!prepare_output(paths[i], contents[i], mode, outputs[i], fault)) return fault;
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (const int error = finish_output(paths[i], contents[i], outputs[i])) {
-      discard(outputs);
       return "cannot write " + paths[i] + ": " + cause(error);
     }
   }
@@ -392,6 +463,11 @@ std::optional<std::string> write_files(const std::vector<std::string>& paths,
 
 bool write_standard_output(std::string_view bytes) {
   return write_all(STDOUT_FILENO, bytes) == 0;
+}
+
+void say_without_heap(std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) write_all(STDERR_FILENO, piece);
+  write_all(STDERR_FILENO, "\n");
 }
 
 progress_bar::progress_bar(std::size_t total, std::chrono::steady_clock::time_point start)
