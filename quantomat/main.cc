@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "frame/outside_text.h"
 #include "launcher/launcher.h"
 #include "quantomat/commands.h"
 #include "quantomat/report_output.h"
@@ -51,7 +52,7 @@ int run(int argc, char** argv) {
     // A usage fault is one line, like every other fault.
     std::string who = "quantomat";
     for (const CLI::App* command : app.get_subcommands()) who += " " + command->get_name();
-    std::cerr << who << ": " << e.what() << " (see " << who << " --help)\n";
+    std::cerr << who << ": " << quantomat::escaped(e.what()) << " (see " << who << " --help)\n";
     return 2;
   }
   return status;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/outside_text.h"
 #include "frame/posix_target.h"
 #include "quantomat/commands.h"
 #include "quantomat/report_output.h"
@@ -32,7 +33,9 @@ struct render_options {
   std::string format;
 };
 
-void say(const std::string& message) { std::cerr << "quantomat render: " << message << '\n'; }
+// Prints the line; its outside text is escaped where it is quoted, and
+// once more here, so that no control byte reaches the terminal.
+void say(const std::string& message) { std::cerr << "quantomat render: " << escaped(message) << '\n'; }
 
 std::string cause() { return std::strerror(errno); }
 
@@ -53,7 +56,7 @@ int run_render(const render_options& o) {
   } else {
     to = render::format_of_path(o.output);
     if (!to) {
-      say("cannot tell the format of " + o.output + " from its extension: give --format pdf|png|svg|html|text");
+      say("cannot tell the format of " + escaped(o.output) + " from its extension: give --format pdf|png|svg|html|text");
       return kBadInput;
     }
   }
@@ -63,7 +66,7 @@ int run_render(const render_options& o) {
     return kBadInput;
   }
   if (o.input != "-" && !to_stdout && same_file(o.input, o.output)) {
-    say("the output " + o.output + " is the input itself: give another output");
+    say("the output " + escaped(o.output) + " is the input itself: give another output");
     return kBadInput;
   }
 
@@ -73,7 +76,7 @@ int run_render(const render_options& o) {
     say(fault);
     return kBadInput;
   }
-  const std::string name = o.input == "-" ? "standard input" : o.input;
+  const std::string name = o.input == "-" ? "standard input" : escaped(o.input);
   const render::document doc = render::read_report(*bytes);
   if (const auto why = render::not_a_report(*bytes, doc)) {
     say("cannot render " + name + ": " + *why);
@@ -106,7 +109,7 @@ int run_render(const render_options& o) {
   const std::vector<std::string> names = render::page_file_names(o.output, drawn.files.size());
   for (const std::string& n : names) {
     if (o.input != "-" && same_file(o.input, n)) {
-      say("the output " + n + " is the input itself: give another output");
+      say("the output " + escaped(n) + " is the input itself: give another output");
       return kBadInput;
     }
   }

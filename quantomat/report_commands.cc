@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/outside_text.h"
 #include "frame/posix_target.h"
 #include "frame/program.h"
 #include "launcher/launcher.h"
@@ -61,7 +62,9 @@ struct report_command {
   std::string prefix() const { return "quantomat " + name + ": "; }
 };
 
-void print_error(const std::string& line) { std::cerr << line << '\n'; }
+// Prints the line; its outside text is escaped where it is quoted, and
+// once more here, so that no control byte reaches the terminal.
+void print_error(const std::string& line) { std::cerr << escaped(line) << '\n'; }
 
 std::string shell_word(std::string_view text) {
   if (!text.empty() && text.find_first_of(" \"'$\\`!*?;&|<>()#~") == std::string_view::npos) {
@@ -262,7 +265,7 @@ int run_batch(const report_command& command) {
     print_error(command.prefix() + "--csv: " + fault);
     return kBadInputStatus;
   }
-  const std::string file_name = command.csv == "-" ? "<stdin>" : command.csv;
+  const std::string file_name = command.csv == "-" ? "<stdin>" : escaped(command.csv);
 
   launcher::batch batch = launcher::prepare_batch(command.report, *text, inputs_of(command));
   for (const launcher::batch_error& error : batch.errors) {

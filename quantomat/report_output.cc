@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "frame/journal.h"
+#include "frame/outside_text.h"
 #include "frame/posix_target.h"
 
 namespace quantomat::program {
@@ -24,10 +25,11 @@ namespace {
 
 constexpr std::string_view kReportFile = "QUANTOMA.TXT";
 
+// The current folder as a message shows it.
 std::string current_folder() {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string(".") : folder.string();
+  return error ? std::string(".") : escaped(folder.string());
 }
 
 using object = target_failure::object;
@@ -38,8 +40,8 @@ std::string why_access_denied(const std::string& folder, const target_failure& f
   const std::string file = folder + "/" + std::string(kReportFile);
   const std::string journal =
       failure.journal.empty() || failure.journal.front() != '/'
-          ? folder + "/" + (failure.journal.empty() ? std::string(kJournalName) : failure.journal)
-          : failure.journal;
+          ? folder + "/" + escaped(failure.journal.empty() ? std::string(kJournalName) : failure.journal)
+          : escaped(failure.journal);
   const std::string not_believed =
       "; remove it if no program is writing a report here, then try again";
   switch (failure.what) {
@@ -124,7 +126,7 @@ std::string printer_words(error_number error, const target_failure& failure) {
   const char* variable = std::getenv("QUANTOMAT_LPT1");
   const bool from_variable = variable != nullptr && *variable != '\0';
   const std::string printer =
-      "printer " + std::string(printer_path()) +
+      "printer " + escaped(printer_path()) +
       (from_variable ? " (from QUANTOMAT_LPT1)" : " (the default; QUANTOMAT_LPT1 is not set)");
   const std::string choose = "set QUANTOMAT_LPT1 to the printer's path (default /dev/lp0)";
   switch (error) {
@@ -177,7 +179,7 @@ std::string channel_failure_words(error_number error, report_mode mode,
 
 std::optional<std::string> read_all(const std::string& path, std::string& fault) {
   const bool standard_input = path == "-";
-  const std::string name = standard_input ? std::string("standard input") : path;
+  const std::string name = standard_input ? std::string("standard input") : escaped(path);
   const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     fault = "cannot read " + name + ": " + cause(errno);
@@ -214,18 +216,18 @@ std::optional<std::string> refused_outputs(const std::vector<std::string>& paths
     const auto [folder, name] = split_path(paths[i]);
     const bool here = same_file(folder, ".");
     if ((here && name == report_file) || same_file(paths[i], report_file)) {
-      return "will not draw into " + paths[i] + ": it is the report file " + report_file +
+      return "will not draw into " + escaped(paths[i]) + ": it is the report file " + report_file +
              " of this folder; give another file";
     }
     if ((here && name == kJournalName) || same_file(paths[i], kJournalName)) {
-      return "will not draw into " + paths[i] + ": it is the journal of the report file " +
+      return "will not draw into " + escaped(paths[i]) + ": it is the journal of the report file " +
              report_file + "; give another file";
     }
     for (std::size_t k = 0; k < i; ++k) {
       const std::filesystem::path a = std::filesystem::path(paths[k]).lexically_normal();
       const std::filesystem::path b = std::filesystem::path(paths[i]).lexically_normal();
       if (a == b || same_file(paths[k], paths[i])) {
-        return "two drawn files would both go to " + paths[i] +
+        return "two drawn files would both go to " + escaped(paths[i]) +
                "; give each format its own file";
       }
     }
@@ -329,7 +331,7 @@ int open_link_target(const std::string& path, output& out, std::string& fault) {
     fd = ::openat(folder_fd, target->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 && errno == ENOENT) {
-      why = "it is a symbolic link to the missing " + *target +
+      why = "it is a symbolic link to the missing " + escaped(*target) +
             ", and nothing is created through a link; create that file or remove the link";
     } else if (fd < 0) {
       why = cause(errno);
@@ -342,7 +344,7 @@ int open_link_target(const std::string& path, output& out, std::string& fault) {
     }
   }
   if (folder_fd >= 0) ::close(folder_fd);
-  if (fd < 0) fault = "cannot write " + path + ": " + why;
+  if (fd < 0) fault = "cannot write " + escaped(path) + ": " + why;
   return fd;
 }
 
@@ -353,7 +355,7 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
   struct stat st {};
   const bool exists = ::lstat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
-    fault = "cannot write " + path + ": " + cause(errno);
+    fault = "cannot write " + escaped(path) + ": " + cause(errno);
     return false;
   }
   if (exists && S_ISLNK(st.st_mode)) {
@@ -361,7 +363,7 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
     return out.fd >= 0;
   }
   if (exists && S_ISDIR(st.st_mode)) {
-    fault = "cannot write " + path + ": " + cause(EISDIR);
+    fault = "cannot write " + escaped(path) + ": " + cause(EISDIR);
     return false;
   }
   if (exists && takes_bytes_through(st)) {
@@ -372,24 +374,24 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
       out.fd = -1;
       errno = EAGAIN;
     }
-    if (out.fd < 0) fault = "cannot write " + path + ": " + cause(errno);
+    if (out.fd < 0) fault = "cannot write " + escaped(path) + ": " + cause(errno);
     return out.fd >= 0;
   }
   if (exists && !S_ISREG(st.st_mode)) {
-    fault = "cannot write " + path + ": neither a file, a character device nor a pipe stands there";
+    fault = "cannot write " + escaped(path) + ": neither a file, a character device nor a pipe stands there";
     return false;
   }
   out.temporary = path + ".XXXXXX";
   const int fd = make_temporary(out);
   if (fd < 0) {
-    fault = "cannot write " + path + ": " + cause(errno);
+    fault = "cannot write " + escaped(path) + ": " + cause(errno);
     out.temporary.clear();
     return false;
   }
   int error = write_all(fd, contents);
   if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) fault = "cannot write " + path + ": " + cause(error);
+  if (error != 0) fault = "cannot write " + escaped(path) + ": " + cause(error);
   return error == 0;
 }
 
@@ -455,7 +457,7 @@ std::optional<std::string> write_files(const std::vector<std::string>& paths,
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (const int error = finish_output(paths[i], contents[i], outputs[i])) {
-      return "cannot write " + paths[i] + ": " + cause(error);
+      return "cannot write " + escaped(paths[i]) + ": " + cause(error);
     }
   }
   return std::nullopt;
