@@ -210,8 +210,22 @@ std::optional<std::string> read_all(const std::string& path, std::string& fault)
   return bytes;
 }
 
+namespace {
+
+// Where the journal of QUANTOMA.TXT here lives when it is a symbolic link:
+// NAME-journal beside its target NAME, from the current folder.
+std::optional<std::string> linked_journal() {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(std::string(kReportFile), error);
+  if (error || target.filename().empty()) return std::nullopt;
+  return (target.parent_path() / (target.filename().string() + "-journal")).string();
+}
+
+}  // namespace
+
 std::optional<std::string> refused_outputs(const std::vector<std::string>& paths) {
   const std::string report_file(kReportFile);
+  const std::optional<std::string> journal_of_link = linked_journal();
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const auto [folder, name] = split_path(paths[i]);
     const bool here = same_file(folder, ".");
@@ -219,7 +233,13 @@ std::optional<std::string> refused_outputs(const std::vector<std::string>& paths
       return "will not draw into " + escaped(paths[i]) + ": it is the report file " + report_file +
              " of this folder; give another file";
     }
-    if ((here && name == kJournalName) || same_file(paths[i], kJournalName)) {
+    bool journal = (here && name == kJournalName) || same_file(paths[i], kJournalName);
+    if (journal_of_link) {
+      const auto [journal_folder, journal_name] = split_path(*journal_of_link);
+      journal = journal || (name == journal_name && same_file(folder, journal_folder)) ||
+                same_file(paths[i], *journal_of_link);
+    }
+    if (journal) {
       return "will not draw into " + escaped(paths[i]) + ": it is the journal of the report file " +
              report_file + "; give another file";
     }

@@ -35,7 +35,8 @@ std::optional<std::string> read_all(const std::string& path, std::string& fault)
 
 // Why drawn files may not go to the paths: one is the report file
 // QUANTOMA.TXT of the current folder or its journal (by name or as the same
-// file), or two paths name one file. Nothing when they may.
+// file; for a link the journal beside its target), or two paths name one
+// file. Nothing when they may.
 std::optional<std::string> refused_outputs(const std::vector<std::string>& paths);
 
 // Writes each file whole: into a new file beside it, then renamed over the

@@ -204,5 +204,17 @@ TEST(SharedReportFileTest, LauncherNamesTheJournalBesideTheTarget) {
   EXPECT_EQ(links.file(), kOld);
 }
 
+TEST(SharedReportFileTest, DrawingNeverGoesIntoTheJournalBesideTheTarget) {
+  two_links links;
+  for (const std::string& path : {std::string("../shared/data.txt-journal"), links.shared + "/data.txt-journal"}) {
+    const run_result r = run_program(kQuantomat, {"render", "QUANTOMA.TXT", "-o", path, "--format", "text"},
+                                     {.cwd = links.a});
+    EXPECT_EQ(r.exit_status, 2) << path;
+    EXPECT_EQ(r.err, "quantomat render: will not draw into " + path +
+                         ": it is the journal of the report file QUANTOMA.TXT; give another file\n");
+    EXPECT_FALSE(links.journal_anywhere()) << path;
+  }
+}
+
 }  // namespace
 }  // namespace quantomat
