@@ -157,8 +157,11 @@ int channel_failure(const report_command& command, error_number error, report_mo
 // Running out of memory before a report was under way: the input is too
 // large to handle. Nothing was written.
 int out_of_memory(const report_command& command) {
+  const bool batch = command.csv_option != nullptr && command.csv_option->count() > 0;
   say_without_heap({"quantomat ", command.name, ": out of memory: the input is too large to handle; "
-                    "nothing was written; give fewer rows, or close other programs, then try again"});
+                    "nothing was written; ",
+                    batch ? "give fewer rows, or close other programs, then try again"
+                          : "close other programs, then try again"});
   return kBadInputStatus;
 }
 
