@@ -191,6 +191,20 @@ TEST(SharedReportFileTest, TargetFolderThatOthersMayWriteIsRefusedUnlessTheyMayW
   }
 }
 
+TEST(SharedReportFileTest, LauncherSaysWhyATargetInAFolderOthersMayWriteIsRefused) {
+  two_links links(0777, 0644);
+  const run_result r = run_program(kQuantomat,
+                                   {"festgeld", "--titel1", "Festgeld", "--kapital", "10.000,00", "--zinssatz", "5,5",
+                                    "--von", "05.01.1996", "--bis", "31.12.1997", "--verzinsung", "J"},
+                                   {.cwd = links.a});
+  EXPECT_EQ(r.exit_status, kChannelFailureStatus) << r.err;
+  EXPECT_EQ(r.err, "\r\nRun time error number: 065 \r\nquantomat festgeld: " + links.a +
+                       "/QUANTOMA.TXT is a symbolic link to a file in a folder that others may write who may not "
+                       "write the file, and its journal is not safe there; keep the file in a folder only its "
+                       "writers may write, or make the folder sticky\n");
+  EXPECT_EQ(links.file(), kOld);
+}
+
 TEST(SharedReportFileTest, LauncherNamesTheJournalBesideTheTarget) {
   two_links links;
   ASSERT_EQ(::mkdir((links.shared + "/data.txt-journal").c_str(), 0755), 0);
