@@ -12,7 +12,8 @@
 
 namespace quantomat {
 
-// The name of the journal, next to the report file.
+// The name of the journal beside a QUANTOMA.TXT that is no link (a followed
+// link's journal is NAME-journal beside its target NAME).
 inline constexpr const char* kJournalName = "QUANTOMA.TXT-journal";
 
 // The operations the journal needs, on the open and locked report file and

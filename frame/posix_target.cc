@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,6 +31,15 @@ std::atomic<int> g_status_on_signal{-1};
 // g_held and taken when the commit returns.
 std::atomic<bool> g_holding{false};
 std::atomic<int> g_held{0};
+// Set while the diagnostic of a report that could not be cut back is owed:
+// a signal that ends the process first prints it.
+std::atomic<bool> g_diagnostic_owed{false};
+// Whether SIGPIPE was ignored when the program started (install_signal_handling
+// ignores it from then on).
+bool g_pipe_ignored_at_start = false;
+bool g_handling_installed = false;
+// Run by an ending signal before the process ends (async-signal-safe).
+std::atomic<void (*)()> g_cleanup{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 bool is_fault_signal(int n) {
@@ -62,6 +72,10 @@ extern "C" void end_on_signal(int n, siginfo_t* info, void*) {
     return;
   }
   const int status = g_status_on_signal.load();
+  if (status == kChannelFailureStatus && g_diagnostic_owed.exchange(false)) {
+    write_channel_failure_diagnostic(STDERR_FILENO, error_number::other);
+  }
+  if (void (*cleanup)() = g_cleanup.load()) cleanup();
   ::_exit(status >= 0 ? status : 128 + n);  // closing the files releases the locks
 }
 
@@ -76,6 +90,7 @@ class held_signals {
   // Sets what a signal now ends the process with, and takes a held one.
   void release(int status_on_signal) {
     g_status_on_signal.store(status_on_signal);
+    g_diagnostic_owed.store(status_on_signal == kChannelFailureStatus);
     g_holding.store(false);
     const int held = g_held.exchange(0);
     ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
@@ -94,11 +109,25 @@ int close_keeping_errno(int fd) {
 
 using object = target_failure::object;
 
+// Why a journal with this lstat is not one the report file's writers made,
+// for a report file owned by file_owner: ENXIO not a regular file, EPERM
+// neither this user's nor the owner's, or a second name of another file
+// (a journal is made new, with one name); 0 when it is believed.
+int journal_fault(const struct stat& journal, uid_t file_owner) {
+  if (S_ISLNK(journal.st_mode)) return ELOOP;
+  if (!S_ISREG(journal.st_mode)) return ENXIO;
+  if (journal.st_uid != ::geteuid() && journal.st_uid != file_owner) return EPERM;
+  if (journal.st_nlink != 1) return EPERM;
+  return 0;
+}
+
 // The report file and its journal through system calls. Keeps the cause of
 // its last failed step.
 class file_disk final : public journal_disk {
  public:
-  file_disk(int fd, int folder_fd) : fd_(fd), folder_fd_(folder_fd) {}
+  // The report file fd and its journal journal_name in folder_fd.
+  file_disk(int fd, int folder_fd, const char* journal_name)
+      : fd_(fd), folder_fd_(folder_fd), journal_name_(journal_name) {}
 
   int file_size(off_t& size) override {
     struct stat st {};
@@ -126,20 +155,17 @@ class file_disk final : public journal_disk {
   }
   int sync_file() override { return ::fsync(fd_) == 0 ? 0 : failed(object::report_file, errno); }
   int read_journal(char* buffer, std::size_t capacity, std::size_t& length) override {
-    const int fd = ::openat(folder_fd_, kJournalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(folder_fd_, journal_name_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return ENOENT;
     if (fd < 0) return errno == ELOOP ? failed(object::journal, ELOOP, EACCES) : failed(object::journal, errno);
-    // Only a journal that the report file's writers made is believed: a
-    // plain file of this user or of the report file's owner.
     struct stat journal {};
     struct stat file {};
     if (::fstat(fd, &journal) != 0 || ::fstat(fd_, &file) != 0) {
       return failed(object::journal, close_keeping_errno(fd));
     }
-    if (!S_ISREG(journal.st_mode) ||
-        (journal.st_uid != ::geteuid() && journal.st_uid != file.st_uid)) {
+    if (const int why = journal_fault(journal, file.st_uid)) {
       ::close(fd);
-      return failed(object::journal, S_ISREG(journal.st_mode) ? EPERM : ENXIO, EACCES);
+      return failed(object::journal, why, EACCES);
     }
     length = 0;
     while (length < capacity) {
@@ -153,17 +179,17 @@ class file_disk final : public journal_disk {
     return 0;
   }
   int create_journal(std::string_view bytes) override {
-    const int fd = ::openat(folder_fd_, kJournalName,
+    const int fd = ::openat(folder_fd_, journal_name_,
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return failed(object::journal, errno);
     int err = write_all(fd, bytes);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-    if (err != 0) ::unlinkat(folder_fd_, kJournalName, 0);
+    if (err != 0) ::unlinkat(folder_fd_, journal_name_, 0);
     return err == 0 ? 0 : failed(object::journal, err);
   }
   int remove_journal() override {
-    if (::unlinkat(folder_fd_, kJournalName, 0) == 0 || errno == ENOENT) return 0;
+    if (::unlinkat(folder_fd_, journal_name_, 0) == 0 || errno == ENOENT) return 0;
     return failed(object::journal, errno);
   }
   int sync_folder() override {
@@ -187,17 +213,27 @@ class file_disk final : public journal_disk {
 
   int fd_;
   int folder_fd_;
+  const char* journal_name_;
   target_failure cause_;
   int returned_ = 0;
 };
 
 constexpr int kFileFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// The report file as opened: the file and where its journal lives.
+struct opened_file {
+  int fd = -1;
+  int journal_folder_fd = -1;  // the folder of the file itself
+  std::string journal_name;    // "QUANTOMA.TXT-journal", or NAME-journal of a link's target
+  std::string journal_path;    // the journal as seen from the current folder
+};
+
 // Opens the target of the symbolic link QUANTOMA.TXT where
-// link_may_be_followed allows; otherwise, or when the target is missing
-// (nothing is created through a link), EACCES, with the cause in cause.
-// Sets retry when the name changed under us.
-int open_through_link(int folder_fd, bool& retry, target_failure& cause) {
+// link_may_be_followed allows, and the target's folder, which must be one
+// where journal_may_live_in allows or the link's own folder; otherwise, or
+// when the target is missing (nothing is created through a link), EACCES,
+// with the cause in cause. Sets retry when the name changed under us.
+int open_through_link(int folder_fd, bool& retry, target_failure& cause, opened_file& out) {
   const auto fail = [&cause](int why, int err) {
     cause = {object::link, why};
     errno = err;
@@ -228,21 +264,76 @@ int open_through_link(int folder_fd, bool& retry, target_failure& cause) {
   ::close(link_fd);
   if (n <= 0) return n < 0 ? fail(err, err) : fail(ENOENT, EACCES);
   target[n] = '\0';
-  const int fd = ::openat(folder_fd, target, kFileFlags | O_NOFOLLOW);
-  if (fd < 0) return fail(errno, errno == ENOENT || errno == ELOOP ? EACCES : errno);
+  // The target's folder and its own name, so that the journal goes beside
+  // the file whichever folder reaches it.
+  const std::string_view path(target, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (name.empty() || name == "." || name == "..") return fail(ENXIO, EACCES);
+  std::string folder_path = slash == std::string_view::npos ? std::string(".")
+                            : slash == 0                    ? std::string("/")
+                                                            : std::string(path.substr(0, slash));
+  const int target_folder_fd = ::openat(folder_fd, folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (target_folder_fd < 0) {
+    return fail(errno == ENOTDIR ? ENOENT : errno, errno == ENOENT || errno == ENOTDIR ? EACCES : errno);
+  }
+  const int fd = ::openat(target_folder_fd, name.c_str(), kFileFlags | O_NOFOLLOW);
+  if (fd < 0) {
+    const int open_error = close_keeping_errno(target_folder_fd);
+    return fail(open_error, open_error == ENOENT || open_error == ELOOP ? EACCES : open_error);
+  }
+  struct stat file {};
+  struct stat target_folder {};
+  if (::fstat(fd, &file) != 0 || ::fstat(target_folder_fd, &target_folder) != 0) {
+    const int stat_error = errno;
+    ::close(fd);
+    ::close(target_folder_fd);
+    return fail(stat_error, stat_error);
+  }
+  const bool same_folder = target_folder.st_dev == folder.st_dev && target_folder.st_ino == folder.st_ino;
+  if (S_ISREG(file.st_mode) && !same_folder && !journal_may_live_in(target_folder, file)) {
+    ::close(fd);
+    ::close(target_folder_fd);
+    return fail(EPERM, EACCES);
+  }
+  out.journal_folder_fd = target_folder_fd;
+  out.journal_name = name + "-journal";
+  out.journal_path = (slash == std::string_view::npos ? std::string() : folder_path + "/") + out.journal_name;
   cause = {object::link, 0};
   return fd;
 }
 
+// Whether the name is free for a new report file: a journal standing there
+// that is not one of ours is refused before anything is made. 0 or the
+// journal's fault, with the cause in cause.
+int journal_lets_create(int folder_fd, target_failure& cause) {
+  struct stat journal {};
+  if (::fstatat(folder_fd, kJournalName, &journal, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return 0;
+    cause = {object::journal, errno};
+    return errno;
+  }
+  // The new file would be this user's.
+  if (const int why = journal_fault(journal, ::geteuid())) {
+    cause = {object::journal, why};
+    return EACCES;
+  }
+  return 0;
+}
+
 // Opens QUANTOMA.TXT, creating it when the name is free; -1 with errno.
 // Sets cause to what failed, or, on success, to the report file or the
-// link it was opened through.
-int open_report_file(int folder_fd, target_failure& cause) {
+// link it was opened through, and out to the file and its journal.
+int open_report_file(int folder_fd, target_failure& cause, opened_file& out) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     int fd = ::openat(folder_fd, kReportFile, kFileFlags | O_NOFOLLOW);
     cause = {object::report_file, fd < 0 ? errno : 0};
     if (fd >= 0) return fd;
     if (errno == ENOENT) {
+      if (const int err = journal_lets_create(folder_fd, cause)) {
+        errno = err;
+        return -1;
+      }
       fd = ::openat(folder_fd, kReportFile, kFileFlags | O_NOFOLLOW | O_CREAT | O_EXCL, 0666);
       if (fd < 0 && errno != EEXIST) cause = {object::folder, errno};
       if (fd >= 0 || errno != EEXIST) return fd;
@@ -250,7 +341,7 @@ int open_report_file(int folder_fd, target_failure& cause) {
     }
     if (errno != ELOOP) return -1;
     bool retry = false;
-    fd = open_through_link(folder_fd, retry, cause);
+    fd = open_through_link(folder_fd, retry, cause, out);
     if (fd >= 0 || !retry) return fd;
   }
   cause = {object::report_file, EAGAIN};
@@ -262,6 +353,16 @@ int open_report_file(int folder_fd, target_failure& cause) {
 
 bool link_may_be_followed(const struct stat& link, const struct stat& folder) {
   return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || link.st_uid == ::geteuid();
+}
+
+bool journal_may_live_in(const struct stat& folder, const struct stat& file) {
+  if ((folder.st_mode & S_ISVTX) != 0) return true;
+  const bool anyone_writes_file = (file.st_mode & S_IWOTH) != 0;
+  const bool group_writes_file =
+      anyone_writes_file || ((file.st_mode & S_IWGRP) != 0 && file.st_gid == folder.st_gid);
+  if ((folder.st_mode & S_IWOTH) != 0 && !anyone_writes_file) return false;
+  if ((folder.st_mode & S_IWGRP) != 0 && !group_writes_file) return false;
+  return true;
 }
 
 int write_all(int fd, std::string_view bytes) {
@@ -286,6 +387,7 @@ std::optional<error_number> posix_target::open(report_mode mode) {
   abandon();
   failure_ = {};
   g_status_on_signal.store(-1);
+  g_diagnostic_owed.store(false);
   is_file_ = mode == report_mode::report_file;
   return is_file_ ? open_file() : open_printer();
 }
@@ -319,12 +421,22 @@ std::optional<error_number> posix_target::open_file() {
   folder_fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd_ < 0) return fail(errno, {object::folder, errno});
   target_failure cause;
-  fd_ = open_report_file(folder_fd_, cause);
+  opened_file opened;
+  fd_ = open_report_file(folder_fd_, cause, opened);
   if (fd_ < 0) {
     // ENXIO: a FIFO without a reader, or a socket.
     const bool no_file = errno == ENXIO || errno == ENODEV;
     if (no_file) cause.error = ENXIO;
+    if (cause.what == object::journal) cause.journal = kJournalName;
     return fail(no_file ? EACCES : errno, cause);
+  }
+  journal_folder_fd_ = opened.journal_folder_fd;
+  if (journal_folder_fd_ >= 0) {
+    journal_name_ = std::move(opened.journal_name);
+    journal_path_ = std::move(opened.journal_path);
+  } else {
+    journal_name_ = kJournalName;
+    journal_path_ = kJournalName;
   }
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return fail(errno, {cause.what, errno});
@@ -337,8 +449,23 @@ std::optional<error_number> posix_target::open_file() {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return fail(EWOULDBLOCK, {object::lock, EWOULDBLOCK});
     return fail(errno, {object::report_file, errno});
   }
-  file_disk disk(fd_, folder_fd_);
-  if (const int err = repair_from_journal(disk)) return fail(err, disk.cause_of(err));
+  // Under the lock, the journal beside the file; for a link also one that
+  // an earlier version left beside the link.
+  const auto repair = [&](int journal_folder, const char* name, const std::string& path)
+      -> std::optional<error_number> {
+    file_disk disk(fd_, journal_folder, name);
+    if (const int err = repair_from_journal(disk)) {
+      target_failure failed = disk.cause_of(err);
+      if (failed.what == object::journal) failed.journal = path;
+      return fail(err, failed);
+    }
+    return std::nullopt;
+  };
+  if (auto failed = repair(journal_folder(), journal_name_.c_str(), journal_path_)) return failed;
+  if (journal_folder_fd_ >= 0) {
+    if (auto failed = repair(folder_fd_, kJournalName, kJournalName)) return failed;
+  }
+  file_disk disk(fd_, journal_folder(), journal_name_.c_str());
   if (const int err = disk.file_size(size_at_open_)) return fail(err, disk.cause_of(err));
   return std::nullopt;
 }
@@ -352,7 +479,7 @@ std::optional<error_number> posix_target::commit(std::string_view report) {
 }
 
 std::optional<error_number> posix_target::commit_to_file(std::string_view report) {
-  file_disk disk(fd_, folder_fd_);
+  file_disk disk(fd_, journal_folder(), journal_name_.c_str());
   int err = 0;
   if (!report.empty()) {
     rlimit limit{};
@@ -368,7 +495,7 @@ std::optional<error_number> posix_target::commit_to_file(std::string_view report
       if (result.cut_back_failed) {
         held.release(kChannelFailureStatus);
         abandon();
-        failure_ = disk.cause_of(err);
+        failure_ = with_journal(disk.cause_of(err));
         return error_number::other;
       }
       held.release(err == 0 ? 0 : -1);
@@ -376,7 +503,7 @@ std::optional<error_number> posix_target::commit_to_file(std::string_view report
   }
   abandon();
   if (err != 0) {
-    failure_ = disk.cause_of(err);
+    failure_ = with_journal(disk.cause_of(err));
     return error_number_of(err, device::report_file);
   }
   return std::nullopt;
@@ -397,11 +524,37 @@ std::optional<error_number> posix_target::commit_to_printer(std::string_view rep
 void posix_target::abandon() {
   if (fd_ >= 0) ::close(fd_);
   if (folder_fd_ >= 0) ::close(folder_fd_);
+  if (journal_folder_fd_ >= 0) ::close(journal_folder_fd_);
   fd_ = -1;
   folder_fd_ = -1;
+  journal_folder_fd_ = -1;
 }
 
+target_failure posix_target::with_journal(target_failure failure) const {
+  if (failure.what == object::journal) failure.journal = journal_path_;
+  return failure;
+}
+
+void end_on_broken_pipe() {
+  if (g_pipe_ignored_at_start) return;
+  struct sigaction ending {};
+  ending.sa_sigaction = end_on_signal;
+  ending.sa_flags = SA_SIGINFO;
+  ending.sa_mask = ending_signals();
+  ::sigaction(SIGPIPE, &ending, nullptr);
+}
+
+bool take_owed_diagnostic() { return g_diagnostic_owed.exchange(false); }
+
+void run_at_ending_signal(void (*cleanup)()) { g_cleanup.store(cleanup); }
+
 void install_signal_handling() {
+  struct sigaction pipe {};
+  if (::sigaction(SIGPIPE, nullptr, &pipe) == 0 && (pipe.sa_flags & SA_SIGINFO) == 0 &&
+      pipe.sa_handler == SIG_IGN && !g_handling_installed) {
+    g_pipe_ignored_at_start = true;
+  }
+  g_handling_installed = true;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -21,14 +22,21 @@ struct target_failure {
     report_file,  // QUANTOMA.TXT; ENXIO: not a regular file
     link,         // QUANTOMA.TXT is a symbolic link; EACCES: not followed, ENOENT: its
                   // target is missing, ELOOP: its target is a link, ENXIO: the target
-                  // is not a regular file
-    journal,      // QUANTOMA.TXT-journal; ELOOP: a symbolic link, ENXIO: not a regular
-                  // file, EPERM: neither this user's nor the report file owner's
+                  // is not a regular file, EPERM: the target's folder may be written
+                  // by others who may not write the target
+    journal,      // the journal (see journal); ELOOP: a symbolic link, ENXIO: not a
+                  // regular file, EPERM: neither this user's nor the report file
+                  // owner's, or a second name of another file
     lock,         // held by another program (EWOULDBLOCK)
     printer,      // the printer path
   };
+  target_failure() = default;
+  target_failure(object w, int e) : what(w), error(e) {}
+
   object what = object::none;
   int error = 0;
+  // For object::journal: its path from the current folder.
+  std::string journal;
 };
 
 // LPT1 is the path in QUANTOMAT_LPT1, or /dev/lp0 when that is unset or
@@ -37,9 +45,14 @@ struct target_failure {
 // QUANTOMA.TXT in the current folder is opened without blocking, created
 // when missing (never through a symbolic link; an existing link is followed
 // only where the folder is not writable by others or the link is the
-// user's), and must be a regular file. It is locked with flock and with an
+// user's), and must be a regular file. Its journal lives beside the file
+// itself: QUANTOMA.TXT-journal here, or for a link NAME-journal beside the
+// link's target NAME, whose folder must be the link's own or one where
+// journal_may_live_in allows. A journal that is not ours is refused before
+// anything is created. The file is locked with flock and with an
 // open-file-description fcntl lock, without waiting, and repaired from its
-// journal (see frame/journal.h). The commit reserves the space, checks the
+// journal (see frame/journal.h), for a link also from one an earlier
+// version left beside the link. The commit reserves the space, checks the
 // size limit, and appends the report through the journal; the ending
 // signals are held from the journal to its removal.
 class posix_target final : public report_target {
@@ -63,9 +76,16 @@ class posix_target final : public report_target {
 
   std::optional<error_number> open_file();
   std::optional<error_number> open_printer();
+  // The folder the journal is in.
+  int journal_folder() const { return journal_folder_fd_ >= 0 ? journal_folder_fd_ : folder_fd_; }
+  // The failure, with the journal's path where the journal failed.
+  target_failure with_journal(target_failure failure) const;
 
   int fd_ = -1;
-  int folder_fd_ = -1;  // the folder the report file is named in
+  int folder_fd_ = -1;          // the folder the report file is named in
+  int journal_folder_fd_ = -1;  // a followed link's target folder
+  std::string journal_name_;
+  std::string journal_path_;
   bool is_file_ = false;
   off_t size_at_open_ = 0;
   target_failure failure_;
@@ -75,6 +95,13 @@ class posix_target final : public report_target {
 // its folder's stat: where the folder is not writable by group or others,
 // or where the link is this user's.
 bool link_may_be_followed(const struct stat& link, const struct stat& folder);
+
+// Whether a file's journal may live in its folder, given both stats: where
+// no one may rename or plant a journal there who may not write the file
+// itself (the folder is sticky, or not writable by others than those who
+// may write the file). A followed link's target in another folder must be
+// in such a folder, since the journal there decides where the file is cut.
+bool journal_may_live_in(const struct stat& folder, const struct stat& file);
 
 // Writes all bytes, again after EINTR and short writes; returns 0 or the
 // errno of the failed write.
@@ -93,5 +120,20 @@ std::string_view printer_path();
 // SIGXFSZ, so that failed writes return their error. Call once from main,
 // before any thread starts.
 void install_signal_handling();
+
+// Makes SIGPIPE, which install_signal_handling ignores, end the process
+// like the other ending signals, unless it was ignored when the program
+// started: for output without a report channel (drawn files, standard
+// output). Call after install_signal_handling.
+void end_on_broken_pipe();
+
+// Takes the diagnostic that a commit which could not cut the file back
+// owes (true once, until the next open), so that it is printed once: by
+// the caller, or by an ending signal that comes first.
+bool take_owed_diagnostic();
+
+// Sets a function that an ending signal runs before it ends the process
+// (nullptr for none); it must be async-signal-safe.
+void run_at_ending_signal(void (*cleanup)());
 
 }  // namespace quantomat

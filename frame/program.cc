@@ -42,6 +42,7 @@ report_outcome run_guarded(int argc, char** argv, report_function run) {
 }  // namespace
 
 void write_channel_failure_diagnostic(int fd, error_number error) {
+  take_owed_diagnostic();
   // Built without the heap, which may be exhausted.
   print(fd, kDiagnosticBefore);
   print(fd, three_digits(error).view());

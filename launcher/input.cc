@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/cp437.h"
+#include "frame/outside_text.h"
 #include "frame/parameters.h"
 
 namespace quantomat::launcher::input {
@@ -66,31 +67,7 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  int characters = 0;
-  while (!text.empty()) {
-    if (characters == 40) {
-      out += "...";
-      break;
-    }
-    const utf8_character c = first_utf8_character(text);
-    if (c.length == 0 || c.code < 0x20 || c.code == 0x7F || (c.code >= 0x80 && c.code < 0xA0)) {
-      const std::size_t n = c.length == 0 ? 1 : c.length;
-      for (std::size_t k = 0; k < n; ++k) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(text[k]));
-        out += buffer;
-      }
-      text.remove_prefix(n);
-    } else {
-      out += text.substr(0, c.length);
-      text.remove_prefix(c.length);
-    }
-    ++characters;
-  }
-  return out + "\"";
-}
+std::string quoted(std::string_view text) { return quoted_text(text); }
 
 std::string shown_name(std::string_view name) {
   const bool plain =

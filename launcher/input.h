@@ -30,7 +30,8 @@ struct parsed {
 std::string_view trimmed(std::string_view text);
 
 // The text for a message, in double quotes: control bytes and bytes that
-// are not UTF-8 shown as \xNN, and cut after 40 characters with "...".
+// are not UTF-8 shown as \xNN, and cut after 40 characters with "..."
+// (the frame's quoted).
 std::string quoted(std::string_view text);
 
 // An option name as given, when it is printable ASCII; otherwise quoted().

@@ -1,6 +1,11 @@
 // Running a prepared report through its module, in process.
 #include "launcher/launcher.h"
 
+#include <gmp.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +15,43 @@
 #include "modules/sparziel/sparziel.h"
 
 namespace quantomat::launcher {
+namespace {
+
+// The line and status for running out of memory in the arithmetic.
+std::string_view g_arithmetic_line;
+int g_arithmetic_status = 2;
+
+[[noreturn]] void arithmetic_out_of_memory() {
+  std::string_view rest = g_arithmetic_line;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  std::_Exit(g_arithmetic_status);
+}
+
+void* arithmetic_allocate(std::size_t size) {
+  void* block = std::malloc(size);
+  if (block == nullptr) arithmetic_out_of_memory();
+  return block;
+}
+
+void* arithmetic_reallocate(void* block, std::size_t, std::size_t size) {
+  void* moved = std::realloc(block, size);
+  if (moved == nullptr) arithmetic_out_of_memory();
+  return moved;
+}
+
+void arithmetic_free(void* block, std::size_t) { std::free(block); }
+
+}  // namespace
+
+void on_arithmetic_out_of_memory(std::string_view line, int status) {
+  g_arithmetic_line = line;
+  g_arithmetic_status = status;
+  mp_set_memory_functions(arithmetic_allocate, arithmetic_reallocate, arithmetic_free);
+}
 
 prepared_report with_mode(prepared_report report, report_mode mode) {
   if (!report.parameters.empty())

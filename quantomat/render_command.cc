@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "frame/outside_text.h"
+#include "frame/posix_target.h"
 #include "quantomat/commands.h"
 #include "quantomat/report_output.h"
 #include "render/render.h"
@@ -30,7 +33,9 @@ struct render_options {
   std::string format;
 };
 
-void say(const std::string& message) { std::cerr << "quantomat render: " << message << '\n'; }
+// Prints the line; its outside text is escaped where it is quoted, and
+// once more here, so that no control byte reaches the terminal.
+void say(const std::string& message) { std::cerr << "quantomat render: " << escaped(message) << '\n'; }
 
 std::string cause() { return std::strerror(errno); }
 
@@ -52,7 +57,7 @@ int run_render(const render_options& o) {
   } else {
     to = render::format_of_path(o.output);
     if (!to) {
-      say("cannot tell the format of " + o.output + " from its extension: give --format pdf|png|svg|html|text|ansi");
+      say("cannot tell the format of " + escaped(o.output) + " from its extension: give --format pdf|png|svg|html|text|ansi");
       return kBadInput;
     }
   }
@@ -62,7 +67,7 @@ int run_render(const render_options& o) {
     return kBadInput;
   }
   if (o.input != "-" && !to_stdout && same_file(o.input, o.output)) {
-    say("the output " + o.output + " is the input itself: give another output");
+    say("the output " + escaped(o.output) + " is the input itself: give another output");
     return kBadInput;
   }
 
@@ -72,7 +77,7 @@ int run_render(const render_options& o) {
     say(fault);
     return kBadInput;
   }
-  const std::string name = o.input == "-" ? "standard input" : o.input;
+  const std::string name = o.input == "-" ? "standard input" : escaped(o.input);
   const render::document doc = render::read_report(*bytes);
   if (const auto why = render::not_a_report(*bytes, doc)) {
     say("cannot render " + name + ": " + *why);
@@ -105,7 +110,7 @@ int run_render(const render_options& o) {
   const std::vector<std::string> names = render::page_file_names(o.output, drawn.files.size());
   for (const std::string& n : names) {
     if (o.input != "-" && same_file(o.input, n)) {
-      say("the output " + n + " is the input itself: give another output");
+      say("the output " + escaped(n) + " is the input itself: give another output");
       return kBadInput;
     }
   }
@@ -115,6 +120,20 @@ int run_render(const render_options& o) {
     return kOutputFailed;
   }
   return 0;
+}
+
+// Runs the render with the ending signals removing the temporary files of
+// a drawing; out of memory the input is too large to draw.
+int run_render_guarded(const render_options& o) {
+  install_signal_handling();
+  end_on_broken_pipe();
+  try {
+    return run_render(o);
+  } catch (const std::bad_alloc&) {
+    say_without_heap({"quantomat render: out of memory: the input is too large to draw; nothing was "
+                      "written; give a smaller input, or close other programs, then try again"});
+    return kBadInput;
+  }
 }
 
 }  // namespace
@@ -141,7 +160,7 @@ void add_render_command(CLI::App& app, int& status) {
       "one too large, an unknown format); 1 the output could not be written.\n"
       "Examples:\n  quantomat render QUANTOMA.TXT --format ansi | less -R\n"
       "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf\n");
-  render->callback([options, &status] { status = run_render(*options); });
+  render->callback([options, &status] { status = run_render_guarded(*options); });
 }
 
 }  // namespace quantomat::program

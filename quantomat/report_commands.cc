@@ -9,9 +9,11 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "frame/outside_text.h"
 #include "frame/posix_target.h"
 #include "frame/program.h"
 #include "launcher/launcher.h"
@@ -62,7 +64,9 @@ struct report_command {
   std::string prefix() const { return "quantomat " + name + ": "; }
 };
 
-void print_error(const std::string& line) { std::cerr << line << '\n'; }
+// Prints the line; its outside text is escaped where it is quoted, and
+// once more here, so that no control byte reaches the terminal.
+void print_error(const std::string& line) { std::cerr << escaped(line) << '\n'; }
 
 std::string shell_word(std::string_view text) {
   if (!text.empty() && text.find_first_of(" \"'$\\`!*?;&|<>()#~") == std::string_view::npos) {
@@ -147,18 +151,41 @@ int channel_failure(const report_command& command, error_number error, report_mo
                     const target_failure& failure, const std::string& what_happened) {
   std::cerr << std::flush;
   write_channel_failure_diagnostic(STDERR_FILENO, error);
-  print_error(command.prefix() + channel_failure_words(error, mode, failure) + what_happened);
+  try {
+    print_error(command.prefix() + channel_failure_words(error, mode, failure) + what_happened);
+  } catch (const std::bad_alloc&) {
+    say_without_heap({"quantomat ", command.name, ": out of memory while the words for the failure "
+                      "were put together; close other programs, then try again"});
+  }
   return kChannelFailureStatus;
+}
+
+// Running out of memory before a report was under way: the input is too
+// large to handle. Nothing was written.
+int out_of_memory(const report_command& command) {
+  const bool batch = command.csv_option != nullptr && command.csv_option->count() > 0;
+  say_without_heap({"quantomat ", command.name, ": out of memory: the input is too large to handle; "
+                    "nothing was written; ",
+                    batch ? "give fewer rows, or close other programs, then try again"
+                          : "close other programs, then try again"});
+  return kBadInputStatus;
+}
+
+// A report built in memory fails only when memory runs out.
+bool out_of_memory_in_build(const launcher::built_report& built) {
+  return built.outcome.what == report_outcome::kind::channel_failure;
 }
 
 // Builds the reports with emphasis and draws them into the files asked for.
 int render_reports(const report_command& command, const std::vector<prepared_report>& reports) {
+  end_on_broken_pipe();
   // Each report's pages, then its Rechenweg on pages of its own.
   render::document document;
   std::size_t offset = 0;
   for (const prepared_report& report : reports) {
     const launcher::built_report built =
         launcher::build(launcher::with_mode(report, report_mode::epson_emphasized));
+    if (out_of_memory_in_build(built)) return out_of_memory(command);
     if (built.outcome.what != report_outcome::kind::completed) {
       return internal_fault(command, built.outcome);
     }
@@ -277,8 +304,8 @@ int run_batch(const report_command& command) {
     print_error(command.prefix() + "--csv: " + fault);
     return kBadInputStatus;
   }
-  const std::string file_name = command.csv == "-" ? "<stdin>" : command.csv;
-  const std::string rows_from = command.csv == "-" ? "der Standardeingabe" : "von " + command.csv;
+  const std::string file_name = command.csv == "-" ? "<stdin>" : escaped(command.csv);
+  const std::string rows_from = command.csv == "-" ? "der Standardeingabe" : "von " + escaped(command.csv);
 
   launcher::batch batch = launcher::prepare_batch(command.report, *text, inputs_of(command));
   for (const launcher::batch_error& error : batch.errors) {
@@ -330,6 +357,7 @@ int run_batch(const report_command& command) {
   std::string bytes;
   for (std::size_t i = 0; i < reports.size(); ++i) {
     launcher::built_report built = launcher::build(reports[i]);
+    if (out_of_memory_in_build(built)) return out_of_memory(command);
     if (built.outcome.what != report_outcome::kind::completed) {
       return internal_fault(command, built.outcome);
     }
@@ -376,8 +404,13 @@ bool conflicting(const report_command& command) {
 
 int run_command(const report_command& command) {
   install_signal_handling();
-  if (conflicting(command)) return kBadInputStatus;
-  return command.csv_option->count() > 0 ? run_batch(command) : run_single(command);
+  try {
+    if (conflicting(command)) return kBadInputStatus;
+    return command.csv_option->count() > 0 ? run_batch(command) : run_single(command);
+  } catch (const std::bad_alloc&) {
+    // A report under way meets it in the module, as the channel's 099.
+    return out_of_memory(command);
+  }
 }
 
 std::string upper(std::string_view name) {

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <climits>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <utility>
 
 #include "frame/journal.h"
+#include "frame/outside_text.h"
 #include "frame/posix_target.h"
 
 namespace quantomat::program {
@@ -21,10 +25,11 @@ namespace {
 
 constexpr std::string_view kReportFile = "QUANTOMA.TXT";
 
+// The current folder as a message shows it.
 std::string current_folder() {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string(".") : folder.string();
+  return error ? std::string(".") : escaped(folder.string());
 }
 
 using object = target_failure::object;
@@ -33,7 +38,10 @@ using object = target_failure::object;
 // it.
 std::string why_access_denied(const std::string& folder, const target_failure& failure) {
   const std::string file = folder + "/" + std::string(kReportFile);
-  const std::string journal = folder + "/" + kJournalName;
+  const std::string journal =
+      failure.journal.empty() || failure.journal.front() != '/'
+          ? folder + "/" + escaped(failure.journal.empty() ? std::string(kJournalName) : failure.journal)
+          : escaped(failure.journal);
   const std::string not_believed =
       "; remove it if no program is writing a report here, then try again";
   switch (failure.what) {
@@ -51,6 +59,10 @@ std::string why_access_denied(const std::string& folder, const target_failure& f
                  "link; create the file it names, or remove the link";
         case ELOOP:
           return file + " is a symbolic link to another link; link to the file itself";
+        case EPERM:
+          return file + " is a symbolic link to a file in a folder that others may write who " +
+                 "may not write the file, and its journal is not safe there; keep the file in a " +
+                 "folder only its writers may write, or make the folder sticky";
         default:
           return file + " is a symbolic link to something other than a regular file; remove the " +
                  "link or run in another folder";
@@ -63,7 +75,7 @@ std::string why_access_denied(const std::string& folder, const target_failure& f
           return journal + " is not a regular file, so not a journal of this program" + not_believed;
         case EPERM:
           return journal + " belongs to another user, not to you or the owner of " +
-                 std::string(kReportFile) +
+                 std::string(kReportFile) + ", or is a second name of another file" +
                  not_believed;
         default:
           return "no permission to write " + journal + ", which every report passes through; " +
@@ -98,7 +110,13 @@ std::string report_file_words(error_number error, const target_failure& failure)
     case error_number::access_denied:
       return why_access_denied(folder, failure);
     case error_number::device_not_ready:
+      break;
     case error_number::other:
+      if (failure.what == object::none) {
+        // The file never failed: the module ran out of memory.
+        return "out of memory while the report was built; nothing of it was written to " + file +
+               "; close other programs, then try again";
+      }
       break;
   }
   return "writing " + file + " failed; check the disk and the file, then try again";
@@ -108,7 +126,7 @@ std::string printer_words(error_number error, const target_failure& failure) {
   const char* variable = std::getenv("QUANTOMAT_LPT1");
   const bool from_variable = variable != nullptr && *variable != '\0';
   const std::string printer =
-      "printer " + std::string(printer_path()) +
+      "printer " + escaped(printer_path()) +
       (from_variable ? " (from QUANTOMAT_LPT1)" : " (the default; QUANTOMAT_LPT1 is not set)");
   const std::string choose = "set QUANTOMAT_LPT1 to the printer's path (default /dev/lp0)";
   switch (error) {
@@ -126,6 +144,10 @@ std::string printer_words(error_number error, const target_failure& failure) {
     case error_number::write_protected:
       return "the " + printer + " is on a read-only file system; " + choose;
     case error_number::other:
+      if (failure.what == object::none) {
+        return "out of memory while the report was built; nothing of it was sent to the " +
+               printer + "; close other programs, then try again";
+      }
       break;
   }
   return "writing to the " + printer + " failed; check the printer, then try again";
@@ -157,7 +179,7 @@ std::string channel_failure_words(error_number error, report_mode mode,
 
 std::optional<std::string> read_all(const std::string& path, std::string& fault) {
   const bool standard_input = path == "-";
-  const std::string name = standard_input ? std::string("standard input") : path;
+  const std::string name = standard_input ? std::string("standard input") : escaped(path);
   const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     fault = "cannot read " + name + ": " + cause(errno);
@@ -188,24 +210,44 @@ std::optional<std::string> read_all(const std::string& path, std::string& fault)
   return bytes;
 }
 
+namespace {
+
+// Where the journal of QUANTOMA.TXT here lives when it is a symbolic link:
+// NAME-journal beside its target NAME, from the current folder.
+std::optional<std::string> linked_journal() {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(std::string(kReportFile), error);
+  if (error || target.filename().empty()) return std::nullopt;
+  return (target.parent_path() / (target.filename().string() + "-journal")).string();
+}
+
+}  // namespace
+
 std::optional<std::string> refused_outputs(const std::vector<std::string>& paths) {
   const std::string report_file(kReportFile);
+  const std::optional<std::string> journal_of_link = linked_journal();
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const auto [folder, name] = split_path(paths[i]);
     const bool here = same_file(folder, ".");
     if ((here && name == report_file) || same_file(paths[i], report_file)) {
-      return "will not draw into " + paths[i] + ": it is the report file " + report_file +
+      return "will not draw into " + escaped(paths[i]) + ": it is the report file " + report_file +
              " of this folder; give another file";
     }
-    if ((here && name == kJournalName) || same_file(paths[i], kJournalName)) {
-      return "will not draw into " + paths[i] + ": it is the journal of the report file " +
+    bool journal = (here && name == kJournalName) || same_file(paths[i], kJournalName);
+    if (journal_of_link) {
+      const auto [journal_folder, journal_name] = split_path(*journal_of_link);
+      journal = journal || (name == journal_name && same_file(folder, journal_folder)) ||
+                same_file(paths[i], *journal_of_link);
+    }
+    if (journal) {
+      return "will not draw into " + escaped(paths[i]) + ": it is the journal of the report file " +
              report_file + "; give another file";
     }
     for (std::size_t k = 0; k < i; ++k) {
       const std::filesystem::path a = std::filesystem::path(paths[k]).lexically_normal();
       const std::filesystem::path b = std::filesystem::path(paths[i]).lexically_normal();
       if (a == b || same_file(paths[k], paths[i])) {
-        return "two drawn files would both go to " + paths[i] +
+        return "two drawn files would both go to " + escaped(paths[i]) +
                "; give each format its own file";
       }
     }
@@ -225,9 +267,42 @@ mode_t new_file_mode() {
 // or an open device, pipe or link target written through.
 struct output {
   std::string temporary;
+  // The temporary exists under its name, which does not change meanwhile:
+  // an ending signal removes it.
+  std::atomic<bool> made{false};
   int fd = -1;
   bool cut = false;  // a link's regular target: cut to nothing first
 };
+
+// The outputs of the write_files under way, for an ending signal.
+std::atomic<const output*> g_outputs{nullptr};
+std::atomic<std::size_t> g_output_count{0};
+
+// Removes the temporaries made; run by an ending signal, so only
+// async-signal-safe calls.
+void remove_temporaries() {
+  const output* outputs = g_outputs.load();
+  const std::size_t count = g_output_count.load();
+  for (std::size_t i = 0; outputs != nullptr && i < count; ++i) {
+    if (outputs[i].made.load()) ::unlink(outputs[i].temporary.c_str());
+  }
+}
+
+// Makes the temporary of out from its pattern; an ending signal in between
+// waits, so that no temporary is made that it would not remove. -1 with
+// errno, or the open file.
+int make_temporary(output& out) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+  const int fd = ::mkostemp(out.temporary.data(), O_CLOEXEC);
+  const int err = errno;
+  if (fd >= 0) out.made.store(true);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = err;
+  return fd;
+}
 
 bool takes_bytes_through(const struct stat& st) {
   return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode);
@@ -276,7 +351,7 @@ int open_link_target(const std::string& path, output& out, std::string& fault) {
     fd = ::openat(folder_fd, target->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 && errno == ENOENT) {
-      why = "it is a symbolic link to the missing " + *target +
+      why = "it is a symbolic link to the missing " + escaped(*target) +
             ", and nothing is created through a link; create that file or remove the link";
     } else if (fd < 0) {
       why = cause(errno);
@@ -289,7 +364,7 @@ int open_link_target(const std::string& path, output& out, std::string& fault) {
     }
   }
   if (folder_fd >= 0) ::close(folder_fd);
-  if (fd < 0) fault = "cannot write " + path + ": " + why;
+  if (fd < 0) fault = "cannot write " + escaped(path) + ": " + why;
   return fd;
 }
 
@@ -300,7 +375,7 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
   struct stat st {};
   const bool exists = ::lstat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
-    fault = "cannot write " + path + ": " + cause(errno);
+    fault = "cannot write " + escaped(path) + ": " + cause(errno);
     return false;
   }
   if (exists && S_ISLNK(st.st_mode)) {
@@ -308,7 +383,7 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
     return out.fd >= 0;
   }
   if (exists && S_ISDIR(st.st_mode)) {
-    fault = "cannot write " + path + ": " + cause(EISDIR);
+    fault = "cannot write " + escaped(path) + ": " + cause(EISDIR);
     return false;
   }
   if (exists && takes_bytes_through(st)) {
@@ -319,24 +394,24 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
       out.fd = -1;
       errno = EAGAIN;
     }
-    if (out.fd < 0) fault = "cannot write " + path + ": " + cause(errno);
+    if (out.fd < 0) fault = "cannot write " + escaped(path) + ": " + cause(errno);
     return out.fd >= 0;
   }
   if (exists && !S_ISREG(st.st_mode)) {
-    fault = "cannot write " + path + ": neither a file, a character device nor a pipe stands there";
+    fault = "cannot write " + escaped(path) + ": neither a file, a character device nor a pipe stands there";
     return false;
   }
   out.temporary = path + ".XXXXXX";
-  const int fd = ::mkostemp(out.temporary.data(), O_CLOEXEC);
+  const int fd = make_temporary(out);
   if (fd < 0) {
-    fault = "cannot write " + path + ": " + cause(errno);
+    fault = "cannot write " + escaped(path) + ": " + cause(errno);
     out.temporary.clear();
     return false;
   }
   int error = write_all(fd, contents);
   if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) fault = "cannot write " + path + ": " + cause(error);
+  if (error != 0) fault = "cannot write " + escaped(path) + ": " + cause(error);
   return error == 0;
 }
 
@@ -344,7 +419,10 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
 int finish_output(const std::string& path, const std::string& contents, output& out) {
   if (!out.temporary.empty()) {
     const int error = ::rename(out.temporary.c_str(), path.c_str()) != 0 ? errno : 0;
-    if (error == 0) out.temporary.clear();
+    if (error == 0) {
+      out.made.store(false);
+      out.temporary.clear();
+    }
     return error;
   }
   int error = out.cut && ::ftruncate(out.fd, 0) != 0 ? errno : 0;
@@ -356,28 +434,50 @@ int finish_output(const std::string& path, const std::string& contents, output& 
 
 void discard(std::vector<output>& outputs) {
   for (output& out : outputs) {
-    if (!out.temporary.empty()) ::unlink(out.temporary.c_str());
+    if (out.made.exchange(false)) ::unlink(out.temporary.c_str());
     if (out.fd >= 0) ::close(out.fd);
+    out.fd = -1;
   }
 }
+
+// The outputs of one write_files, shown to the ending signals while it
+// runs; whatever is left when it ends (a failure, out of memory) is
+// removed.
+class outputs_under_way {
+ public:
+  explicit outputs_under_way(std::size_t count) : outputs_(count) {
+    g_output_count.store(0);
+    g_outputs.store(outputs_.data());
+    g_output_count.store(outputs_.size());
+    run_at_ending_signal(remove_temporaries);
+  }
+  ~outputs_under_way() {
+    discard(outputs_);
+    g_output_count.store(0);
+    g_outputs.store(nullptr);
+  }
+  outputs_under_way(const outputs_under_way&) = delete;
+  outputs_under_way& operator=(const outputs_under_way&) = delete;
+
+  output& operator[](std::size_t i) { return outputs_[i]; }
+
+ private:
+  std::vector<output> outputs_;
+};
 
 }  // namespace
 
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
                                        const std::vector<std::string>& contents) {
-  std::vector<output> outputs(paths.size());
+  outputs_under_way outputs(paths.size());
   const mode_t mode = new_file_mode();
   std::string fault;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!prepare_output(paths[i], contents[i], mode, outputs[i], fault)) {
-      discard(outputs);
-      return fault;
-    }
+    if (!prepare_output(paths[i], contents[i], mode, outputs[i], fault)) return fault;
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (const int error = finish_output(paths[i], contents[i], outputs[i])) {
-      discard(outputs);
-      return "cannot write " + paths[i] + ": " + cause(error);
+      return "cannot write " + escaped(paths[i]) + ": " + cause(error);
     }
   }
   return std::nullopt;
@@ -385,6 +485,11 @@ std::optional<std::string> write_files(const std::vector<std::string>& paths,
 
 bool write_standard_output(std::string_view bytes) {
   return write_all(STDOUT_FILENO, bytes) == 0;
+}
+
+void say_without_heap(std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) write_all(STDERR_FILENO, piece);
+  write_all(STDERR_FILENO, "\n");
 }
 
 progress_bar::progress_bar(std::size_t total, std::chrono::steady_clock::time_point start)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +35,13 @@ std::optional<std::string> read_all(const std::string& path, std::string& fault)
 
 // Why drawn files may not go to the paths: one is the report file
 // QUANTOMA.TXT of the current folder or its journal (by name or as the same
-// file), or two paths name one file. Nothing when they may.
+// file; for a link the journal beside its target), or two paths name one
+// file. Nothing when they may.
 std::optional<std::string> refused_outputs(const std::vector<std::string>& paths);
 
 // Writes each file whole: into a new file beside it, then renamed over the
-// path. A character device or a pipe at a path is written through. A
+// path; an ending signal or running out of memory on the way removes the
+// new files (see run_at_ending_signal). A character device or a pipe at a path is written through. A
 // symbolic link is followed, one level, only where link_may_be_followed
 // allows and only to an existing regular file (cut and written), device or
 // pipe; nothing is created through a link. Anything else standing at a
@@ -50,6 +53,10 @@ std::optional<std::string> write_files(const std::vector<std::string>& paths,
 
 // Writes all bytes to standard output; false if that failed.
 bool write_standard_output(std::string_view bytes);
+
+// Writes the pieces to standard error as one line, without the heap (for
+// running out of memory).
+void say_without_heap(std::initializer_list<std::string_view> pieces);
 
 // A progress bar on standard error, drawn only when standard error is a
 // terminal and the work has taken longer than a second since start.

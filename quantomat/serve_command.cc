@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "frame/outside_text.h"
 #include "quantomat/commands.h"
 #include "web/web.h"
 
@@ -45,13 +46,13 @@ void add_serve_command(CLI::App& app, int& status) {
   serve->callback([listen, &status] {
     const std::optional<web::server_options> options = listen_address(*listen);
     if (!options) {
-      std::cerr << "quantomat serve: --listen " << *listen
+      std::cerr << "quantomat serve: --listen " << quoted_text(*listen)
                 << ": expected HOST:PORT, for example 127.0.0.1:8437\n";
       status = 2;
       return;
     }
     if (const std::optional<std::string> fault = web::serve(*options)) {
-      std::cerr << "quantomat serve: " << *fault << '\n';
+      std::cerr << "quantomat serve: " << escaped(*fault) << '\n';
       status = 1;
       return;
     }

@@ -1,5 +1,7 @@
 #include "render/draw_cairo.h"
 
+#include <new>
+
 #include <pango/pangocairo.h>
 
 #include <memory>
@@ -174,12 +176,17 @@ void paint_sheet(cairo_t* cr, const sheet& s) {
 }
 
 cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;  // no exception crosses cairo
+  }
   return CAIRO_STATUS_SUCCESS;
 }
 
 std::string cairo_fault(cairo_status_t status) {
   if (status == CAIRO_STATUS_SUCCESS) return {};
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
   return std::string("drawing failed: ") + cairo_status_to_string(status);
 }
 

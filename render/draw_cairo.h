@@ -15,7 +15,9 @@ void paint_sheet(cairo_t* cr, const sheet& s);
 // A cairo write function that appends to the std::string in closure.
 cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length);
 
-// The fault of a cairo status, or empty for success.
+// The fault of a cairo status, or empty for success; throws std::bad_alloc
+// for CAIRO_STATUS_NO_MEMORY, as the library's own allocations do. Call it
+// once the cairo objects are destroyed.
 std::string cairo_fault(cairo_status_t status);
 
 // Ends the drawing: destroys cr, finishes and destroys its stream surface

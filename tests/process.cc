@@ -123,6 +123,10 @@ run_result run_program(const std::string& program, const std::vector<std::string
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.address_space_limit) {
+      const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     // Opened before root is dropped: the checkout may lie in a folder that
     // nobody else may enter, such as root's home.
     const int image = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);

@@ -34,6 +34,7 @@ struct run_options {
   std::vector<std::string> env;           // NAME=value added to the environment
   bool unprivileged = false;              // drop root to nobody before exec
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes
+  std::optional<rlim_t> address_space_limit;  // RLIMIT_AS in bytes (ulimit -v)
   int timeout_seconds = 60;               // killed with SIGKILL after this
 };
 

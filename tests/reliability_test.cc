@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -360,6 +361,15 @@ TEST(ReliabilityTest, ReportFileThatIsNotAPlainFileOfOursIs065AndLeftAlone) {
          dir.write("size", "0\n");
          ::symlink("size", dir.file(kJournal).c_str());
        }, 0755, "065", ""},
+      {"folder named the journal, no report file yet",
+       [](scratch_dir& dir) { ::mkdir(dir.file(kJournal).c_str(), 0755); }, 0755, "065", ""},
+      {"link named the journal, no report file yet",
+       [](scratch_dir& dir) { ::symlink("elsewhere", dir.file(kJournal).c_str()); }, 0755, "065", ""},
+      {"journal that is a second name of another file", [](scratch_dir& dir) {
+         dir.write("QUANTOMA.TXT", kOld + "rest");
+         dir.write("pid", "3\n");
+         ASSERT_EQ(::link(dir.file("pid").c_str(), dir.file(kJournal).c_str()), 0);
+       }, 0755, "065", ""},
       {"our link in a folder others may write", with_target(link_of("target.txt", 0)), 0777, "", "target.txt"},
       {"another user's link in a folder only we may write", with_target(link_of("target.txt", kNobody)), 0755,
        "", "target.txt"},
@@ -546,6 +556,81 @@ TEST(ReliabilityTest, AppendOnlyFileTakesWholeReportsOrKeepsItsJournal) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(visible(dir.read("QUANTOMA.TXT").value()), visible(one + report));
   EXPECT_FALSE(dir.read(kJournal));
+}
+
+TEST(ReliabilityTest, SignalHeldWhileAFailedReportCannotBeCutBackStillGetsItsDiagnostic) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  const program_case& p = program_cases()[0];
+  const std::string report = in_memory_report(p, "4");
+  // The steps of an undisturbed run with writes of 500 bytes: the journal
+  // is made, then the report's writes follow.
+  std::vector<std::pair<std::string, std::string>> steps;
+  {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", kOld);
+    const run_result r = run_program(
+        program_path(p.name), p.arguments("4"),
+        {.cwd = dir.path(), .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM, "QUANTOMAT_TEST_TRACE_FD=2",
+                                    "QUANTOMAT_TEST_WRITE_PART=500"}});
+    ASSERT_EQ(r.exit_status, 0);
+    std::istringstream lines(r.err);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      int number = 0;
+      std::string name, detail;
+      fields >> number >> name;
+      std::getline(fields >> std::ws, detail);
+      steps.emplace_back(name, detail);
+    }
+  }
+  std::size_t first_write = 0;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    // The first write of the report asks for all of it.
+    if (steps[k].first == "write" && steps[k].second == std::to_string(report.size()) && first_write == 0) {
+      first_write = k + 1;
+    }
+  }
+  ASSERT_GT(first_write, 0u);
+  ASSERT_EQ(steps[first_write + 1].first, "write");
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", kOld);
+    // Stopped at the first write of the report, the signal comes; the third
+    // write fails, and so does the cut back (an append-only file).
+    const std::string third_write = std::to_string(first_write + 2);
+    const std::string cut = std::to_string(first_write + 3);
+    int err_pipe[2];
+    ASSERT_EQ(::pipe(err_pipe), 0);
+    static int err_fd;
+    err_fd = err_pipe[1];
+    const pid_t pid = start_with_stop_library(
+        program_path(p.name), p.arguments("4"), dir.path(),
+        {"QUANTOMAT_TEST_WRITE_PART=500", "QUANTOMAT_TEST_STOP_AT=" + std::to_string(first_write),
+         "QUANTOMAT_TEST_FAIL_AT=" + third_write + ":28," + cut + ":1"},
+        [] { ::dup2(err_fd, STDERR_FILENO); });
+    ::close(err_pipe[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ::kill(pid, signal_number);
+    ::kill(pid, SIGCONT);
+    std::string err;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(err_pipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
+    ::close(err_pipe[0]);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(shell_status(status), kChannelFailureStatus) << "signal " << signal_number;
+    EXPECT_EQ(visible(err), visible(diagnostic("099"))) << "signal " << signal_number;
+    EXPECT_EQ(visible(dir.read("QUANTOMA.TXT").value()), visible(kOld + report.substr(0, 1000)));
+    EXPECT_EQ(dir.read(kJournal).value_or("none"), std::to_string(kOld.size()) + "\n");
+    // The next run repairs the file.
+    const run_result next = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()});
+    EXPECT_EQ(next.exit_status, 0) << next.err;
+    EXPECT_EQ(visible(dir.read("QUANTOMA.TXT").value()), visible(kOld + report));
+  }
 }
 
 // A small file system of its own, mounted for the test (root only).

@@ -3,7 +3,8 @@
 // steps 1, 2, ... and, as the environment says,
 //   QUANTOMAT_TEST_TRACE_FD=fd      writes "step name detail" per step to fd
 //   QUANTOMAT_TEST_STOP_AT=k        stops the program (SIGSTOP) before step k
-//   QUANTOMAT_TEST_FAIL_AT=k:errno  makes step k fail with errno, undone
+//   QUANTOMAT_TEST_FAIL_AT=k:errno[,k:errno]...  makes step k fail with
+//                                   errno, undone (up to 8 steps)
 //   QUANTOMAT_TEST_WRITE_PART=n     lets each write take at most n bytes
 //   QUANTOMAT_TEST_FAIL_MALLOC_AFTER=n  makes malloc fail after n calls
 // so that a test can deliver a signal or a fault at exactly that step.
@@ -25,8 +26,9 @@ namespace {
 
 long g_step = 0;
 long g_stop_at = -1;
-long g_fail_at = -1;
-int g_fail_errno = 0;
+constexpr int kMaxFailures = 8;
+long g_fail_at[kMaxFailures] = {-1, -1, -1, -1, -1, -1, -1, -1};
+int g_fail_errno[kMaxFailures] = {};
 long g_write_part = -1;
 int g_trace_fd = -1;
 long g_malloc_budget = -1;
@@ -41,9 +43,13 @@ __attribute__((constructor)) void read_environment() {
   g_write_part = number("QUANTOMAT_TEST_WRITE_PART");
   g_trace_fd = static_cast<int>(number("QUANTOMAT_TEST_TRACE_FD"));
   if (const char* fail = std::getenv("QUANTOMAT_TEST_FAIL_AT")) {
-    char* rest = nullptr;
-    g_fail_at = std::strtol(fail, &rest, 10);
-    if (*rest == ':') g_fail_errno = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
+    for (int i = 0; i < kMaxFailures && *fail != '\0'; ++i) {
+      char* rest = nullptr;
+      g_fail_at[i] = std::strtol(fail, &rest, 10);
+      if (*rest == ':') g_fail_errno[i] = static_cast<int>(std::strtol(rest + 1, &rest, 10));
+      fail = *rest == ',' ? rest + 1 : rest;
+      if (*rest != ',') break;
+    }
   }
   g_malloc_budget = number("QUANTOMAT_TEST_FAIL_MALLOC_AFTER");
 }
@@ -57,9 +63,11 @@ bool step(const char* name, const char* detail) {
     if (n > 0) syscall(SYS_write, g_trace_fd, line, static_cast<size_t>(n));
   }
   if (g_step == g_stop_at) raise(SIGSTOP);
-  if (g_step == g_fail_at) {
-    errno = g_fail_errno;
-    return false;
+  for (int i = 0; i < kMaxFailures; ++i) {
+    if (g_step == g_fail_at[i]) {
+      errno = g_fail_errno[i];
+      return false;
+    }
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "frame/outside_text.h"
 #include "launcher/launcher.h"
 #include "launcher/rechenweg.h"
 #include "render/render.h"
@@ -348,9 +349,9 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     if (!prepared) {
       std::string body;
       for (const launcher::input_error& e : state.messages) {
-        body += (e.option.empty() ? std::string() : e.option + ": ") + e.message + "\n";
+        body += escaped((e.option.empty() ? std::string() : e.option + ": ") + e.message) + "\n";
       }
-      return text(400, valid_utf8(body));
+      return text(400, body);
     }
     if (kind == kind_of_page::txt) {
       launcher::built_report built = build_in(*prepared, report_mode::report_file);
@@ -413,7 +414,7 @@ response dispatch(std::string_view method, std::string_view target) {
   }
   const address where = parse_target(target);
   if (where.path == "/") {
-    if (!where.faults.empty()) return text(400, "Bad address: " + where.faults.front().message + "\n");
+    if (!where.faults.empty()) return text(400, "Bad address: " + escaped(where.faults.front().message) + "\n");
     return index_page();
   }
   std::string_view path = where.path;

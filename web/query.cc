@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "frame/cp437.h"
-#include "render/render.h"
+#include "frame/outside_text.h"
 
 namespace quantomat::web {
 namespace {
@@ -80,7 +80,7 @@ std::string valid_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string escape_html(std::string_view text) { return render::escape_html(valid_utf8(text)); }
+std::string escape_html(std::string_view text) { return escaped_html(text); }
 
 address parse_target(std::string_view target) {
   address result;

@@ -42,8 +42,8 @@ bool is_utf8(std::string_view bytes);
 // The text with each byte that is not part of UTF-8 replaced by U+FFFD.
 std::string valid_utf8(std::string_view bytes);
 
-// The text for html: & < > " ' as character references, invalid UTF-8 as
-// U+FFFD.
+// The text for html: & < > " ' and control characters (but TAB and LF) as
+// character references, invalid UTF-8 as U+FFFD.
 std::string escape_html(std::string_view text);
 
 }  // namespace quantomat::web

@@ -421,3 +421,37 @@ TEST(PagesTest, OtherPathsAre404AndOtherMethods405) {
 
 }  // namespace
 }  // namespace quantomat::web
+
+namespace quantomat::web {
+namespace {
+
+// Control bytes in what a request gives: the values, an unknown name, the
+// path. No page or text answer holds one raw; html shows them as character
+// references, text as \xNN.
+TEST(PagesTest, ControlBytesOfARequestNeverReachAPageRaw) {
+  struct control_case {
+    std::string what;
+    std::string target;
+    std::string shown;  // in the body
+  };
+  const control_case cases[] = {
+      {"value in the form", "/festgeld?kapital=1%1B%5B2J&zinssatz=5%07", "1&#x1B;[2J"},
+      {"value in a text answer", "/festgeld.txt?kapital=1%1B%5B2J", "kapital: contains a control character"},
+      {"control byte in a name in the form", "/festgeld?kap%0Dital=1", "kap&#x0D;ital"},
+      {"unknown name in a text answer", "/festgeld.txt?kap%07ital=1", "kap\\x07ital"},
+      {"path", "/fest%1Bgeld", "fest&#x1B;geld"},
+      {"address with a control byte", "/?x=%1B", "Bad address"},
+  };
+  for (const control_case& c : cases) {
+    const response r = respond("GET", c.target);
+    EXPECT_NE(r.status, 200) << c.what;
+    for (char byte : r.body) {
+      const auto b = static_cast<unsigned char>(byte);
+      ASSERT_TRUE(b >= 0x20 || b == '\n' || b == '\t') << c.what << ": a raw control byte in\n" << r.body;
+    }
+    EXPECT_TRUE(contains(r.body, c.shown)) << c.what << ":\n" << r.body;
+  }
+}
+
+}  // namespace
+}  // namespace quantomat::web

@@ -1,0 +1,192 @@
+// The quantomat program out of memory: at each allocation (the stop
+// library fails malloc after n calls) and under an address space limit
+// (ulimit -v). Always a line that says so and a defined status, never an
+// abort; the report file and the drawn files keep what they had.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/process.h"
+#include "tests/report_bytes.h"
+
+namespace quantomat {
+namespace {
+
+using namespace quantomat::testing;
+
+const std::string kQuantomat = QUANTOMAT_LAUNCHER;
+const std::string kOld = "earlier reports\r\f";
+constexpr std::string_view kDiagnostic099 = "\r\nRun time error number: 099 \r\n";
+
+struct memory_case {
+  std::string what;
+  std::vector<std::string> args;
+  std::string written;  // the file the command writes: QUANTOMA.TXT or a drawing
+};
+
+// The folder every case runs in: QUANTOMA.TXT with earlier reports, a
+// batch, and a report file to render.
+void fill(const scratch_dir& dir) {
+  dir.write("QUANTOMA.TXT", kOld);
+  dir.write("rows.csv",
+            "titel1,einzahlung,start,laufzeit,zins\nAnna,100,01/1990,5,5 6 7\nBernd,250,01/2000,3,4 5 6\n");
+  dir.write("in.txt", "  Bericht\r\n  Zeile 2\r\n\r\f  Seite 2\r\n\r\f");
+}
+
+const std::vector<memory_case>& memory_cases() {
+  static const std::vector<memory_case> cases = {
+      {"one report",
+       {"festgeld", "--titel1", "Festgeld", "--kapital", "10.000,00", "--zinssatz", "5,5", "--von", "05.01.1996",
+        "--bis", "31.12.1997", "--verzinsung", "J"},
+       "QUANTOMA.TXT"},
+      {"a batch", {"ratenplan", "--csv", "rows.csv"}, "QUANTOMA.TXT"},
+      {"a drawn batch", {"ratenplan", "--csv", "rows.csv", "--html", "out.html"}, "out.html"},
+      {"render", {"render", "in.txt", "-o", "out.html"}, "out.html"},
+  };
+  return cases;
+}
+
+std::vector<std::string> temporaries_in(const std::string& folder) {
+  static const std::regex temporary(R"(.*\.[A-Za-z0-9]{6})");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::regex_match(name, temporary) && name.find(".html.") != std::string::npos) left.push_back(name);
+  }
+  return left;
+}
+
+// Checks one run out of memory against what it may end with; returns its kind.
+std::string check_outcome(const memory_case& c, const scratch_dir& dir, const run_result& r,
+                          const std::string& whole, const std::string& where) {
+  const std::optional<std::string> file = dir.read(c.written);
+  EXPECT_EQ(r.err.find("terminate"), std::string::npos) << where << ": " << r.err;
+  EXPECT_EQ(temporaries_in(dir.path()), std::vector<std::string>{}) << where;
+  EXPECT_FALSE(dir.read("QUANTOMA.TXT-journal")) << where;
+  const std::optional<std::string> untouched =
+      c.written == "QUANTOMA.TXT" ? std::optional<std::string>(kOld) : std::nullopt;
+  switch (r.exit_status) {
+    case 0:
+      EXPECT_EQ(file, whole) << where;
+      return "exit 0, written whole";
+    case 2:
+      EXPECT_NE(r.err.find(": out of memory"), std::string::npos) << where << ": " << visible(r.err);
+      EXPECT_EQ(file, untouched) << where;
+      return "exit 2, out of memory named";
+    case 32:
+      EXPECT_EQ(visible(r.err.substr(0, kDiagnostic099.size())), visible(kDiagnostic099)) << where;
+      EXPECT_NE(r.err.find("out of memory"), std::string::npos) << where << ": " << visible(r.err);
+      EXPECT_EQ(file, untouched) << where;
+      return "exit 32, 099 and out of memory named";
+    default:
+      ADD_FAILURE() << where << ": exit " << r.exit_status << "\n" << visible(r.err);
+      return "exit " + std::to_string(r.exit_status);
+  }
+}
+
+// The bytes an undisturbed run writes.
+std::string undisturbed(const memory_case& c) {
+  scratch_dir dir;
+  fill(dir);
+  const run_result r = run_program(kQuantomat, c.args, {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 0) << c.what << ": " << r.err;
+  return dir.read(c.written).value_or("<missing>");
+}
+
+TEST(OutOfMemoryTest, FailedAllocationAnywhereIsNamedAndLeavesTheFiles) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  for (const memory_case& c : memory_cases()) {
+    const std::string whole = undisturbed(c);
+    // Each of the first 100 allocations and every tenth after, until a run
+    // needs no more; then each of the last ones.
+    std::map<std::string, int> outcomes;
+    int runs = 0;
+    bool succeeded = false;
+    int last_failed = 0;
+    for (int budget = 1; budget < 200000 && !succeeded; budget += budget < 100 ? 1 : 10) {
+      scratch_dir dir;
+      fill(dir);
+      const run_result r = run_program(kQuantomat, c.args,
+                                       {.cwd = dir.path(),
+                                        .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM,
+                                                "QUANTOMAT_TEST_FAIL_MALLOC_AFTER=" + std::to_string(budget)}});
+      if (r.exit_status == 0) {
+        succeeded = true;
+        break;
+      }
+      last_failed = budget;
+      ++runs;
+      ++outcomes[check_outcome(c, dir, r, whole, c.what + ", " + std::to_string(budget) + " allocations")];
+    }
+    ASSERT_TRUE(succeeded) << c.what;
+    for (int budget = std::max(1, last_failed - 10); budget <= last_failed + 10; ++budget) {
+      scratch_dir dir;
+      fill(dir);
+      const run_result r = run_program(kQuantomat, c.args,
+                                       {.cwd = dir.path(),
+                                        .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM,
+                                                "QUANTOMAT_TEST_FAIL_MALLOC_AFTER=" + std::to_string(budget)}});
+      ++runs;
+      ++outcomes[check_outcome(c, dir, r, whole, c.what + ", " + std::to_string(budget) + " allocations")];
+    }
+    std::printf("%s: %d runs out of memory, up to %d allocations:\n", c.what.c_str(), runs, last_failed);
+    for (const auto& [outcome, count] : outcomes) std::printf("  %5d  %s\n", count, outcome.c_str());
+  }
+}
+
+// Too large for the address space the command may take: the batch holds
+// all reports in memory before the one write, render all pages.
+TEST(OutOfMemoryTest, InputTooLargeForTheAddressSpaceIsStatus2AndLeavesTheFile) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+  scratch_dir dir;
+  dir.write("QUANTOMA.TXT", kOld);
+  std::string csv = "titel1,einzahlung,start,laufzeit,zins\n";
+  for (int row = 0; row < 300000; ++row) csv += "P" + std::to_string(row) + ",100,01/1990,3,5 6 7\n";
+  dir.write("big.csv", csv);
+  const std::string line = "  Zeile mit Zahlen 1.234,56 Zeile mit Zahlen 1.234,56 Zeile mit Zahlen 1.234,5\r\n";
+  std::string page;
+  for (int k = 0; k < 71; ++k) page += line;
+  page += "\r\f";
+  std::string pages;
+  for (int k = 0; k < 5000; ++k) pages += page;
+  dir.write("big.txt", pages);
+  struct limited_case {
+    std::string what;
+    std::vector<std::string> args;
+    rlim_t limit;
+    std::string message;
+  };
+  const limited_case cases[] = {
+      {"batch of 300 000 rows in 200 MB", {"ratenplan", "--csv", "big.csv"}, 200u << 20,
+       "quantomat ratenplan: out of memory: the input is too large to handle"},
+      {"batch drawn as svg in 200 MB", {"ratenplan", "--csv", "big.csv", "--svg", "out.svg"}, 200u << 20,
+       "quantomat ratenplan: out of memory: the input is too large to handle"},
+      {"render of 28 MB as svg in 60 MB", {"render", "big.txt", "-o", "out.svg"}, 60u << 20,
+       "quantomat render: out of memory: the input is too large to draw"},
+      {"render of 28 MB as text in 100 MB", {"render", "big.txt", "-o", "out.txt"}, 100u << 20,
+       "quantomat render: out of memory: the input is too large to draw"},
+  };
+  for (const limited_case& c : cases) {
+    const run_result r =
+        run_program(kQuantomat, c.args, {.cwd = dir.path(), .address_space_limit = c.limit, .timeout_seconds = 120});
+    EXPECT_EQ(r.exit_status, 2) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << c.what << ": " << r.err;
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOld) << c.what;
+    EXPECT_FALSE(dir.read("QUANTOMA.TXT-journal")) << c.what;
+    EXPECT_FALSE(dir.read("out.svg") || dir.read("out-1.svg") || dir.read("out.txt")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace quantomat
