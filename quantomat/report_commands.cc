@@ -225,11 +225,12 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
   return 0;
 }
 
-// The Rechenweg of the reports that ask for it on standard output; in a
+// The Rechenweg of the reports that ask for it, for standard output; in a
 // batch each headed by the line of its row in the file (named by where:
-// "von plaene.csv").
-int print_rechenweg(const report_command& command, const std::vector<prepared_report>& reports,
-                    const std::string& where = {}) {
+// "von plaene.csv"). Worked out before the reports are written, so that
+// running out of memory on it finds nothing written yet.
+std::string rechenweg_text(const std::vector<prepared_report>& reports,
+                           const std::string& where = {}) {
   std::string text;
   for (const prepared_report& report : reports) {
     if (!report.rechenweg) continue;
@@ -241,6 +242,11 @@ int print_rechenweg(const report_command& command, const std::vector<prepared_re
       text += line + '\n';
     }
   }
+  return text;
+}
+
+// Writes the Rechenweg text, if any, on standard output.
+int print_rechenweg(const report_command& command, const std::string& text) {
   if (!text.empty() && !write_standard_output(text)) {
     print_error(command.prefix() + "--rechenweg: cannot write to standard output: " +
                 std::strerror(errno));
@@ -291,8 +297,9 @@ int run_single(const report_command& command) {
   print_notes(command, report);
   if (command.list_parameters) return print_parameters(command, {report});
   if (rendering_wanted(command)) return render_reports(command, {report});
+  const std::string rechenweg = report.rechenweg ? rechenweg_text({report}) : std::string();
   if (const int status = write_report(command, report); status != 0) return status;
-  return print_rechenweg(command, {report});
+  return print_rechenweg(command, rechenweg);
 }
 
 // Batch mode: every row checked first, then all reports into one channel.
@@ -335,6 +342,7 @@ int run_batch(const report_command& command) {
     }
   }
 
+  const std::string rechenweg = rechenweg_text(reports, rows_from);
   progress_bar progress(reports.size(), start);
   if (mode != report_mode::report_file) {
     // The printer takes the reports one after another.
@@ -350,7 +358,7 @@ int run_batch(const report_command& command) {
       }
       progress.update(i + 1);
     }
-    return print_rechenweg(command, reports, rows_from);
+    return print_rechenweg(command, rechenweg);
   }
 
   // The file takes the whole batch in one write, or nothing of it.
@@ -373,7 +381,7 @@ int run_batch(const report_command& command) {
   if (const std::optional<error_number> error = file.commit(bytes)) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
-  return print_rechenweg(command, reports, rows_from);
+  return print_rechenweg(command, rechenweg);
 }
 
 // Options that cannot go together, each named on its own line.
