@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +16,6 @@
 #include "launcher/launcher.h"
 #include "quantomat/commands.h"
 #include "quantomat/report_output.h"
-#include "render/render.h"
 
 namespace quantomat::program {
 
@@ -39,7 +37,6 @@ constexpr std::string_view kDrawdown = "kapitalverzehr";
 
 struct rendering {
   std::string_view option;  // "pdf"
-  render::format format;
   std::string path;
   CLI::Option* given = nullptr;
 };
@@ -56,6 +53,7 @@ struct report_command {
   std::string csv;
   CLI::Option* csv_option = nullptr;
   std::vector<rendering> renderings;
+  const command_parts* parts = nullptr;
 
   std::string prefix() const { return "quantomat " + name + ": "; }
 };
@@ -156,35 +154,11 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
     }
     bytes += built.bytes;
   }
-  const render::document document = render::read_report(bytes);
-  for (const render::warning& warning : document.warnings) {
-    print_error(command.prefix() + "byte " + std::to_string(warning.offset) + ": " +
-                warning.message);
-  }
-  std::vector<std::string> paths;
-  std::vector<std::string> contents;
+  std::vector<drawing_request> drawings;
   for (const rendering& wanted : command.renderings) {
-    if (wanted.given->count() == 0) continue;
-    render::drawing drawing = render::draw(document, wanted.format);
-    if (!drawing.error.empty()) {
-      print_error(command.prefix() + "--" + std::string(wanted.option) + ": cannot draw the " +
-                  std::string(wanted.option) + ": " + drawing.error);
-      return kOutputFailedStatus;
-    }
-    std::vector<std::string> names = render::page_file_names(wanted.path, drawing.files.size());
-    paths.insert(paths.end(), names.begin(), names.end());
-    contents.insert(contents.end(), std::make_move_iterator(drawing.files.begin()),
-                    std::make_move_iterator(drawing.files.end()));
+    if (wanted.given->count() > 0) drawings.push_back({wanted.option, wanted.path});
   }
-  if (const std::optional<std::string> refused = refused_outputs(paths)) {
-    print_error(command.prefix() + *refused);
-    return kBadInputStatus;
-  }
-  if (const std::optional<std::string> error = write_files(paths, contents)) {
-    print_error(command.prefix() + *error);
-    return kOutputFailedStatus;
-  }
-  return 0;
+  return command.parts->draw(command.prefix(), bytes, drawings);
 }
 
 // One report through the module into the printer or QUANTOMA.TXT here.
@@ -333,8 +307,12 @@ bool conflicting(const report_command& command) {
 }
 
 int run_command(const report_command& command) {
-  install_signal_handling();
   if (conflicting(command)) return kBadInputStatus;
+  // Before anything is read: the helper reads the same input.
+  if (rendering_wanted(command) && command.parts->draw == nullptr) {
+    return run_in_helper(kRenderHelper);
+  }
+  install_signal_handling();
   return command.csv_option->count() > 0 ? run_batch(command) : run_single(command);
 }
 
@@ -346,8 +324,10 @@ std::string upper(std::string_view name) {
   return text;
 }
 
-void add_report_command(CLI::App& app, int& status, report_kind report) {
+void add_report_command(CLI::App& app, int& status, report_kind report,
+                        const command_parts& parts) {
   auto command = std::make_shared<report_command>();
+  command->parts = &parts;
   command->report = report;
   command->name = std::string(launcher::name_of(report));
   for (const option_info& info : launcher::options_of(report)) command->infos.push_back(&info);
@@ -417,10 +397,10 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
                       "header naming the options without dashes");
   command->csv_option->type_name("FILE");
   command->renderings = {
-      {"pdf", render::format::pdf, {}, nullptr},
-      {"html", render::format::html, {}, nullptr},
-      {"png", render::format::png, {}, nullptr},
-      {"svg", render::format::svg, {}, nullptr},
+      {"pdf", {}, nullptr},
+      {"html", {}, nullptr},
+      {"png", {}, nullptr},
+      {"svg", {}, nullptr},
   };
   for (rendering& wanted : command->renderings) {
     const std::string what = wanted.option == "png" || wanted.option == "svg"
@@ -437,8 +417,8 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
 
 }  // namespace
 
-void add_report_commands(CLI::App& app, int& status) {
-  for (report_kind report : launcher::all_reports()) add_report_command(app, status, report);
+void add_report_commands(CLI::App& app, int& status, const command_parts& parts) {
+  for (report_kind report : launcher::all_reports()) add_report_command(app, status, report, parts);
 }
 
 }  // namespace quantomat::program

@@ -1,0 +1,109 @@
+// The command line of every quantomat executable, and the hand-over of a
+// command to the helper that runs it.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "quantomat/commands.h"
+
+#ifndef QUANTOMAT_HELPER_DIR
+#error "QUANTOMAT_HELPER_DIR: the helpers' folder relative to the folder of quantomat"
+#endif
+
+namespace quantomat::program {
+
+namespace {
+
+// A helper that cannot be started is a broken installation.
+constexpr int kInternalFaultStatus = 70;
+
+char** g_arguments = nullptr;
+
+}  // namespace
+
+int run_in_helper(const char* helper) {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    std::cerr << "quantomat: cannot find its own file to start " << helper << ": "
+              << std::strerror(n < 0 ? errno : ENOENT) << '\n';
+    return kInternalFaultStatus;
+  }
+  std::string path(self, static_cast<std::size_t>(n));
+  path.erase(path.rfind('/') + 1);
+  path += std::string(QUANTOMAT_HELPER_DIR) + "/" + helper;
+  std::cout.flush();
+  std::cerr.flush();
+  ::execv(path.c_str(), g_arguments);
+  std::cerr << "quantomat: cannot start " << path << ": " << std::strerror(errno)
+            << "; reinstall quantomat\n";
+  return kInternalFaultStatus;
+}
+
+void add_render_command(CLI::App& app, int& status, const command_parts& parts) {
+  auto options = std::make_shared<render_options>();
+  CLI::App* render = app.add_subcommand(
+      "render", "Show a report file (QUANTOMA.TXT) or the bytes a printer mode sent as pdf, png, svg, html or text");
+  render->add_option("INPUT", options->input, "The report bytes; - for standard input")->required();
+  render->add_option("-o,--output", options->output,
+                     "Where to write; - or none for standard output. png and svg write one file per page: "
+                     "FILE for one page, else FILE-1, FILE-2, ... before the extension");
+  render->add_option("--format", options->format, "pdf, png, svg, html or text; by default from the "
+                                                  "output's extension, text on standard output")
+      ->check(CLI::IsMember({"pdf", "png", "svg", "html", "text"}));
+  render->footer(
+      "Emphasis shows as bold; the tables of ratenplan and einmalplan are followed by a chart (pdf, png, svg, "
+      "html). Bytes that fit no rule are shown and warned about on standard error with their offset. "
+      "A line longer than 80 columns wraps onto the next line, as an 80-column printer prints it; of a run "
+      "of empty pages one is shown. Both are warned about.\n"
+      "Limits: at most 64 MiB of input and 10000 pages (thousands of reports).\n"
+      "Exit status: 0 drawn; 2 bad input or usage (a missing or unreadable input, one that is no report, "
+      "one too large, an unknown format); 1 the output could not be written.\n"
+      "Examples:\n  quantomat render QUANTOMA.TXT | less -R\n"
+      "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf\n");
+  const auto run = parts.render;
+  render->callback([options, run, &status] {
+    status = run != nullptr ? run(*options) : run_in_helper(kRenderHelper);
+  });
+}
+
+void add_serve_command(CLI::App& app, int& status, const command_parts& parts) {
+  CLI::App* serve = app.add_subcommand(
+      "serve", "Serve the reports as a local web page (loopback only unless told otherwise)");
+  auto listen = std::make_shared<std::string>("127.0.0.1:8437");
+  serve->add_option("--listen", *listen,
+                    "Address and port to listen on, HOST:PORT or [V6HOST]:PORT; port 0 picks a free one")
+      ->capture_default_str();
+  const auto run = parts.serve;
+  serve->callback([listen, run, &status] {
+    status = run != nullptr ? run(*listen) : run_in_helper(kServeHelper);
+  });
+}
+
+int run_quantomat(int argc, char** argv, const command_parts& parts) {
+  g_arguments = argv;
+  CLI::App app{"QUANTOMAT: interest and savings reports from your own figures", "quantomat"};
+  app.require_subcommand(1);
+  int status = 0;
+  add_report_commands(app, status, parts);
+  add_render_command(app, status, parts);
+  add_serve_command(app, status, parts);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    // A usage fault is one line, like every other fault.
+    std::string who = "quantomat";
+    for (const CLI::App* command : app.get_subcommands()) who += " " + command->get_name();
+    std::cerr << who << ": " << e.what() << " (see " << who << " --help)\n";
+    return 2;
+  }
+  return status;
+}
+
+}  // namespace quantomat::program
