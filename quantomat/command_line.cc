@@ -7,8 +7,10 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "launcher/launcher.h"
 #include "quantomat/commands.h"
 
 #ifndef QUANTOMAT_HELPER_DIR
@@ -90,9 +92,15 @@ int run_quantomat(int argc, char** argv, const command_parts& parts) {
   CLI::App app{"QUANTOMAT: interest and savings reports from your own figures", "quantomat"};
   app.require_subcommand(1);
   int status = 0;
-  add_report_commands(app, status, parts);
-  add_render_command(app, status, parts);
-  add_serve_command(app, status, parts);
+  // A report starts once per report: when the first argument names one,
+  // only its command is set up. Anything else sees every command.
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  const std::optional<launcher::report_kind> named = launcher::report_named(first);
+  add_report_commands(app, status, parts, named ? first : std::string_view());
+  if (!named) {
+    add_render_command(app, status, parts);
+    add_serve_command(app, status, parts);
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -58,8 +58,10 @@ int run_quantomat(int argc, char** argv, const command_parts& parts);
 // after one line on standard error.
 int run_in_helper(const char* helper);
 
-// The five report subcommands, with batch mode and the rendering options.
-void add_report_commands(CLI::App& app, int& status, const command_parts& parts);
+// The five report subcommands, with batch mode and the rendering options;
+// only the one named so when only is not empty.
+void add_report_commands(CLI::App& app, int& status, const command_parts& parts,
+                         std::string_view only = {});
 // quantomat render INPUT [-o OUTPUT] [--format ...]
 void add_render_command(CLI::App& app, int& status, const command_parts& parts);
 // quantomat serve [--listen ADDR:PORT]

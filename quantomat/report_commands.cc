@@ -417,8 +417,11 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
 
 }  // namespace
 
-void add_report_commands(CLI::App& app, int& status, const command_parts& parts) {
-  for (report_kind report : launcher::all_reports()) add_report_command(app, status, report, parts);
+void add_report_commands(CLI::App& app, int& status, const command_parts& parts,
+                         std::string_view only) {
+  for (report_kind report : launcher::all_reports()) {
+    if (only.empty() || launcher::name_of(report) == only) add_report_command(app, status, report, parts);
+  }
 }
 
 }  // namespace quantomat::program
