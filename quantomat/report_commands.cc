@@ -206,80 +206,180 @@ int run_single(const report_command& command) {
   return write_report(command, report);
 }
 
-// Batch mode: every row checked first, then all reports into one channel.
+// The most bytes of reports a batch hands to the report file at once.
+constexpr std::size_t kBatchBlockBytes = std::size_t{1} << 20;
+
+// Batch mode: a checking pass over every row that keeps no more than the
+// faults (printed as they are found), then a writing pass that prepares
+// each row again and streams its report, so that a batch of any length
+// runs in little memory.
 int run_batch(const report_command& command) {
   const auto start = std::chrono::steady_clock::now();
+  const std::string file_name = command.csv == "-" ? "<stdin>" : command.csv;
+  batch_input input;
   std::string fault;
-  const std::optional<std::string> text = read_all(command.csv, fault);
-  if (!text) {
+  if (!input.open(command.csv, fault)) {
     print_error(command.prefix() + "--csv: " + fault);
     return kBadInputStatus;
   }
-  const std::string file_name = command.csv == "-" ? "<stdin>" : command.csv;
+  const launcher::inputs common = inputs_of(command);
+  const auto source = [&input](char* buffer, std::size_t size) { return input.read(buffer, size); };
 
-  launcher::batch batch = launcher::prepare_batch(command.report, *text, inputs_of(command));
-  for (const launcher::batch_error& error : batch.errors) {
-    print_error(launcher::describe(error, file_name));
+  std::size_t rows = 0;
+  bool faulty = false;
+  report_mode mode = report_mode::report_file;
+  std::size_t other_output = 0;  // the first report with another output than report 1
+  {
+    launcher::batch_reader reader(command.report, source, common);
+    while (const std::optional<launcher::batch_reader::row> row = reader.next()) {
+      for (const launcher::batch_error& error : row->errors) {
+        print_error(launcher::describe(error, file_name));
+      }
+      faulty = faulty || !row->errors.empty();
+      if (!row->report) continue;
+      ++rows;
+      const report_mode row_mode = launcher::output_mode(*row->report);
+      if (rows == 1) {
+        mode = row_mode;
+      } else if (row_mode != mode && other_output == 0) {
+        other_output = rows;
+      }
+    }
+    if (reader.read_failed()) {
+      print_error(command.prefix() + "--csv: " + input.fault());
+      return kBadInputStatus;
+    }
   }
-  if (!batch.errors.empty()) return kBadInputStatus;
-  std::vector<prepared_report>& reports = batch.reports;
-  if (reports.empty()) {
+  if (faulty) return kBadInputStatus;
+  if (rows == 0) {
     print_error(command.prefix() + "--csv: " + file_name +
                 " holds no rows; after the header, give one row per report");
     return kBadInputStatus;
   }
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    for (const std::string& note : reports[i].notes) {
-      print_error(command.prefix() + "report " + std::to_string(i + 1) + ": note: " + note);
-    }
-  }
-  if (command.list_parameters) return print_parameters(command, reports);
-  if (rendering_wanted(command)) return render_reports(command, reports);
-
-  const report_mode mode = launcher::output_mode(reports.front());
-  for (std::size_t i = 1; i < reports.size(); ++i) {
-    if (launcher::output_mode(reports[i]) != mode) {
-      print_error(command.prefix() + "--csv: the reports of a batch go to one output; report " +
-                  std::to_string(i + 1) + " has another --ausgabe than report 1");
-      return kBadInputStatus;
-    }
+  const bool writing = !command.list_parameters && !rendering_wanted(command);
+  if (writing && other_output != 0) {
+    print_error(command.prefix() + "--csv: the reports of a batch go to one output; report " +
+                std::to_string(other_output) + " has another --ausgabe than report 1");
+    return kBadInputStatus;
   }
 
-  progress_bar progress(reports.size(), start);
+  // The writing pass: the same rows again, all sound now.
+  if (!input.rewind()) {
+    print_error(command.prefix() + "--csv: " + input.fault());
+    return kBadInputStatus;
+  }
+  launcher::batch_reader reader(command.report, source, common);
+  progress_bar progress(rows, start);
+  std::size_t done = 0;
+  std::optional<launcher::batch_reader::row> row;
+  // The next report, its notes printed; nothing when the rows differ from
+  // those checked (the file changed meanwhile).
+  const auto next_report = [&]() -> const prepared_report* {
+    row = reader.next();
+    if (!row || !row->report || done == rows) return nullptr;
+    ++done;
+    if (!row->report->notes.empty()) progress.clear();
+    for (const std::string& note : row->report->notes) {
+      print_error(command.prefix() + "report " + std::to_string(done) + ": note: " + note);
+    }
+    return &*row->report;
+  };
+  const auto changed = [&](const std::string& what_happened) {
+    progress.clear();
+    print_error(command.prefix() + "--csv: " + file_name +
+                " changed while the batch was written" + what_happened + "; run it again");
+    return kBadInputStatus;
+  };
+  const auto rows_left = [&] { return done < rows || reader.next(); };
+
+  if (command.list_parameters) {
+    while (done < rows) {
+      const prepared_report* report = next_report();
+      if (report == nullptr) return changed("");
+      if (const int status = print_parameters(command, {*report})) return status;
+    }
+    return rows_left() ? changed("") : 0;
+  }
+  if (rendering_wanted(command)) {
+    // A drawing is made whole in memory; its own limits bound it.
+    std::vector<prepared_report> reports;
+    while (done < rows) {
+      const prepared_report* report = next_report();
+      if (report == nullptr) return changed("");
+      reports.push_back(*report);
+    }
+    if (rows_left()) return changed("");
+    return render_reports(command, reports);
+  }
+
   if (mode != report_mode::report_file) {
     // The printer takes the reports one after another.
-    for (std::size_t i = 0; i < reports.size(); ++i) {
+    while (done < rows) {
+      const std::size_t sent = done;
+      const prepared_report* report = next_report();
+      if (report == nullptr || launcher::output_mode(*report) != mode) {
+        return changed("; " + std::to_string(sent) + " reports went to the printer before");
+      }
       posix_target printer;
-      const report_outcome outcome = launcher::run(reports[i], printer);
+      const report_outcome outcome = launcher::run(*report, printer);
       if (outcome.what == report_outcome::kind::rejected) return internal_fault(command, outcome);
       if (outcome.what == report_outcome::kind::channel_failure) {
         progress.clear();
         return channel_failure(command, outcome.error, mode, printer.failure(),
-                               "; " + std::to_string(i) + " of " + std::to_string(reports.size()) +
+                               "; " + std::to_string(sent) + " of " + std::to_string(rows) +
                                    " reports went to the printer before");
       }
-      progress.update(i + 1);
+      progress.update(done);
     }
     return 0;
   }
 
-  // The file takes the whole batch in one write, or nothing of it.
-  std::string bytes;
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    launcher::built_report built = launcher::build(reports[i]);
-    if (built.outcome.what != report_outcome::kind::completed) {
-      return internal_fault(command, built.outcome);
-    }
-    bytes += built.bytes;
-    progress.update(i + 1);
-  }
-  progress.clear();
+  // The file takes the batch in blocks under one lock and one journal, and
+  // keeps it whole or nothing of it.
   const std::string none_written = "; nothing of the batch was written";
   posix_target file;
   if (const std::optional<error_number> error = file.open(report_mode::report_file)) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
-  if (const std::optional<error_number> error = file.commit(bytes)) {
+  if (const std::optional<error_number> error = file.begin_batch()) {
+    return channel_failure(command, *error, mode, file.failure(), none_written);
+  }
+  memory_target block;  // the reports built since the last block went out
+  block.file.reserve(kBatchBlockBytes + (kBatchBlockBytes >> 2));
+  const auto send_block = [&]() -> std::optional<error_number> {
+    const std::optional<error_number> error = file.append_block(block.file);
+    block.file.clear();
+    return error;
+  };
+  while (done < rows) {
+    const prepared_report* report = next_report();
+    if (report == nullptr || launcher::output_mode(*report) != mode) {
+      file.abandon();
+      return changed(none_written);
+    }
+    const report_outcome outcome = launcher::run(*report, block);
+    if (outcome.what != report_outcome::kind::completed) {
+      file.abandon();
+      progress.clear();
+      return internal_fault(command, outcome);
+    }
+    if (block.file.size() >= kBatchBlockBytes) {
+      if (const std::optional<error_number> error = send_block()) {
+        progress.clear();
+        return channel_failure(command, *error, mode, file.failure(), none_written);
+      }
+    }
+    progress.update(done);
+  }
+  if (rows_left()) {
+    file.abandon();
+    return changed(none_written);
+  }
+  progress.clear();
+  if (const std::optional<error_number> error = send_block()) {
+    return channel_failure(command, *error, mode, file.failure(), none_written);
+  }
+  if (const std::optional<error_number> error = file.end_batch()) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
   return 0;
