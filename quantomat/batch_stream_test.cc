@@ -182,5 +182,79 @@ TEST(QuantomatStreamTest, KilledAtAnyStepOfTheWritingPassLeavesTheOldBytesAfterR
   EXPECT_GT(cut_back, 8) << "hardly any death fell into the writing pass";
 }
 
+// Where a child started with the stop library writes its standard error.
+std::string g_error_path;
+void error_to_file() {
+  const int fd = ::open(g_error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(fd, STDERR_FILENO);
+}
+
+TEST(QuantomatStreamTest, FileChangedBetweenThePassesWritesNothing) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  const batch_rows rows = rows_of(20);
+  const struct {
+    std::string name;
+    std::string csv;  // what the file holds when the writing pass begins
+  } cases[] = {
+      {"RowTurnedBad", rows.csv + "Plan x,100,13/1996,99,\"5 6 7\",0\n"},
+      {"RowAdded", rows.csv + "Plan y,100,01/1996,99,\"5 6 7\",0\n"},
+      {"RowsRemoved", rows.csv.substr(0, rows.csv.find("Plan 5,"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    // What the checking pass reads.
+    const std::string checked =
+        rows.csv + (c.name == "RowTurnedBad" ? "Plan x,100,12/1996,99,\"5 6 7\",0\n" : "");
+    dir.write("rows.csv", checked);
+    dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+    const std::vector<std::string> args = {"ratenplan", "--csv", "rows.csv"};
+    // Stopped where the writing pass opens the report file.
+    std::size_t open_step = 0;
+    {
+      scratch_dir traced;
+      traced.write("rows.csv", checked);
+      const std::vector<std::string> steps = traced_steps(args, traced.path(), {});
+      for (std::size_t k = 0; k < steps.size() && open_step == 0; ++k) {
+        if (steps[k].ends_with(" QUANTOMA.TXT")) open_step = k + 1;
+      }
+    }
+    ASSERT_GT(open_step, 0u);
+    g_error_path = dir.file("err");
+    const pid_t pid = start_with_stop_library(
+        kQuantomat, args, dir.path(), {"QUANTOMAT_TEST_STOP_AT=" + std::to_string(open_step)},
+        error_to_file);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    // The same file, other rows.
+    const int fd = ::open(dir.file("rows.csv").c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_EQ(::write(fd, c.csv.data(), c.csv.size()), static_cast<ssize_t>(c.csv.size()));
+    ::close(fd);
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(shell_status(status), 2);
+    EXPECT_EQ(read_file(dir.file("err")),
+              "quantomat ratenplan: --csv: rows.csv changed while the batch was written; nothing "
+              "of the batch was written; run it again\n");
+    EXPECT_EQ(visible(dir.read("QUANTOMA.TXT").value()), visible(kOldBytes));
+    EXPECT_FALSE(dir.read("QUANTOMA.TXT-journal"));
+  }
+}
+
+TEST(QuantomatStreamTest, StandardInputWithoutATemporaryFolderIsRefused) {
+  scratch_dir dir;
+  const run_result r =
+      run_program("/bin/sh", {"-c", "exec \"$0\" ratenplan --csv - < /dev/null", kQuantomat},
+                  {.cwd = dir.path(), .env = {"TMPDIR=" + dir.file("missing")}});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.err, "quantomat ratenplan: --csv: cannot keep standard input in a temporary file in " +
+                       dir.file("missing") +
+                       ": No such file or directory; set TMPDIR to a folder you may write to\n");
+  EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
+}
+
 }  // namespace
 }  // namespace quantomat

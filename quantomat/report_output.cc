@@ -389,11 +389,16 @@ bool write_standard_output(std::string_view bytes) {
 
 namespace {
 
-// An unnamed file in TMPDIR, or /tmp, for standard input's bytes; -1 with
-// errno.
-int temporary_file() {
+// The folder for temporary files: TMPDIR, or /tmp.
+std::string temporary_folder() {
   const char* variable = std::getenv("TMPDIR");
-  const std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+  return variable != nullptr && *variable != '\0' ? variable : "/tmp";
+}
+
+// An unnamed file in the temporary folder, for bytes that are read once;
+// -1 with errno.
+int temporary_file() {
+  const std::string folder = temporary_folder();
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   // A file system without unnamed files: a named one, removed at once.
@@ -415,8 +420,7 @@ bool batch_input::open(const std::string& path, std::string& fault) {
     name_ = "standard input";
     spool_fd_ = temporary_file();
     if (spool_fd_ < 0) {
-      fault = "cannot keep standard input in a temporary file in " +
-              std::string(std::getenv("TMPDIR") != nullptr ? "TMPDIR" : "/tmp") + ": " +
+      fault = "cannot keep standard input in a temporary file in " + temporary_folder() + ": " +
               cause(errno) + "; set TMPDIR to a folder you may write to";
       return false;
     }
@@ -440,8 +444,8 @@ bool batch_input::open(const std::string& path, std::string& fault) {
   if (!S_ISREG(st.st_mode)) {
     spool_fd_ = temporary_file();
     if (spool_fd_ < 0) {
-      fault = "cannot keep " + path + " in a temporary file: " + cause(errno) +
-              "; set TMPDIR to a folder you may write to";
+      fault = "cannot keep " + path + " in a temporary file in " + temporary_folder() + ": " +
+              cause(errno) + "; set TMPDIR to a folder you may write to";
       return false;
     }
     spooling_ = true;
@@ -459,8 +463,8 @@ long batch_input::read(char* buffer, std::size_t size) {
     }
     if (spooling_ && n > 0) {
       if (const int error = write_all(spool_fd_, {buffer, static_cast<std::size_t>(n)})) {
-        fault_ = "cannot keep standard input in a temporary file: " + cause(error) +
-                 "; set TMPDIR to a folder with room";
+        fault_ = "cannot keep " + name_ + " in a temporary file in " + temporary_folder() + ": " +
+                 cause(error) + "; set TMPDIR to a folder with room";
         return -1;
       }
     }

@@ -24,7 +24,8 @@ namespace quantomat::program {
 std::string channel_failure_words(error_number error, report_mode mode,
                                   const target_failure& failure);
 
-// The most read_all takes: far above any report file or batch.
+// The most read_all takes: far above any report file. (A batch is read
+// by batch_input, without a limit.)
 inline constexpr std::size_t kMaxInputBytes = std::size_t{64} << 20;
 
 // Reads all of a file or, for "-", of standard input, at most
