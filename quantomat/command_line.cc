@@ -2,6 +2,8 @@
 // command to the helper that runs it.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>

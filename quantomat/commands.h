@@ -8,11 +8,15 @@
 // the same arguments, to the helper that has it.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Only the files that set up the command line see the argument library, so
+// that its static objects are made once per start.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace quantomat::program {
 

@@ -3,6 +3,8 @@
 // output as the parameter list, or drawn into files.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
