@@ -8,7 +8,8 @@
 #   bench/batch.sh [ROWS...] [-- FOLDER]
 #
 # ROWS default to 10000 100000; FOLDER (default: TMPDIR) is where the files
-# go: a batch of N rows writes about N * 12 KB, twice.
+# go: a batch of N rows writes about N * 8.5 KB, twice (once above 200000
+# rows, which are not built in memory).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 counts=()
@@ -47,6 +48,13 @@ PY
   mkdir -p streamed whole
   rm -f streamed/QUANTOMA.TXT whole/QUANTOMA.TXT
   read -r streamed_s streamed_kb < <(measure streamed "$launcher" ratenplan --csv ../rows.csv)
+  if ((rows > 200000)); then
+    # Whole in memory this would take about 12 KB a row.
+    python3 -c "import sys; r, s, kb = sys.argv[1:]; print(f'{int(r):>8} rows: streamed {float(s):.2f} s, ' \
+      f'{int(kb) / 1024:.1f} MiB peak (too large to build in memory)')" "$rows" "$streamed_s" "$streamed_kb"
+    rm -f streamed/QUANTOMA.TXT
+    continue
+  fi
   read -r whole_s whole_kb < <(measure whole "$in_memory" ratenplan ../rows.csv)
   cmp -s streamed/QUANTOMA.TXT whole/QUANTOMA.TXT || { echo "the two batches differ"; exit 1; }
   bytes=$(stat -c %s streamed/QUANTOMA.TXT)
