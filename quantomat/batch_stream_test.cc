@@ -182,6 +182,52 @@ TEST(QuantomatStreamTest, KilledAtAnyStepOfTheWritingPassLeavesTheOldBytesAfterR
   EXPECT_GT(cut_back, 8) << "hardly any death fell into the writing pass";
 }
 
+TEST(QuantomatStreamTest, SignalInTheWritingPassTakesTheBatchBackOut) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  const batch_rows rows = rows_of(150);
+  const batch_rows one = rows_of(1);
+  const std::string next_report = single_run_bytes(one);
+  const std::vector<std::string> args = {"ratenplan", "--csv", "../rows.csv"};
+  scratch_dir top;
+  top.write("rows.csv", rows.csv);
+  ASSERT_EQ(::mkdir(top.file("traced").c_str(), 0755), 0);
+  const std::vector<std::string> steps = traced_steps(args, top.file("traced"), {});
+  // The first block's write, after the journal; more blocks follow.
+  std::size_t first_write = 0;
+  bool journal = false;
+  for (std::size_t k = 0; k < steps.size() && first_write == 0; ++k) {
+    journal = journal || steps[k].find("openat QUANTOMA.TXT-journal") != std::string::npos;
+    if (journal && steps[k].find(" write ") != std::string::npos) first_write = k + 1;
+  }
+  ASSERT_GT(first_write, 0u);
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const std::string folder = top.file("run-" + std::to_string(signal_number));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const int old = ::open((folder + "/QUANTOMA.TXT").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::write(old, kOldBytes.data(), kOldBytes.size()), static_cast<ssize_t>(kOldBytes.size()));
+    ::close(old);
+    const pid_t pid = start_with_stop_library(
+        kQuantomat, args, folder, {"QUANTOMAT_TEST_STOP_AT=" + std::to_string(first_write + 1)});
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ::kill(pid, signal_number);
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(shell_status(status), 128 + signal_number);
+    EXPECT_EQ(visible(read_file(folder + "/QUANTOMA.TXT")), visible(kOldBytes));
+    struct stat st {};
+    EXPECT_NE(::stat((folder + "/QUANTOMA.TXT-journal").c_str(), &st), 0) << "a journal was left";
+    // And the next run appends to the old bytes as if the batch had never run.
+    const run_result after = run_program(kQuantomat, one.single_runs.front(), {.cwd = folder});
+    EXPECT_EQ(after.exit_status, 0) << after.err;
+    EXPECT_TRUE(read_file(folder + "/QUANTOMA.TXT") == std::string(kOldBytes) + next_report);
+  }
+}
+
 // Where a child started with the stop library writes its standard error.
 std::string g_error_path;
 void error_to_file() {
