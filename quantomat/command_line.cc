@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -38,9 +39,12 @@ int run_in_helper(const char* helper) {
               << std::strerror(n < 0 ? errno : ENOENT) << '\n';
     return kInternalFaultStatus;
   }
-  std::string path(self, static_cast<std::size_t>(n));
-  path.erase(path.rfind('/') + 1);
-  path += std::string(QUANTOMAT_HELPER_DIR) + "/" + helper;
+  // The link names the file itself, every link resolved, so ".." is exact.
+  const std::string path = (std::filesystem::path(std::string(self, static_cast<std::size_t>(n)))
+                                .parent_path() /
+                            QUANTOMAT_HELPER_DIR / helper)
+                               .lexically_normal()
+                               .string();
   std::cout.flush();
   std::cerr.flush();
   ::execv(path.c_str(), g_arguments);
