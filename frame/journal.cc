@@ -18,6 +18,19 @@ bool cut_back(journal_disk& disk, off_t old_size) {
   return true;
 }
 
+// Writes the bytes at the end of the file in one write loop.
+int write_whole(journal_disk& disk, std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t written = 0;
+    const int err = disk.append(bytes, written);
+    if (err == EINTR) continue;
+    if (err != 0) return err;
+    if (written == 0) return EIO;
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
 }  // namespace
 
 journal_text journal_bytes(off_t size) {
@@ -78,23 +91,38 @@ append_result append_journaled(journal_disk& disk, off_t old_size, std::string_v
     disk.remove_journal();
     return {err, false};
   }
-  int err = 0;
-  while (!report.empty()) {
-    std::size_t written = 0;
-    err = disk.append(report, written);
-    if (err == EINTR) continue;
-    if (err != 0) break;
-    if (written == 0) {
-      err = EIO;
-      break;
-    }
-    report.remove_prefix(written);
-  }
+  int err = write_whole(disk, report);
   if (err == 0) err = disk.sync_file();
   if (err == 0) err = disk.remove_journal();
   if (err == 0) err = disk.sync_folder();
   if (err == 0) return {};
   return {err, !cut_back(disk, old_size)};
 }
+
+int journaled_batch::begin() {
+  if (const int err = disk_.create_journal(journal_bytes(old_size_).view())) return err;
+  if (const int err = disk_.sync_folder()) {
+    disk_.remove_journal();
+    return err;
+  }
+  return 0;
+}
+
+int journaled_batch::append(std::string_view block) {
+  if (block.empty()) return 0;
+  const auto length = static_cast<off_t>(block.size());
+  if (const int err = prepare_append(disk_, old_size_ + size_, length, limit_)) return err;
+  if (const int err = write_whole(disk_, block)) return err;
+  size_ += length;
+  return 0;
+}
+
+int journaled_batch::finish() {
+  if (const int err = disk_.sync_file()) return err;
+  if (const int err = disk_.remove_journal()) return err;
+  return disk_.sync_folder();
+}
+
+append_result journaled_batch::cancel(int error) { return {error, !cut_back(disk_, old_size_)}; }
 
 }  // namespace quantomat

@@ -65,6 +65,32 @@ struct append_result {
 // stays so that the next run repairs the file.
 append_result append_journaled(journal_disk& disk, off_t old_size, std::string_view report);
 
+// Appends a batch of blocks under one journal, for a batch of reports of
+// any length: begin writes the journal with the old size, synced with its
+// folder; each block has its room reserved and the size limit checked, then
+// goes out in one write loop; finish syncs the file once and removes the
+// journal. After a failed step, or to give the batch up, cancel cuts the
+// file back to old_size as append_journaled does. A death at any point
+// leaves the journal or the whole batch, never part of it unrepaired.
+class journaled_batch {
+ public:
+  journaled_batch(journal_disk& disk, off_t old_size, std::optional<off_t> limit)
+      : disk_(disk), old_size_(old_size), limit_(limit) {}
+
+  // Each returns 0 or the errno of the step that failed.
+  int begin();
+  int append(std::string_view block);
+  int finish();
+  // Cuts back after a failed step (error) or a batch given up (0).
+  append_result cancel(int error);
+
+ private:
+  journal_disk& disk_;
+  off_t old_size_;
+  std::optional<off_t> limit_;
+  off_t size_ = 0;  // what the blocks have added
+};
+
 // The journal's bytes for a size, and the size of a journal's bytes
 // (nothing unless they are exactly what journal_bytes writes).
 struct journal_text {

@@ -324,5 +324,110 @@ TEST(JournalTest, JournalTextIsTheSizeAndALineEnd) {
   EXPECT_EQ(journal_bytes(4096).view(), "4096\n");
 }
 
+const std::vector<std::string> kBlocks = {"\r\n  first block of reports\r\f",
+                                          "\r\n  second block\r\f", "\r\n  third\r\f"};
+
+// Appends kBlocks as a batch does: repair, size, journal, each block,
+// finish; a failed step is cancelled. The error, or nothing when a step
+// before the journal failed.
+std::optional<append_result> run_batch(memory_disk& disk, std::optional<off_t> limit = {}) {
+  if (repair_from_journal(disk) != 0) return std::nullopt;
+  off_t size = 0;
+  if (disk.file_size(size) != 0) return std::nullopt;
+  journaled_batch batch(disk, size, limit);
+  if (const int err = batch.begin()) return append_result{err, false};
+  for (const std::string& block : kBlocks) {
+    if (const int err = batch.append(block)) return batch.cancel(err);
+  }
+  if (const int err = batch.finish()) return batch.cancel(err);
+  return append_result{};
+}
+
+std::string whole_batch() {
+  std::string bytes;
+  for (const std::string& block : kBlocks) bytes += block;
+  return bytes;
+}
+
+TEST(JournalBatchTest, PowerCutAtEveryStepLeavesTheOldBytesOrTheWholeBatch) {
+  const memory_disk::state starts[] = {
+      {kOld, false, ""},
+      {kOld + "fragment of a batch", true, std::to_string(kOld.size()) + "\n"},
+  };
+  int cuts = 0;
+  for (const memory_disk::state& start : starts) {
+    for (std::size_t part : {std::size_t{1} << 20, std::size_t{5}}) {
+      bool completed = false;
+      for (int cut_at = 1; !completed; ++cut_at) {
+        memory_disk disk(start);
+        disk.write_part = part;
+        disk.cut_power_at = cut_at;
+        std::vector<memory_disk::state> after;
+        try {
+          const std::optional<append_result> result = run_batch(disk);
+          ASSERT_TRUE(result && result->error == 0);
+          completed = true;
+          after.push_back(disk.now());
+        } catch (const power_cut&) {
+          after = disk.after_power_cut();
+          ++cuts;
+        }
+        for (const memory_disk::state& s : after) {
+          for (const std::string& file : files_after_repairs(s)) {
+            if (completed) {
+              EXPECT_EQ(visible(file), visible(kOld + whole_batch())) << "a completed batch was lost";
+            } else {
+              EXPECT_TRUE(file == kOld || file == kOld + whole_batch())
+                  << "power cut at step " << cut_at << ": " << visible(file);
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(cuts, 60);
+}
+
+TEST(JournalBatchTest, FailedStepCutsTheWholeBatchBack) {
+  struct failure_case {
+    std::string what;
+    int fail_at;  // step of run_batch on a clean start
+    int fail_errno;
+  };
+  // Steps: 1 read journal, 2 size, 3 create journal, 4 sync it, 5 sync
+  // folder, then per block a reserve and a write (6, 7; 8, 9; 10, 11),
+  // 12 sync file, 13 remove journal, 14 sync folder.
+  const failure_case cases[] = {
+      {"journal cannot be made", 3, EACCES},
+      {"folder sync after the journal", 5, EIO},
+      {"first reserve", 6, ENOSPC},
+      {"second block's reserve", 8, EDQUOT},
+      {"third block's write", 11, EIO},
+      {"file sync", 12, EIO},
+      {"journal removal", 13, EROFS},
+      {"folder sync after the removal", 14, EIO},
+  };
+  for (const failure_case& c : cases) {
+    memory_disk disk({kOld, false, ""});
+    disk.fail_at = c.fail_at;
+    disk.fail_errno = c.fail_errno;
+    const std::optional<append_result> result = run_batch(disk);
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(result->error, c.fail_errno) << c.what;
+    EXPECT_FALSE(result->cut_back_failed) << c.what;
+    EXPECT_EQ(visible(disk.now().file), visible(kOld)) << c.what;
+    EXPECT_FALSE(disk.now().journal_exists) << c.what;
+  }
+
+  // The size limit counts every block before it: the third goes past it.
+  const off_t limit = static_cast<off_t>(kOld.size() + kBlocks[0].size() + kBlocks[1].size() + 3);
+  memory_disk disk({kOld, false, ""});
+  const std::optional<append_result> result = run_batch(disk, limit);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->error, EFBIG);
+  EXPECT_EQ(visible(disk.now().file), visible(kOld));
+  EXPECT_FALSE(disk.now().journal_exists);
+}
+
 }  // namespace
 }  // namespace quantomat

@@ -87,6 +87,17 @@ class held_signals {
     ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
     g_holding.store(true);
   }
+  // Whether an ending signal came while held.
+  bool signal_came() const {
+    if (g_held.load() != 0) return true;
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return false;
+    const sigset_t ending = ending_signals();
+    for (int n = 1; n < NSIG; ++n) {
+      if (sigismember(&ending, n) == 1 && sigismember(&pending, n) == 1) return true;
+    }
+    return false;
+  }
   // Sets what a signal now ends the process with, and takes a held one.
   void release(int status_on_signal) {
     g_status_on_signal.store(status_on_signal);
@@ -349,7 +360,27 @@ int open_report_file(int folder_fd, target_failure& cause, opened_file& out) {
   return -1;
 }
 
+std::optional<off_t> file_size_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    return static_cast<off_t>(limit.rlim_cur);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+// A batch under way: its disk, its journal, the signals held.
+struct posix_target::batch_state {
+  batch_state(int fd, int folder_fd, off_t old_size)
+      : disk(fd, folder_fd), journal(disk, old_size, file_size_limit()) {}
+  file_disk disk;
+  journaled_batch journal;
+  held_signals held;
+};
+
+posix_target::posix_target() = default;
+posix_target::~posix_target() { abandon(); }
 
 bool link_may_be_followed(const struct stat& link, const struct stat& folder) {
   return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || link.st_uid == ::geteuid();
@@ -482,12 +513,7 @@ std::optional<error_number> posix_target::commit_to_file(std::string_view report
   file_disk disk(fd_, journal_folder(), journal_name_.c_str());
   int err = 0;
   if (!report.empty()) {
-    rlimit limit{};
-    std::optional<off_t> size_limit;
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-      size_limit = static_cast<off_t>(limit.rlim_cur);
-    }
-    err = prepare_append(disk, size_at_open_, static_cast<off_t>(report.size()), size_limit);
+    err = prepare_append(disk, size_at_open_, static_cast<off_t>(report.size()), file_size_limit());
     if (err == 0) {
       held_signals held;
       const append_result result = append_journaled(disk, size_at_open_, report);
@@ -521,7 +547,66 @@ std::optional<error_number> posix_target::commit_to_printer(std::string_view rep
   return std::nullopt;
 }
 
+std::optional<error_number> posix_target::begin_batch() {
+  if (fd_ < 0 || !is_file_ || batch_) {
+    failure_ = {object::report_file, EBADF};
+    return error_number::other;
+  }
+  batch_ = std::make_unique<batch_state>(fd_, folder_fd_, size_at_open_);
+  if (const int err = batch_->journal.begin()) {
+    // Nothing of the batch is written yet.
+    failure_ = batch_->disk.cause_of(err);
+    batch_->held.release(-1);
+    batch_.reset();
+    abandon();
+    return error_number_of(err, device::report_file);
+  }
+  return std::nullopt;
+}
+
+std::optional<error_number> posix_target::append_block(std::string_view block) {
+  if (!batch_) {
+    failure_ = {object::report_file, EBADF};
+    return error_number::other;
+  }
+  // A signal that came ends the batch here, cut back, and then the process.
+  if (batch_->held.signal_came()) {
+    abandon();
+    failure_ = {object::report_file, EINTR};
+    return error_number::other;
+  }
+  if (const int err = batch_->journal.append(block)) return fail_batch(err);
+  return std::nullopt;
+}
+
+std::optional<error_number> posix_target::end_batch() {
+  if (!batch_) {
+    failure_ = {object::report_file, EBADF};
+    return error_number::other;
+  }
+  if (const int err = batch_->journal.finish()) return fail_batch(err);
+  batch_->held.release(0);
+  batch_.reset();
+  abandon();
+  return std::nullopt;
+}
+
+std::optional<error_number> posix_target::fail_batch(int err) {
+  const append_result result = batch_->journal.cancel(err);
+  failure_ = batch_->disk.cause_of(err);
+  batch_->held.release(result.cut_back_failed ? kChannelFailureStatus : -1);
+  batch_.reset();
+  abandon();
+  return result.cut_back_failed ? error_number::other : error_number_of(err, device::report_file);
+}
+
 void posix_target::abandon() {
+  if (batch_) {
+    // Given up: nothing of the batch stays.
+    const append_result result = batch_->journal.cancel(0);
+    batch_->held.release(result.cut_back_failed ? kChannelFailureStatus : -1);
+    batch_.reset();
+  }
   if (fd_ >= 0) ::close(fd_);
   if (folder_fd_ >= 0) ::close(folder_fd_);
   if (journal_folder_fd_ >= 0) ::close(journal_folder_fd_);

@@ -2,6 +2,7 @@
 // current directory.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,14 +58,28 @@ struct target_failure {
 // signals are held from the journal to its removal.
 class posix_target final : public report_target {
  public:
-  posix_target() = default;
+  posix_target();
   posix_target(const posix_target&) = delete;
   posix_target& operator=(const posix_target&) = delete;
-  ~posix_target() override { abandon(); }
+  ~posix_target() override;
 
   std::optional<error_number> open(report_mode mode) override;
   std::optional<error_number> commit(std::string_view report) override;
+  // Closes without writing; a batch begun and not ended is cut back.
   void abandon() override;
+
+  // A batch of reports into the report file opened with open(report_file),
+  // under its one lock and one journal: begin_batch writes the journal,
+  // append_block appends a block of whole reports (its room reserved
+  // first), end_batch syncs the file once, removes the journal and closes.
+  // The ending signals are held from begin_batch to the end; append_block
+  // gives up when one came: the file is cut back to its size at the open,
+  // and the signal ends the process with 128 + its number. A failure cuts
+  // the file back likewise (or, where that fails, returns 099 and keeps the
+  // journal for the next run) and closes.
+  std::optional<error_number> begin_batch();
+  std::optional<error_number> append_block(std::string_view block);
+  std::optional<error_number> end_batch();
 
   // The cause of the last failed open or commit; object::none after a
   // successful one.
@@ -81,6 +96,10 @@ class posix_target final : public report_target {
   // The failure, with the journal's path where the journal failed.
   target_failure with_journal(target_failure failure) const;
 
+  std::optional<error_number> fail_batch(int err);
+
+  struct batch_state;
+  std::unique_ptr<batch_state> batch_;
   int fd_ = -1;
   int folder_fd_ = -1;          // the folder the report file is named in
   int journal_folder_fd_ = -1;  // a followed link's target folder

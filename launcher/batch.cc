@@ -1,5 +1,6 @@
 // Batch mode: a report per row of a CSV file, every row checked first.
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -15,66 +16,136 @@ std::string describe(const batch_error& error, std::string_view file) {
   return out + error.message;
 }
 
-batch prepare_batch(report_kind report, std::string_view text, const inputs& common) {
-  batch out;
-  const csv::table table = csv::read(text);
-  if (table.fault_line) {
-    out.errors.push_back({*table.fault_line, {}, table.fault});
-    return out;
+struct batch_reader::impl {
+  impl(report_kind r, source read, inputs c) : report(r), rows(std::move(read)), common(std::move(c)) {}
+
+  // The header's faults; nothing when it is sound.
+  std::vector<batch_error> read_header();
+  std::optional<row> structure_fault();
+
+  report_kind report;
+  csv::reader rows;
+  inputs common;
+  long header_line = 0;
+  std::size_t columns = 0;
+  std::vector<std::string> names;
+  bool started = false;
+  bool done = false;
+  bool any_row = false;
+};
+
+std::vector<batch_error> batch_reader::impl::read_header() {
+  std::vector<batch_error> errors;
+  const std::optional<csv::record> header = rows.next();
+  if (!header) {
+    if (rows.fault_line() || rows.read_failed()) return errors;
+    errors.push_back({1,
+                      {},
+                      "the file has no header row; the first row names the columns "
+                      "with option names, as in " +
+                          std::string(options_of(report)[2].name) + "," +
+                          std::string(options_of(report)[3].name)});
+    return errors;
   }
-  if (table.records.empty()) {
-    out.errors.push_back({1,
-                          {},
-                          "the file has no header row; the first row names the columns "
-                          "with option names, as in " +
-                              std::string(options_of(report)[2].name) + "," +
-                              std::string(options_of(report)[3].name)});
-    return out;
-  }
-  const csv::record& header = table.records.front();
+  header_line = header->line;
+  columns = header->fields.size();
   const std::span<const option_info> options = options_of(report);
   std::set<std::string, std::less<>> seen;
-  std::vector<std::string> names;
-  for (const std::string& field : header.fields) names.emplace_back(input::trimmed(field));
+  for (const std::string& field : header->fields) names.emplace_back(input::trimmed(field));
   for (const std::string& name : names) {
     const bool known = std::any_of(options.begin(), options.end(),
                                    [&](const option_info& o) { return o.name == name; });
     if (!known) {
-      out.errors.push_back(
-          {header.line, name.empty() ? std::string() : input::shown_name(name),
+      errors.push_back(
+          {header->line, name.empty() ? std::string() : input::shown_name(name),
            (name.empty() ? std::string("a column has no name")
                          : "is not an option of " + std::string(name_of(report))) +
                "; the columns are named by the options " + option_names(report)});
     } else if (!seen.insert(name).second) {
-      out.errors.push_back(
-          {header.line, input::shown_name(name), "names two columns; give each option once"});
+      errors.push_back(
+          {header->line, input::shown_name(name), "names two columns; give each option once"});
     }
   }
-  if (table.records.size() == 1) {
-    out.errors.push_back({header.line, {}, "the file has no rows below its header"});
-  }
-  if (!out.errors.empty()) return out;
+  return errors;
+}
 
-  for (std::size_t r = 1; r < table.records.size(); ++r) {
-    const csv::record& row = table.records[r];
-    if (row.fields.size() != header.fields.size()) {
-      out.errors.push_back({row.line,
-                            {},
-                            "the row has " + std::to_string(row.fields.size()) +
-                                " fields, but the header names " +
-                                std::to_string(header.fields.size()) + " columns"});
-      continue;
+std::optional<batch_reader::row> batch_reader::impl::structure_fault() {
+  done = true;
+  if (!rows.fault_line()) return std::nullopt;
+  row fault;
+  fault.line = *rows.fault_line();
+  fault.errors.push_back({*rows.fault_line(), {}, rows.fault()});
+  return fault;
+}
+
+batch_reader::batch_reader(report_kind report, source read, inputs common)
+    : impl_(std::make_unique<impl>(report, std::move(read), std::move(common))) {}
+
+batch_reader::~batch_reader() = default;
+
+bool batch_reader::read_failed() const { return impl_->rows.read_failed(); }
+
+std::optional<batch_reader::row> batch_reader::next() {
+  impl& in = *impl_;
+  if (in.done) return std::nullopt;
+  if (!in.started) {
+    in.started = true;
+    std::vector<batch_error> errors = in.read_header();
+    if (in.rows.fault_line() || in.rows.read_failed()) return in.structure_fault();
+    if (!errors.empty()) {
+      in.done = true;
+      if (in.header_line != 0 && !in.rows.next() && !in.rows.fault_line() &&
+          !in.rows.read_failed()) {
+        errors.push_back({in.header_line, {}, "the file has no rows below its header"});
+      }
+      return row{errors.front().line, std::nullopt, std::move(errors)};
     }
-    inputs given = common;
-    for (std::size_t c = 0; c < row.fields.size(); ++c) given[names[c]] = row.fields[c];
-    preparation p = prepare(report, given);
-    for (input_error& e : p.errors) {
-      out.errors.push_back({row.line, std::move(e.option), std::move(e.message)});
-    }
-    if (p.report && out.errors.empty()) {
-      p.report->line = row.line;
-      out.reports.push_back(std::move(*p.report));
-    }
+  }
+  const std::optional<csv::record> record = in.rows.next();
+  if (!record) {
+    if (in.rows.fault_line() || in.rows.read_failed()) return in.structure_fault();
+    in.done = true;
+    if (in.any_row) return std::nullopt;
+    return row{in.header_line, std::nullopt, {{in.header_line, {}, "the file has no rows below its header"}}};
+  }
+  in.any_row = true;
+  row out;
+  out.line = record->line;
+  if (record->fields.size() != in.columns) {
+    out.errors.push_back({record->line,
+                          {},
+                          "the row has " + std::to_string(record->fields.size()) +
+                              " fields, but the header names " + std::to_string(in.columns) +
+                              " columns"});
+    return out;
+  }
+  inputs given = in.common;
+  for (std::size_t c = 0; c < record->fields.size(); ++c) given[in.names[c]] = record->fields[c];
+  preparation p = prepare(in.report, given);
+  for (input_error& e : p.errors) {
+    out.errors.push_back({record->line, std::move(e.option), std::move(e.message)});
+  }
+  if (out.errors.empty()) out.report = std::move(p.report);
+  if (out.report) out.report->line = record->line;
+  return out;
+}
+
+batch prepare_batch(report_kind report, std::string_view text, const inputs& common) {
+  batch out;
+  std::size_t offset = 0;
+  batch_reader rows(
+      report,
+      [&](char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, text.size() - offset);
+        std::memcpy(buffer, text.data() + offset, n);
+        offset += n;
+        return static_cast<long>(n);
+      },
+      common);
+  while (std::optional<batch_reader::row> row = rows.next()) {
+    out.errors.insert(out.errors.end(), std::make_move_iterator(row->errors.begin()),
+                      std::make_move_iterator(row->errors.end()));
+    if (row->report && out.errors.empty()) out.reports.push_back(std::move(*row->report));
   }
   if (!out.errors.empty()) out.reports.clear();
   return out;

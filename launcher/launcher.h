@@ -5,7 +5,10 @@
 // values that name the input, what is wrong and what is allowed.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -175,6 +178,38 @@ struct batch {
   std::vector<prepared_report> reports;
   std::vector<batch_error> errors;
 };
+// The rows of a batch one at a time, read as their bytes come, so that a
+// batch of any length takes little memory: the header is checked before the
+// first row, then each row prepared.
+class batch_reader {
+ public:
+  // Fills the buffer with up to size bytes of the CSV text and returns how
+  // many; 0 at its end, a negative number when reading failed.
+  using source = std::function<long(char* buffer, std::size_t size)>;
+  // common as for prepare_batch.
+  batch_reader(report_kind report, source read, inputs common = {});
+  ~batch_reader();
+  batch_reader(const batch_reader&) = delete;
+  batch_reader& operator=(const batch_reader&) = delete;
+
+  // One step of the batch: a row's report, or the faults of a row, of the
+  // header or of the file (the header's come first, with no report).
+  struct row {
+    long line = 0;
+    std::optional<prepared_report> report;
+    std::vector<batch_error> errors;
+  };
+  // The next step; nothing when the text is done. After a fault in the
+  // header or in the file's structure, or a failed read, nothing follows.
+  std::optional<row> next();
+  // Whether the source failed (the rows so far are all there were).
+  bool read_failed() const;
+
+ private:
+  struct impl;
+  std::unique_ptr<impl> impl_;
+};
+
 // Checks every row of the CSV text and prepares its report. common holds
 // inputs for every row (from the command line, say --ausgabe or --titel1);
 // a column of the same name overrides them, even when its field is empty.

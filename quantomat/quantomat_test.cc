@@ -1093,5 +1093,38 @@ TEST(QuantomatRechenwegTest, PdfPagesAreThoseWithoutAndThenItsOwn) {
   }
 }
 
+TEST(QuantomatHelperTest, MissingHelperIsNamedAndReportsStillRun) {
+  // quantomat copied without its helpers: drawing and serving say what is
+  // missing, a report to the file runs as before.
+  scratch_dir dir;
+  ASSERT_EQ(::mkdir(dir.file("bin").c_str(), 0755), 0);
+  const std::string copy = dir.file("bin/quantomat");
+  ASSERT_EQ(run_program("/bin/cp", {kQuantomat, copy}, {.cwd = dir.path()}).exit_status, 0);
+  const std::string helpers = dir.path() + "/libexec/quantomat/";
+  const struct {
+    std::vector<std::string> args;
+    std::string helper;
+  } cases[] = {
+      {{"render", "QUANTOMA.TXT"}, "quantomat-render"},
+      {{"ratenplan", "--einzahlung", "100", "--start", "01/1996", "--laufzeit", "2", "--zins", "5",
+        "6", "7", "--pdf", "plan.pdf"},
+       "quantomat-render"},
+      {{"serve", "--listen", "127.0.0.1:0"}, "quantomat-serve"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_program(copy, c.args, {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, 70) << c.helper;
+    EXPECT_EQ(r.err, "quantomat: cannot start " + helpers + c.helper +
+                         ": No such file or directory; reinstall quantomat\n");
+  }
+  EXPECT_FALSE(dir.read("plan.pdf"));
+  const run_result report = run_program(
+      copy, {"festgeld", "--kapital", "10.000,00", "--zinssatz", "5,5", "--von", "05.01.1996", "--bis",
+             "31.12.1997", "--verzinsung", "J"},
+      {.cwd = dir.path()});
+  EXPECT_EQ(report.exit_status, 0) << report.err;
+  EXPECT_TRUE(dir.read("QUANTOMA.TXT"));
+}
+
 }  // namespace
 }  // namespace quantomat

@@ -27,12 +27,6 @@ constexpr int kBadInput = 2;
 constexpr int kOutputFailed = 1;
 constexpr std::size_t kWarningsShown = 20;
 
-struct render_options {
-  std::string input;
-  std::string output;  // empty: standard output
-  std::string format;
-};
-
 // Prints the line; its outside text is escaped where it is quoted, and
 // once more here, so that no control byte reaches the terminal.
 void say(const std::string& message) { std::cerr << "quantomat render: " << escaped(message) << '\n'; }
@@ -46,7 +40,8 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-int run_render(const render_options& o) {
+
+int run_render_unguarded(const render_options& o) {
   const bool to_stdout = o.output.empty() || o.output == "-";
   std::optional<render::format> to;
   if (!o.format.empty()) {
@@ -128,7 +123,7 @@ int run_render_guarded(const render_options& o) {
   install_signal_handling();
   end_on_broken_pipe();
   try {
-    return run_render(o);
+    return run_render_unguarded(o);
   } catch (const std::bad_alloc&) {
     say_without_heap({"quantomat render: out of memory: the input is too large to draw; nothing was "
                       "written; give a smaller input, or close other programs, then try again"});
@@ -138,29 +133,6 @@ int run_render_guarded(const render_options& o) {
 
 }  // namespace
 
-void add_render_command(CLI::App& app, int& status) {
-  auto options = std::make_shared<render_options>();
-  CLI::App* render = app.add_subcommand(
-      "render", "Show a report file (QUANTOMA.TXT) or the bytes a printer mode sent as pdf, png, svg, html or text");
-  render->add_option("INPUT", options->input, "The report bytes; - for standard input")->required();
-  render->add_option("-o,--output", options->output,
-                     "Where to write; - or none for standard output. png and svg write one file per page: "
-                     "FILE for one page, else FILE-1, FILE-2, ... before the extension");
-  render->add_option("--format", options->format,
-                     "pdf, png, svg, html, text (plain UTF-8) or ansi (UTF-8 with ANSI bold); by default "
-                     "from the output's extension, and on standard output ansi for a terminal, else text")
-      ->check(CLI::IsMember({"pdf", "png", "svg", "html", "text", "ansi"}));
-  render->footer(
-      "Emphasis shows as bold; the tables of ratenplan and einmalplan are followed by a chart (pdf, png, svg, "
-      "html). Bytes that fit no rule are shown and warned about on standard error with their offset. "
-      "A line longer than 80 columns wraps onto the next line, as an 80-column printer prints it; of a run "
-      "of empty pages one is shown. Both are warned about.\n"
-      "Limits: at most 64 MiB of input and 10000 pages (thousands of reports).\n"
-      "Exit status: 0 drawn; 2 bad input or usage (a missing or unreadable input, one that is no report, "
-      "one too large, an unknown format); 1 the output could not be written.\n"
-      "Examples:\n  quantomat render QUANTOMA.TXT --format ansi | less -R\n"
-      "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf\n");
-  render->callback([options, &status] { status = run_render_guarded(*options); });
-}
+int run_render(const render_options& o) { return run_render_guarded(o); }
 
 }  // namespace quantomat::program

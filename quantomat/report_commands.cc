@@ -3,11 +3,12 @@
 // output as the parameter list, or drawn into files.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -20,7 +21,6 @@
 #include "launcher/rechenweg.h"
 #include "quantomat/commands.h"
 #include "quantomat/report_output.h"
-#include "render/render.h"
 
 namespace quantomat::program {
 
@@ -42,7 +42,6 @@ constexpr std::string_view kDrawdown = "kapitalverzehr";
 
 struct rendering {
   std::string_view option;  // "pdf"
-  render::format format;
   std::string path;
   CLI::Option* given = nullptr;
 };
@@ -60,6 +59,7 @@ struct report_command {
   std::string csv;
   CLI::Option* csv_option = nullptr;
   std::vector<rendering> renderings;
+  const command_parts* parts = nullptr;
 
   std::string prefix() const { return "quantomat " + name + ": "; }
 };
@@ -179,70 +179,37 @@ bool out_of_memory_in_build(const launcher::built_report& built) {
 // Builds the reports with emphasis and draws them into the files asked for.
 int render_reports(const report_command& command, const std::vector<prepared_report>& reports) {
   end_on_broken_pipe();
-  // Each report's pages, then its Rechenweg on pages of its own.
-  render::document document;
-  std::size_t offset = 0;
+  // Each report's bytes, then its Rechenweg on pages of its own.
+  std::vector<drawn_report> drawn;
   for (const prepared_report& report : reports) {
-    const launcher::built_report built =
+    launcher::built_report built =
         launcher::build(launcher::with_mode(report, report_mode::epson_emphasized));
     if (out_of_memory_in_build(built)) return out_of_memory(command);
     if (built.outcome.what != report_outcome::kind::completed) {
       return internal_fault(command, built.outcome);
     }
-    render::append_document(document, render::read_report(built.bytes), offset);
-    offset += built.bytes.size();
-    if (report.rechenweg) {
-      render::append_text_pages(document, launcher::blocks_of(launcher::rechenweg(report)));
-    }
+    drawn.push_back({std::move(built.bytes), report.rechenweg
+                                                 ? launcher::blocks_of(launcher::rechenweg(report))
+                                                 : std::vector<std::vector<std::string>>{}});
   }
-  for (const render::warning& warning : document.warnings) {
-    print_error(command.prefix() + "byte " + std::to_string(warning.offset) + ": " +
-                warning.message);
-  }
-  std::vector<std::string> paths;
-  std::vector<std::string> contents;
+  std::vector<drawing_request> drawings;
   for (const rendering& wanted : command.renderings) {
-    if (wanted.given->count() == 0) continue;
-    render::drawing drawing = render::draw(document, wanted.format);
-    if (!drawing.error.empty()) {
-      print_error(command.prefix() + "--" + std::string(wanted.option) + ": cannot draw the " +
-                  std::string(wanted.option) + ": " + drawing.error);
-      return kOutputFailedStatus;
-    }
-    std::vector<std::string> names = render::page_file_names(wanted.path, drawing.files.size());
-    paths.insert(paths.end(), names.begin(), names.end());
-    contents.insert(contents.end(), std::make_move_iterator(drawing.files.begin()),
-                    std::make_move_iterator(drawing.files.end()));
+    if (wanted.given->count() > 0) drawings.push_back({wanted.option, wanted.path});
   }
-  if (const std::optional<std::string> refused = refused_outputs(paths)) {
-    print_error(command.prefix() + *refused);
-    return kBadInputStatus;
-  }
-  if (const std::optional<std::string> error = write_files(paths, contents)) {
-    print_error(command.prefix() + *error);
-    return kOutputFailedStatus;
-  }
-  return 0;
+  return command.parts->draw(command.prefix(), drawn, drawings);
 }
 
-// The Rechenweg of the reports that ask for it, for standard output; in a
-// batch each headed by the line of its row in the file (named by where:
-// "von plaene.csv"). Worked out before the reports are written, so that
-// running out of memory on it finds nothing written yet.
-std::string rechenweg_text(const std::vector<prepared_report>& reports,
-                           const std::string& where = {}) {
-  std::string text;
-  for (const prepared_report& report : reports) {
-    if (!report.rechenweg) continue;
-    if (!text.empty()) text += '\n';
-    if (report.line > 0) {
-      text += "Zeile " + std::to_string(report.line) + " " + where + "\n\n";
-    }
-    for (const std::string& line : launcher::lines_of(launcher::rechenweg(report))) {
-      text += line + '\n';
-    }
+// Adds the Rechenweg of a report that asks for it to the text for standard
+// output; in a batch headed by the line of its row in the file (named by
+// where: "von plaene.csv"). Worked out before the report is written, so
+// that running out of memory on it finds nothing written yet.
+void add_rechenweg(std::string& text, const prepared_report& report, const std::string& where = {}) {
+  if (!report.rechenweg) return;
+  if (!text.empty()) text += '\n';
+  if (report.line > 0) text += "Zeile " + std::to_string(report.line) + " " + where + "\n\n";
+  for (const std::string& line : launcher::lines_of(launcher::rechenweg(report))) {
+    text += line + '\n';
   }
-  return text;
 }
 
 // Writes the Rechenweg text, if any, on standard output.
@@ -297,88 +264,189 @@ int run_single(const report_command& command) {
   print_notes(command, report);
   if (command.list_parameters) return print_parameters(command, {report});
   if (rendering_wanted(command)) return render_reports(command, {report});
-  const std::string rechenweg = report.rechenweg ? rechenweg_text({report}) : std::string();
+  std::string rechenweg;
+  add_rechenweg(rechenweg, report);
   if (const int status = write_report(command, report); status != 0) return status;
   return print_rechenweg(command, rechenweg);
 }
 
-// Batch mode: every row checked first, then all reports into one channel.
+// The most bytes of reports a batch hands to the report file at once.
+constexpr std::size_t kBatchBlockBytes = std::size_t{1} << 20;
+
+// Batch mode: a checking pass over every row that keeps no more than the
+// faults (printed as they are found), then a writing pass that prepares
+// each row again and streams its report, so that a batch of any length
+// runs in little memory.
 int run_batch(const report_command& command) {
   const auto start = std::chrono::steady_clock::now();
+  const std::string file_name = command.csv == "-" ? "<stdin>" : escaped(command.csv);
+  batch_input input;
   std::string fault;
-  const std::optional<std::string> text = read_all(command.csv, fault);
-  if (!text) {
+  if (!input.open(command.csv, fault)) {
     print_error(command.prefix() + "--csv: " + fault);
     return kBadInputStatus;
   }
-  const std::string file_name = command.csv == "-" ? "<stdin>" : escaped(command.csv);
   const std::string rows_from = command.csv == "-" ? "der Standardeingabe" : "von " + escaped(command.csv);
+  const launcher::inputs common = inputs_of(command);
+  const auto source = [&input](char* buffer, std::size_t size) { return input.read(buffer, size); };
 
-  launcher::batch batch = launcher::prepare_batch(command.report, *text, inputs_of(command));
-  for (const launcher::batch_error& error : batch.errors) {
-    print_error(launcher::describe(error, file_name));
+  std::size_t rows = 0;
+  bool faulty = false;
+  report_mode mode = report_mode::report_file;
+  std::size_t other_output = 0;  // the first report with another output than report 1
+  {
+    launcher::batch_reader reader(command.report, source, common);
+    while (const std::optional<launcher::batch_reader::row> row = reader.next()) {
+      for (const launcher::batch_error& error : row->errors) {
+        print_error(launcher::describe(error, file_name));
+      }
+      faulty = faulty || !row->errors.empty();
+      if (!row->report) continue;
+      ++rows;
+      const report_mode row_mode = launcher::output_mode(*row->report);
+      if (rows == 1) {
+        mode = row_mode;
+      } else if (row_mode != mode && other_output == 0) {
+        other_output = rows;
+      }
+    }
+    if (reader.read_failed()) {
+      print_error(command.prefix() + "--csv: " + input.fault());
+      return kBadInputStatus;
+    }
   }
-  if (!batch.errors.empty()) return kBadInputStatus;
-  std::vector<prepared_report>& reports = batch.reports;
-  if (reports.empty()) {
+  if (faulty) return kBadInputStatus;
+  if (rows == 0) {
     print_error(command.prefix() + "--csv: " + file_name +
                 " holds no rows; after the header, give one row per report");
     return kBadInputStatus;
   }
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    for (const std::string& note : reports[i].notes) {
-      print_error(command.prefix() + "report " + std::to_string(i + 1) + ": note: " + note);
-    }
-  }
-  if (command.list_parameters) return print_parameters(command, reports);
-  if (rendering_wanted(command)) return render_reports(command, reports);
-
-  const report_mode mode = launcher::output_mode(reports.front());
-  for (std::size_t i = 1; i < reports.size(); ++i) {
-    if (launcher::output_mode(reports[i]) != mode) {
-      print_error(command.prefix() + "--csv: the reports of a batch go to one output; report " +
-                  std::to_string(i + 1) + " has another --ausgabe than report 1");
-      return kBadInputStatus;
-    }
+  const bool writing = !command.list_parameters && !rendering_wanted(command);
+  if (writing && other_output != 0) {
+    print_error(command.prefix() + "--csv: the reports of a batch go to one output; report " +
+                std::to_string(other_output) + " has another --ausgabe than report 1");
+    return kBadInputStatus;
   }
 
-  const std::string rechenweg = rechenweg_text(reports, rows_from);
-  progress_bar progress(reports.size(), start);
+  // The writing pass: the same rows again, all sound now.
+  if (!input.rewind()) {
+    print_error(command.prefix() + "--csv: " + input.fault());
+    return kBadInputStatus;
+  }
+  launcher::batch_reader reader(command.report, source, common);
+  progress_bar progress(rows, start);
+  std::string rechenweg;  // of the rows that ask for it, shown once all are written
+  std::size_t done = 0;
+  std::optional<launcher::batch_reader::row> row;
+  // The next report, its notes printed; nothing when the rows differ from
+  // those checked (the file changed meanwhile).
+  const auto next_report = [&]() -> const prepared_report* {
+    row = reader.next();
+    if (!row || !row->report || done == rows) return nullptr;
+    ++done;
+    if (!row->report->notes.empty()) progress.clear();
+    for (const std::string& note : row->report->notes) {
+      print_error(command.prefix() + "report " + std::to_string(done) + ": note: " + note);
+    }
+    add_rechenweg(rechenweg, *row->report, rows_from);
+    return &*row->report;
+  };
+  const auto changed = [&](const std::string& what_happened) {
+    progress.clear();
+    print_error(command.prefix() + "--csv: " + file_name +
+                " changed while the batch was written" + what_happened + "; run it again");
+    return kBadInputStatus;
+  };
+  const auto rows_left = [&] { return done < rows || reader.next(); };
+
+  if (command.list_parameters) {
+    while (done < rows) {
+      const prepared_report* report = next_report();
+      if (report == nullptr) return changed("");
+      if (const int status = print_parameters(command, {*report})) return status;
+    }
+    return rows_left() ? changed("") : 0;
+  }
+  if (rendering_wanted(command)) {
+    // A drawing is made whole in memory; its own limits bound it.
+    std::vector<prepared_report> reports;
+    while (done < rows) {
+      const prepared_report* report = next_report();
+      if (report == nullptr) return changed("");
+      reports.push_back(*report);
+    }
+    if (rows_left()) return changed("");
+    return render_reports(command, reports);
+  }
+
   if (mode != report_mode::report_file) {
     // The printer takes the reports one after another.
-    for (std::size_t i = 0; i < reports.size(); ++i) {
+    while (done < rows) {
+      const std::size_t sent = done;
+      const prepared_report* report = next_report();
+      if (report == nullptr || launcher::output_mode(*report) != mode) {
+        return changed("; " + std::to_string(sent) + " reports went to the printer before");
+      }
       posix_target printer;
-      const report_outcome outcome = launcher::run(reports[i], printer);
+      const report_outcome outcome = launcher::run(*report, printer);
       if (outcome.what == report_outcome::kind::rejected) return internal_fault(command, outcome);
       if (outcome.what == report_outcome::kind::channel_failure) {
         progress.clear();
         return channel_failure(command, outcome.error, mode, printer.failure(),
-                               "; " + std::to_string(i) + " of " + std::to_string(reports.size()) +
+                               "; " + std::to_string(sent) + " of " + std::to_string(rows) +
                                    " reports went to the printer before");
       }
-      progress.update(i + 1);
+      progress.update(done);
     }
     return print_rechenweg(command, rechenweg);
   }
 
-  // The file takes the whole batch in one write, or nothing of it.
-  std::string bytes;
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    launcher::built_report built = launcher::build(reports[i]);
-    if (out_of_memory_in_build(built)) return out_of_memory(command);
-    if (built.outcome.what != report_outcome::kind::completed) {
-      return internal_fault(command, built.outcome);
-    }
-    bytes += built.bytes;
-    progress.update(i + 1);
-  }
-  progress.clear();
+  // The file takes the batch in blocks under one lock and one journal, and
+  // keeps it whole or nothing of it.
   const std::string none_written = "; nothing of the batch was written";
   posix_target file;
   if (const std::optional<error_number> error = file.open(report_mode::report_file)) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
-  if (const std::optional<error_number> error = file.commit(bytes)) {
+  if (const std::optional<error_number> error = file.begin_batch()) {
+    return channel_failure(command, *error, mode, file.failure(), none_written);
+  }
+  memory_target block;  // the reports built since the last block went out
+  block.file.reserve(kBatchBlockBytes + (kBatchBlockBytes >> 2));
+  const auto send_block = [&]() -> std::optional<error_number> {
+    const std::optional<error_number> error = file.append_block(block.file);
+    block.file.clear();
+    return error;
+  };
+  while (done < rows) {
+    const prepared_report* report = next_report();
+    if (report == nullptr || launcher::output_mode(*report) != mode) {
+      file.abandon();
+      return changed(none_written);
+    }
+    const report_outcome outcome = launcher::run(*report, block);
+    if (outcome.what != report_outcome::kind::completed) {
+      file.abandon();
+      progress.clear();
+      return internal_fault(command, outcome);
+    }
+    if (block.file.size() >= kBatchBlockBytes) {
+      if (const std::optional<error_number> error = send_block()) {
+        progress.clear();
+        return channel_failure(command, *error, mode, file.failure(), none_written);
+      }
+    }
+    progress.update(done);
+  }
+  if (rows_left()) {
+    file.abandon();
+    return changed(none_written);
+  }
+  progress.clear();
+  if (const std::optional<error_number> error = send_block()) {
+    return channel_failure(command, *error, mode, file.failure(), none_written);
+  }
+  if (const std::optional<error_number> error = file.end_batch()) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
   return print_rechenweg(command, rechenweg);
@@ -411,9 +479,13 @@ bool conflicting(const report_command& command) {
 }
 
 int run_command(const report_command& command) {
+  if (conflicting(command)) return kBadInputStatus;
+  // Before anything is read: the helper reads the same input.
+  if (rendering_wanted(command) && command.parts->draw == nullptr) {
+    return run_in_helper(kRenderHelper);
+  }
   install_signal_handling();
   try {
-    if (conflicting(command)) return kBadInputStatus;
     return command.csv_option->count() > 0 ? run_batch(command) : run_single(command);
   } catch (const std::bad_alloc&) {
     // A report under way meets it in the module, as the channel's 099.
@@ -429,8 +501,10 @@ std::string upper(std::string_view name) {
   return text;
 }
 
-void add_report_command(CLI::App& app, int& status, report_kind report) {
+void add_report_command(CLI::App& app, int& status, report_kind report,
+                        const command_parts& parts) {
   auto command = std::make_shared<report_command>();
+  command->parts = &parts;
   command->report = report;
   command->name = std::string(launcher::name_of(report));
   for (const option_info& info : launcher::options_of(report)) command->infos.push_back(&info);
@@ -508,10 +582,10 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
                       "header naming the options without dashes");
   command->csv_option->type_name("FILE");
   command->renderings = {
-      {"pdf", render::format::pdf, {}, nullptr},
-      {"html", render::format::html, {}, nullptr},
-      {"png", render::format::png, {}, nullptr},
-      {"svg", render::format::svg, {}, nullptr},
+      {"pdf", {}, nullptr},
+      {"html", {}, nullptr},
+      {"png", {}, nullptr},
+      {"svg", {}, nullptr},
   };
   for (rendering& wanted : command->renderings) {
     const std::string what = wanted.option == "png" || wanted.option == "svg"
@@ -528,8 +602,11 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
 
 }  // namespace
 
-void add_report_commands(CLI::App& app, int& status) {
-  for (report_kind report : launcher::all_reports()) add_report_command(app, status, report);
+void add_report_commands(CLI::App& app, int& status, const command_parts& parts,
+                         std::string_view only) {
+  for (report_kind report : launcher::all_reports()) {
+    if (only.empty() || launcher::name_of(report) == only) add_report_command(app, status, report, parts);
+  }
 }
 
 }  // namespace quantomat::program

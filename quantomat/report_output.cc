@@ -492,6 +492,106 @@ void say_without_heap(std::initializer_list<std::string_view> pieces) {
   write_all(STDERR_FILENO, "\n");
 }
 
+namespace {
+
+// The folder for temporary files: TMPDIR, or /tmp.
+std::string temporary_folder() {
+  const char* variable = std::getenv("TMPDIR");
+  return variable != nullptr && *variable != '\0' ? variable : "/tmp";
+}
+
+// An unnamed file in the temporary folder, for bytes that are read once;
+// -1 with errno.
+int temporary_file() {
+  const std::string folder = temporary_folder();
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without unnamed files: a named one, removed at once.
+  std::string name = folder + "/quantomat-csv-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+}  // namespace
+
+batch_input::~batch_input() {
+  if (fd_ >= 0 && fd_ != STDIN_FILENO) ::close(fd_);
+  if (spool_fd_ >= 0) ::close(spool_fd_);
+}
+
+bool batch_input::open(const std::string& path, std::string& fault) {
+  if (path == "-") {
+    name_ = "standard input";
+    spool_fd_ = temporary_file();
+    if (spool_fd_ < 0) {
+      fault = "cannot keep standard input in a temporary file in " + temporary_folder() + ": " +
+              cause(errno) + "; set TMPDIR to a folder you may write to";
+      return false;
+    }
+    fd_ = STDIN_FILENO;
+    spooling_ = true;
+    return true;
+  }
+  name_ = path;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EISDIR;
+  }
+  if (fd_ < 0) {
+    fault = "cannot read " + path + ": " + cause(errno);
+    return false;
+  }
+  // A pipe or a device is read once, like standard input.
+  if (!S_ISREG(st.st_mode)) {
+    spool_fd_ = temporary_file();
+    if (spool_fd_ < 0) {
+      fault = "cannot keep " + path + " in a temporary file in " + temporary_folder() + ": " +
+              cause(errno) + "; set TMPDIR to a folder you may write to";
+      return false;
+    }
+    spooling_ = true;
+  }
+  return true;
+}
+
+long batch_input::read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      fault_ = "cannot read " + name_ + ": " + cause(errno);
+      return -1;
+    }
+    if (spooling_ && n > 0) {
+      if (const int error = write_all(spool_fd_, {buffer, static_cast<std::size_t>(n)})) {
+        fault_ = "cannot keep " + name_ + " in a temporary file in " + temporary_folder() + ": " +
+                 cause(error) + "; set TMPDIR to a folder with room";
+        return -1;
+      }
+    }
+    return static_cast<long>(n);
+  }
+}
+
+bool batch_input::rewind() {
+  if (spooling_) {
+    // Standard input is read once; from now on its copy.
+    spooling_ = false;
+    if (fd_ != STDIN_FILENO) ::close(fd_);
+    fd_ = spool_fd_;
+    spool_fd_ = -1;
+  }
+  if (::lseek(fd_, 0, SEEK_SET) != 0) {
+    fault_ = "cannot read " + name_ + " again from its start: " + cause(errno);
+    return false;
+  }
+  return true;
+}
+
 progress_bar::progress_bar(std::size_t total, std::chrono::steady_clock::time_point start)
     : total_(total),
       terminal_(::isatty(STDERR_FILENO) == 1),

@@ -1,6 +1,6 @@
+// quantomat serve: the --listen address, then the web page until a signal.
 #include <charconv>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,28 +36,18 @@ std::optional<web::server_options> listen_address(const std::string& text) {
 
 }  // namespace
 
-void add_serve_command(CLI::App& app, int& status) {
-  CLI::App* serve = app.add_subcommand(
-      "serve", "Serve the reports as a local web page (loopback only unless told otherwise)");
-  auto listen = std::make_shared<std::string>("127.0.0.1:8437");
-  serve->add_option("--listen", *listen,
-                    "Address and port to listen on, HOST:PORT or [V6HOST]:PORT; port 0 picks a free one")
-      ->capture_default_str();
-  serve->callback([listen, &status] {
-    const std::optional<web::server_options> options = listen_address(*listen);
-    if (!options) {
-      std::cerr << "quantomat serve: --listen " << quoted_text(*listen)
-                << ": expected HOST:PORT, for example 127.0.0.1:8437\n";
-      status = 2;
-      return;
-    }
-    if (const std::optional<std::string> fault = web::serve(*options)) {
-      std::cerr << "quantomat serve: " << escaped(*fault) << '\n';
-      status = 1;
-      return;
-    }
-    status = 0;
-  });
+int run_serve(const std::string& listen) {
+  const std::optional<web::server_options> options = listen_address(listen);
+  if (!options) {
+    std::cerr << "quantomat serve: --listen " << quoted_text(listen)
+              << ": expected HOST:PORT, for example 127.0.0.1:8437\n";
+    return 2;
+  }
+  if (const std::optional<std::string> fault = web::serve(*options)) {
+    std::cerr << "quantomat serve: " << escaped(*fault) << '\n';
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace quantomat::program

@@ -25,4 +25,12 @@ mkdir "$work/launched"
   --von 05.01.1996 --bis 31.12.1997 --verzinsung J)
 grep -q "Zinsertrag" <(iconv -f CP437 -t UTF-8 "$work/launched/QUANTOMA.TXT") \
   || { echo "the installed quantomat wrote no report"; exit 1; }
+# Drawing runs in the installed helper, found beside the program's own file,
+# also when the program is started through a link elsewhere.
+for helper in quantomat-render quantomat-serve; do
+  test -x "$work/prefix/libexec/quantomat/$helper" || { echo "missing libexec/quantomat/$helper"; exit 1; }
+done
+ln -s "$work/prefix/bin/quantomat" "$work/linked-quantomat"
+(cd "$work/launched" && "$work/linked-quantomat" render QUANTOMA.TXT -o - --format text) | grep -q "Zinsertrag" \
+  || { echo "the installed quantomat render drew nothing"; exit 1; }
 echo "installed and embedded: ok"

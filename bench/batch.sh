@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A batch of 99-year ratenplan reports: `quantomat ratenplan --csv`, which
+# checks every row, then streams the reports into QUANTOMA.TXT in blocks,
+# against bench/batch_in_memory.cc, which builds the whole batch in memory
+# and appends it in one write. Prints the time and the peak resident memory
+# of each, and their ratios. Needs GNU time and python3.
+#
+#   bench/batch.sh [ROWS...] [-- FOLDER]
+#
+# ROWS default to 10000 100000; FOLDER (default: TMPDIR) is where the files
+# go: a batch of N rows writes about N * 8.5 KB, twice (once above 200000
+# rows, which are not built in memory).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+counts=()
+folder="${TMPDIR:-/tmp}"
+while (($#)); do
+  if [[ "$1" == "--" ]]; then folder="$2"; shift 2; else counts+=("$1"); shift; fi
+done
+((${#counts[@]})) || counts=(10000 100000)
+test -x /usr/bin/time || { echo "bench/batch.sh needs GNU time (apt-get install time)"; exit 2; }
+command -v python3 >/dev/null || { echo "bench/batch.sh needs python3 (apt-get install python3)"; exit 2; }
+test -f /usr/include/benchmark/benchmark.h ||
+  { echo "bench/batch.sh needs Google Benchmark (apt-get install libbenchmark-dev)"; exit 2; }
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target quantomat batch_in_memory >/dev/null
+launcher="$PWD/build/bench/quantomat/quantomat"
+in_memory="$PWD/build/bench/bench/batch_in_memory"
+work="$(mktemp -d "$folder/quantomat-batch-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Seconds and peak kB of a command run in folder $1.
+measure() {
+  local where="$1"; shift
+  (cd "$where" && /usr/bin/time -f '%e %M' -o ../measure.txt "$@" >/dev/null)
+  cat measure.txt
+}
+
+for rows in "${counts[@]}"; do
+  python3 - "$rows" >rows.csv <<'PY'
+import sys
+print("titel1,einzahlung,start,laufzeit,zins,agio")
+for i in range(int(sys.argv[1])):
+    print(f"Plan {i},{100 + i % 900},{1 + i % 12:02d}/1996,99,\"5 6,5 {7 + i % 3}\",{i % 5}")
+PY
+  mkdir -p streamed whole
+  rm -f streamed/QUANTOMA.TXT whole/QUANTOMA.TXT
+  read -r streamed_s streamed_kb < <(measure streamed "$launcher" ratenplan --csv ../rows.csv)
+  if ((rows > 200000)); then
+    # Whole in memory this would take about 12 KB a row.
+    python3 -c "import sys; r, s, kb = sys.argv[1:]; print(f'{int(r):>8} rows: streamed {float(s):.2f} s, ' \
+      f'{int(kb) / 1024:.1f} MiB peak (too large to build in memory)')" "$rows" "$streamed_s" "$streamed_kb"
+    rm -f streamed/QUANTOMA.TXT
+    continue
+  fi
+  read -r whole_s whole_kb < <(measure whole "$in_memory" ratenplan ../rows.csv)
+  cmp -s streamed/QUANTOMA.TXT whole/QUANTOMA.TXT || { echo "the two batches differ"; exit 1; }
+  bytes=$(stat -c %s streamed/QUANTOMA.TXT)
+  python3 - "$rows" "$bytes" "$streamed_s" "$streamed_kb" "$whole_s" "$whole_kb" <<'PY'
+import sys
+rows, size, s_s, s_kb, w_s, w_kb = sys.argv[1:]
+print(f"{int(rows):>8} rows, {int(size) / 2**20:.0f} MiB: streamed {float(s_s):.2f} s, {int(s_kb) / 1024:.1f} MiB peak; "
+      f"in memory {float(w_s):.2f} s, {int(w_kb) / 1024:.1f} MiB peak; "
+      f"time ratio {float(s_s) / float(w_s):.2f} (goal <= 1.3)")
+PY
+  rm -f streamed/QUANTOMA.TXT whole/QUANTOMA.TXT
+done

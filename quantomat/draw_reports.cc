@@ -1,0 +1,64 @@
+// The report subcommands' drawings: report bytes with emphasis into pdf,
+// html, png or svg files.
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quantomat/commands.h"
+#include "quantomat/report_output.h"
+#include "render/render.h"
+
+namespace quantomat::program {
+
+namespace {
+
+constexpr int kBadInputStatus = 2;
+constexpr int kOutputFailedStatus = 1;
+
+void print_error(const std::string& line) { std::cerr << line << '\n'; }
+
+}  // namespace
+
+int draw_reports(const std::string& prefix, const std::vector<drawn_report>& reports,
+                 const std::vector<drawing_request>& drawings) {
+  // Each report's pages, then its Rechenweg on pages of its own.
+  render::document document;
+  std::size_t offset = 0;
+  for (const drawn_report& report : reports) {
+    render::append_document(document, render::read_report(report.bytes), offset);
+    offset += report.bytes.size();
+    if (!report.rechenweg.empty()) render::append_text_pages(document, report.rechenweg);
+  }
+  for (const render::warning& warning : document.warnings) {
+    print_error(prefix + "byte " + std::to_string(warning.offset) + ": " + warning.message);
+  }
+  std::vector<std::string> paths;
+  std::vector<std::string> contents;
+  for (const drawing_request& wanted : drawings) {
+    const std::optional<render::format> format = render::format_named(wanted.option);
+    render::drawing drawing =
+        format ? render::draw(document, *format) : render::drawing{{}, "unknown format"};
+    if (!drawing.error.empty()) {
+      print_error(prefix + "--" + std::string(wanted.option) + ": cannot draw the " +
+                  std::string(wanted.option) + ": " + drawing.error);
+      return kOutputFailedStatus;
+    }
+    std::vector<std::string> names = render::page_file_names(wanted.path, drawing.files.size());
+    paths.insert(paths.end(), names.begin(), names.end());
+    contents.insert(contents.end(), std::make_move_iterator(drawing.files.begin()),
+                    std::make_move_iterator(drawing.files.end()));
+  }
+  if (const std::optional<std::string> refused = refused_outputs(paths)) {
+    print_error(prefix + *refused);
+    return kBadInputStatus;
+  }
+  if (const std::optional<std::string> error = write_files(paths, contents)) {
+    print_error(prefix + *error);
+    return kOutputFailedStatus;
+  }
+  return 0;
+}
+
+}  // namespace quantomat::program
