@@ -370,10 +370,16 @@ std::optional<off_t> file_size_limit() {
 
 }  // namespace
 
+// The journal of the batch under way, for discard_open_batch.
+static journaled_batch* g_open_batch = nullptr;
+
 // A batch under way: its disk, its journal, the signals held.
 struct posix_target::batch_state {
-  batch_state(int fd, int folder_fd, off_t old_size)
-      : disk(fd, folder_fd), journal(disk, old_size, file_size_limit()) {}
+  batch_state(int fd, int folder_fd, const char* journal_name, off_t old_size)
+      : disk(fd, folder_fd, journal_name), journal(disk, old_size, file_size_limit()) {}
+  ~batch_state() {
+    if (g_open_batch == &journal) g_open_batch = nullptr;
+  }
   file_disk disk;
   journaled_batch journal;
   held_signals held;
@@ -552,7 +558,7 @@ std::optional<error_number> posix_target::begin_batch() {
     failure_ = {object::report_file, EBADF};
     return error_number::other;
   }
-  batch_ = std::make_unique<batch_state>(fd_, folder_fd_, size_at_open_);
+  batch_ = std::make_unique<batch_state>(fd_, journal_folder(), journal_name_.c_str(), size_at_open_);
   if (const int err = batch_->journal.begin()) {
     // Nothing of the batch is written yet.
     failure_ = batch_->disk.cause_of(err);
@@ -561,6 +567,7 @@ std::optional<error_number> posix_target::begin_batch() {
     abandon();
     return error_number_of(err, device::report_file);
   }
+  g_open_batch = &batch_->journal;
   return std::nullopt;
 }
 
@@ -632,6 +639,10 @@ void end_on_broken_pipe() {
 bool take_owed_diagnostic() { return g_diagnostic_owed.exchange(false); }
 
 void run_at_ending_signal(void (*cleanup)()) { g_cleanup.store(cleanup); }
+
+void discard_open_batch() {
+  if (g_open_batch != nullptr) g_open_batch->cancel(0);
+}
 
 void install_signal_handling() {
   struct sigaction pipe {};

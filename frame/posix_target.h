@@ -155,4 +155,9 @@ bool take_owed_diagnostic();
 // (nullptr for none); it must be async-signal-safe.
 void run_at_ending_signal(void (*cleanup)());
 
+// Cuts the report file back to where the batch under way began and removes
+// its journal, with system calls only: for an ending that cannot unwind
+// (out of memory inside the exact arithmetic). Does nothing without one.
+void discard_open_batch();
+
 }  // namespace quantomat

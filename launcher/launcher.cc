@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/posix_target.h"
 #include "modules/einmalplan/einmalplan.h"
 #include "modules/festgeld/festgeld.h"
 #include "modules/ratenplan/ratenplan.h"
@@ -22,6 +23,8 @@ std::string_view g_arithmetic_line;
 int g_arithmetic_status = 2;
 
 [[noreturn]] void arithmetic_out_of_memory() {
+  // A batch may be under way: nothing of it stays.
+  discard_open_batch();
   std::string_view rest = g_arithmetic_line;
   while (!rest.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());

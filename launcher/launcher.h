@@ -132,8 +132,9 @@ prepared_report with_mode(prepared_report report, report_mode mode);
 // What running out of memory inside the exact arithmetic of the figures
 // does: the arithmetic library cannot unwind, so the process writes line
 // (which must outlive the process's work) to standard error and ends with
-// status. The figures are worked out before any report is under way, so
-// nothing has been written then. Without it the library aborts.
+// status. A single report's figures are worked out before it is under way;
+// a batch under way is cut back first (discard_open_batch), so nothing has
+// been written then either. Without it the library aborts.
 void on_arithmetic_out_of_memory(std::string_view line, int status);
 
 // Runs the module in process into the target, in the report's currency.

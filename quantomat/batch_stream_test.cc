@@ -38,11 +38,11 @@ batch_rows rows_of(int count) {
     const std::string title = "Plan " + std::to_string(i);
     const std::string payment = std::to_string(100 + i);
     const std::string month = (i % 12 < 9 ? "0" : "") + std::to_string(1 + i % 12) + "/1996";
-    const std::string top_rate = std::to_string(7 + i % 3);
+    const std::string top_rate = std::to_string(5 + i % 3);  // no capital outgrows its column
     const std::string agio = std::to_string(i % 5);
-    rows.csv += title + "," + payment + "," + month + ",99,\"5 6,5 " + top_rate + "\"," + agio + "\n";
+    rows.csv += title + "," + payment + "," + month + ",99,\"4 4,5 " + top_rate + "\"," + agio + "\n";
     rows.single_runs.push_back({"ratenplan", "--titel1", title, "--einzahlung", payment, "--start",
-                                month, "--laufzeit", "99", "--zins", "5", "6,5", top_rate, "--agio",
+                                month, "--laufzeit", "99", "--zins", "4", "4,5", top_rate, "--agio",
                                 agio});
   }
   return rows;

@@ -38,9 +38,17 @@ constexpr std::string_view kOutOfMemory =
 
 // Out of memory where no command can meet it (before main, or where an
 // exception may not pass): the same line and status instead of an abort.
+// Without an exception in flight it is the runtime that could not even
+// allocate the bad_alloc (its emergency pool was never had); no thread of
+// ours ends here otherwise.
 [[noreturn]] void end_on_terminate() {
   try {
-    if (std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
+    std::exception_ptr current = std::current_exception();
+    if (!current) {
+      say_without_heap({kOutOfMemory});
+      std::_Exit(2);
+    }
+    std::rethrow_exception(current);
   } catch (const std::bad_alloc&) {
     say_without_heap({kOutOfMemory});
     std::_Exit(2);

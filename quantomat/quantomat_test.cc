@@ -679,7 +679,8 @@ TEST(QuantomatBatchTest, ChannelFailureLeavesTheFileAsItWas) {
       run_program(kQuantomat, {"ratenplan", "--csv", "rows.csv"}, {.cwd = dir.path()});
   ::close(fd);
   EXPECT_EQ(locked.exit_status, 32);
-  EXPECT_EQ(locked.err.substr(kClaraNote.size(), diagnostic("065").size()), diagnostic("065"));
+  // The notes come as the reports are written; a locked file takes none.
+  EXPECT_EQ(locked.err.substr(0, diagnostic("065").size()), diagnostic("065"));
   EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOldBytes);
 }
 
