@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "launcher/input.h"
 #include "quantomat/commands.h"
 #include "web/web.h"
 
@@ -45,7 +46,7 @@ void add_serve_command(CLI::App& app, int& status) {
   serve->callback([listen, &status] {
     const std::optional<web::server_options> options = listen_address(*listen);
     if (!options) {
-      std::cerr << "quantomat serve: --listen " << *listen
+      std::cerr << "quantomat serve: --listen " << launcher::input::quoted(*listen)
                 << ": expected HOST:PORT, for example 127.0.0.1:8437\n";
       status = 2;
       return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
-#include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -316,10 +316,6 @@ std::string form_of(report_kind report, const form_state& state, bool submitted)
   return out;
 }
 
-// Drawing with cairo and pango is kept to one thread at a time: the
-// renderer does not promise more.
-std::mutex drawing_mutex;
-
 launcher::built_report build_in(const launcher::prepared_report& report, report_mode mode) {
   return launcher::build(launcher::with_mode(report, mode));
 }
@@ -364,11 +360,7 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     }
     const launcher::built_report built = build_in(*prepared, report_mode::epson_emphasized);
     if (built.outcome.what != report_outcome::kind::completed) return fault(outcome_fault(built));
-    render::drawing drawing;
-    {
-      const std::lock_guard<std::mutex> lock(drawing_mutex);
-      drawing = render::draw(render::read_report(built.bytes), render::format::pdf);
-    }
+    const render::drawing drawing = render::draw(render::read_report(built.bytes), render::format::pdf);
     if (!drawing.error.empty() || drawing.files.size() != 1) {
       return fault("pdf: " + (drawing.error.empty() ? "no single file" : drawing.error));
     }
@@ -431,6 +423,11 @@ response dispatch(std::string_view method, std::string_view target) {
 response respond(std::string_view method, std::string_view target) {
   try {
     return dispatch(method, target);
+  } catch (const std::bad_alloc&) {
+    response r = text(503, "Der Server hat gerade nicht genug Speicher für diese Anfrage; bitte "
+                           "später noch einmal versuchen.\n");
+    r.fault = "out of memory";
+    return r;
   } catch (const std::exception& e) {
     return fault(std::string("exception: ") + e.what());
   } catch (...) {
