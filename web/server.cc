@@ -138,7 +138,7 @@ std::shared_ptr<answer> build_answer(const std::string& method, const std::strin
     response r = respond(method, target);
     if (r.status == 500) {
       std::cerr << "quantomat serve: " << launcher::input::quoted(method) << ' '
-                << launcher::input::quoted(target) << ": " << launcher::input::quoted(r.fault)
+                << launcher::input::quoted(target) << ": " << r.fault
                 << '\n';
     }
     return page_answer(std::move(r), method == "HEAD", version);
@@ -191,17 +191,14 @@ class session : public std::enable_shared_from_this<session> {
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
   }
 
-  // The first line of what was read, if it is whole.
-  bool request_line_whole() const {
-    const std::string_view read(static_cast<const char*>(buffer_.data().data()), buffer_.size());
-    return read.find('\n') != std::string_view::npos;
-  }
-
   void on_head(beast::error_code ec) {
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-      if (!request_line_whole()) return refuse(414, target_too_long());
+      // The parser takes the request line as soon as it is whole: without
+      // a target the line itself was over the limit.
+      if (parser_->get().target().empty()) return refuse(414, target_too_long());
       return refuse(431, "Die Kopfzeilen der Anfrage sind zu lang.\n");
     }
+    if (ec == http::error::body_limit) return refuse(413, request_too_large());
     if (malformed(ec)) return refuse(400, "Fehlerhafte Anfrage.\n");
     if (ec) return close();
 
@@ -383,7 +380,8 @@ server::~server() { stop(); }
 
 std::optional<std::string> server::bind() {
   const server_options& o = impl_->state.options;
-  const std::string where = launcher::input::quoted(o.host) + " port " + std::to_string(o.port);
+  const bool v6 = o.host.find(':') != std::string::npos;
+  const std::string where = launcher::input::quoted((v6 ? "[" + o.host + "]" : o.host) + ":" + std::to_string(o.port));
   beast::error_code ec;
   tcp::resolver resolver(impl_->state.events);
   const auto found = resolver.resolve(o.host, std::to_string(o.port),
