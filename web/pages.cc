@@ -435,4 +435,8 @@ response respond(std::string_view method, std::string_view target) {
   }
 }
 
+bool draws(std::string_view target) {
+  return parse_target(target.substr(0, target.find('?'))).path.ends_with(".pdf");
+}
+
 }  // namespace quantomat::web

@@ -28,4 +28,8 @@ struct response {
 // Keeps nothing from one call to the next; safe from several threads.
 response respond(std::string_view method, std::string_view target);
 
+// Whether the answer to the target is drawn (the PDF): it takes far longer
+// than the others, so the server builds it on a worker of its own.
+bool draws(std::string_view target);
+
 }  // namespace quantomat::web

@@ -1,7 +1,8 @@
 // The server on Boost.Beast: a few event-loop threads read and write the
-// connections with Beast's strict parser; the answers are built and drawn on
-// a pool of workers. The checks the parser leaves to its user (the address
-// length, Host, a body where none belongs) are in on_head below.
+// connections with Beast's strict parser and answer the quick requests; the
+// PDFs are drawn on a pool of workers. The checks the parser leaves to its
+// user (the address length, Host, a body where none belongs) are in on_head
+// below.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -152,7 +153,7 @@ std::shared_ptr<answer> build_answer(const std::string& method, const std::strin
 }
 
 // One connection: its requests one after the other, each head read within
-// the request time, the answer built on a worker and written back here.
+// the request time, the answer written back here.
 class session : public std::enable_shared_from_this<session> {
  public:
   session(tcp::socket socket, shared_state& state)
@@ -237,14 +238,20 @@ class session : public std::enable_shared_from_this<session> {
     return "Der Inhalt der Anfrage ist zu groß: höchstens " + std::to_string(o().max_body) + " Bytes.\n";
   }
 
-  // Hands the request to a worker; the answer comes back to this
-  // connection's strand.
+  // Answers the request: a drawing on a worker, whose answer comes back to
+  // this connection's strand; any other answer (a module call of well under
+  // a millisecond) here, which spares two thread switches.
   void dispatch() {
     const auto& req = parser_->get();
     keep_alive_ = req.keep_alive() && ++served_ < std::max(o().requests_per_connection, 1);
     std::string method(req.method_string());
     std::string target(req.target());
     parser_.reset();
+    if (!draws(target)) {
+      std::shared_ptr<answer> a = build_answer(method, target, version_);
+      if (!a) return close();
+      return send(std::move(a));
+    }
     stream_.expires_never();  // the worker's time is not the client's
     asio::post(*state_.workers, [self = shared_from_this(), method = std::move(method),
                                  target = std::move(target)]() noexcept {
@@ -427,7 +434,7 @@ std::optional<std::string> server::run() {
     }
   };
   std::vector<std::thread> threads;
-  const int loops = std::clamp(cores / 4, 1, 4);
+  const int loops = std::clamp(cores / 2, 1, 8);
   for (int i = 1; i < loops; ++i) threads.emplace_back(loop);
   loop();
   for (std::thread& t : threads) t.join();

@@ -13,9 +13,9 @@ namespace quantomat::web {
 struct server_options {
   std::string host = "127.0.0.1";
   int port = 8437;  // 0: any free port
-  // Threads that build the answers and draw the PDFs, each with its own
-  // drawing state; 0: one per core. The connections themselves are read and
-  // written on a few event-loop threads that never build or draw.
+  // Threads that draw the PDFs, each with its own drawing state; 0: one per
+  // core. The connections are read and written, and the other answers
+  // built, on a few event-loop threads that never draw.
   int workers = 0;
   // Connections open at once; one beyond gets 503 and is closed.
   int connections = 4096;
