@@ -3,6 +3,8 @@
 // PDFs are drawn on a pool of workers. The checks the parser leaves to its
 // user (the address length, Host, a body where none belongs) are in on_head
 // below.
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -10,9 +12,6 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
-#include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -71,7 +70,8 @@ bool loopback_host(std::string_view host) {
       if (ec || !a.is_loopback()) return false;
     }
   }
-  return port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return port.size() <= 5 &&
+         std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A request the parser found malformed (not one cut short by its client).
@@ -139,8 +139,7 @@ std::shared_ptr<answer> build_answer(const std::string& method, const std::strin
     response r = respond(method, target);
     if (r.status == 500) {
       std::cerr << "quantomat serve: " << launcher::input::quoted(method) << ' '
-                << launcher::input::quoted(target) << ": " << r.fault
-                << '\n';
+                << launcher::input::quoted(target) << ": " << r.fault << '\n';
     }
     return page_answer(std::move(r), method == "HEAD", version);
   } catch (...) {
@@ -166,7 +165,8 @@ class session : public std::enable_shared_from_this<session> {
 
   // Answers 503 at once and closes.
   void turn_away() {
-    send_and_close(plain_answer(503, "Der Server ist ausgelastet; bitte gleich noch einmal versuchen.\n", 11));
+    send_and_close(
+        plain_answer(503, "Der Server ist ausgelastet; bitte gleich noch einmal versuchen.\n", 11));
   }
 
  private:
@@ -188,8 +188,9 @@ class session : public std::enable_shared_from_this<session> {
     parser_->header_limit(static_cast<std::uint32_t>(o().max_head));
     parser_->body_limit(o().max_body);
     stream_.expires_after(o().request_time);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
   }
 
   void on_head(beast::error_code ec) {
@@ -213,22 +214,26 @@ class session : public std::enable_shared_from_this<session> {
       return refuse(400, "Fehlerhafte Anfrage: die Kopfzeile Host fehlt oder steht mehrmals da.\n");
     }
     if (state_.loopback && host_count == 1 && !loopback_host(hosts.first->value())) {
-      return refuse(421,
-                    "Dieser Server antwortet nur unter localhost, 127.0.0.1 oder [::1].\n");
+      return refuse(421, "Dieser Server antwortet nur unter localhost, 127.0.0.1 oder [::1].\n");
     }
-    if (req.count(http::field::transfer_encoding) > 0 && (!takes_body(req.method()) || !parser_->chunked())) {
-      return refuse(400, "Fehlerhafte Anfrage: Transfer-Encoding bei einer Anfrage ohne Inhalt.\n");
+    if (req.count(http::field::transfer_encoding) > 0 &&
+        (!takes_body(req.method()) || !parser_->chunked())) {
+      return refuse(
+          400,
+          "Fehlerhafte Anfrage: Transfer-Encoding nur als chunked und nur bei POST, PUT oder PATCH.\n");
     }
     if (const auto length = parser_->content_length(); length && *length > o().max_body) {
       return refuse(413, request_too_large());
     }
     if (parser_->is_done()) return dispatch();
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec == http::error::body_limit) return self->refuse(413, self->request_too_large());
-      if (malformed(ec)) return self->refuse(400, "Fehlerhafte Anfrage.\n");
-      if (ec) return self->close();
-      self->dispatch();  // the body is dropped
-    });
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       if (ec == http::error::body_limit)
+                         return self->refuse(413, self->request_too_large());
+                       if (malformed(ec)) return self->refuse(400, "Fehlerhafte Anfrage.\n");
+                       if (ec) return self->close();
+                       self->dispatch();  // the body is dropped
+                     });
   }
 
   std::string target_too_long() const {
@@ -317,12 +322,13 @@ class session : public std::enable_shared_from_this<session> {
     drain();
   }
   void drain() {
-    stream_.async_read_some(buffer_.prepare(2048), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-      self->drained_ += n;
-      if (ec || self->drained_ > (1u << 20)) return self->close();
-      self->buffer_.clear();
-      self->drain();
-    });
+    stream_.async_read_some(buffer_.prepare(2048),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->drained_ += n;
+                              if (ec || self->drained_ > (1u << 20)) return self->close();
+                              self->buffer_.clear();
+                              self->drain();
+                            });
   }
 
   void close() {
@@ -347,31 +353,32 @@ struct server::impl {
   explicit impl(server_options o) : acceptor(state.events) { state.options = std::move(o); }
 
   void accept() {
-    acceptor.async_accept(asio::make_strand(state.events), [this](beast::error_code ec, tcp::socket socket) {
-      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-      if (ec) {
-        // Out of descriptors or memory for a moment: try again shortly
-        // rather than spin.
-        retry.expires_after(50ms);
-        retry.async_wait([this](beast::error_code e) {
-          if (!e) accept();
-        });
-        return;
-      }
-      beast::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      try {
-        auto s = std::make_shared<session>(std::move(socket), state);
-        if (state.open.load() > std::max(state.options.connections, 1)) {
-          s->turn_away();
-        } else {
-          s->start();
-        }
-      } catch (const std::bad_alloc&) {
-        // The connection is closed with its socket.
-      }
-      accept();
-    });
+    acceptor.async_accept(asio::make_strand(state.events),
+                          [this](beast::error_code ec, tcp::socket socket) {
+                            if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+                            if (ec) {
+                              // Out of descriptors or memory for a moment: try again shortly
+                              // rather than spin.
+                              retry.expires_after(50ms);
+                              retry.async_wait([this](beast::error_code e) {
+                                if (!e) accept();
+                              });
+                              return;
+                            }
+                            beast::error_code ignored;
+                            socket.set_option(tcp::no_delay(true), ignored);
+                            try {
+                              auto s = std::make_shared<session>(std::move(socket), state);
+                              if (state.open.load() > std::max(state.options.connections, 1)) {
+                                s->turn_away();
+                              } else {
+                                s->start();
+                              }
+                            } catch (const std::bad_alloc&) {
+                              // The connection is closed with its socket.
+                            }
+                            accept();
+                          });
   }
 
   shared_state state;
@@ -388,7 +395,8 @@ server::~server() { stop(); }
 std::optional<std::string> server::bind() {
   const server_options& o = impl_->state.options;
   const bool v6 = o.host.find(':') != std::string::npos;
-  const std::string where = launcher::input::quoted((v6 ? "[" + o.host + "]" : o.host) + ":" + std::to_string(o.port));
+  const std::string where =
+      launcher::input::quoted((v6 ? "[" + o.host + "]" : o.host) + ":" + std::to_string(o.port));
   beast::error_code ec;
   tcp::resolver resolver(impl_->state.events);
   const auto found = resolver.resolve(o.host, std::to_string(o.port),
