@@ -5,13 +5,15 @@
 // below.
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -85,14 +87,23 @@ bool takes_body(http::verb v) {
   return v == http::verb::post || v == http::verb::put || v == http::verb::patch;
 }
 
-// What every connection shares: the limits, the workers, the count.
-// Declared in this order so that the connections, which the event loop and
-// the workers' queue hold, end before the count they change.
+// What every connection shares: the limits, the event loops, the workers,
+// the count. Declared in this order so that the connections, which the
+// loops and the workers' queue hold, end before the count they change.
 struct shared_state {
+  explicit shared_state(server_options o) : options(std::move(o)) {
+    const int cores = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+    // An event loop of its own for each thread: a connection stays on one,
+    // and no lock is shared between the loops.
+    for (int i = std::clamp(cores / 2, 1, 8); i > 0; --i)
+      loops.push_back(std::make_unique<asio::io_context>(1));
+    workers_wanted = options.workers > 0 ? options.workers : cores;
+  }
   server_options options;
+  int workers_wanted = 1;
   bool loopback = false;  // the listening address is a loopback one
   std::atomic<int> open{0};
-  asio::io_context events;
+  std::vector<std::unique_ptr<asio::io_context>> loops;
   std::unique_ptr<asio::thread_pool> workers;
 };
 
@@ -244,7 +255,7 @@ class session : public std::enable_shared_from_this<session> {
   }
 
   // Answers the request: a drawing on a worker, whose answer comes back to
-  // this connection's strand; any other answer (a module call of well under
+  // this connection's loop; any other answer (a module call of well under
   // a millisecond) here, which spares two thread switches.
   void dispatch() {
     const auto& req = parser_->get();
@@ -350,40 +361,42 @@ class session : public std::enable_shared_from_this<session> {
 }  // namespace
 
 struct server::impl {
-  explicit impl(server_options o) : acceptor(state.events) { state.options = std::move(o); }
+  explicit impl(server_options o) : state(std::move(o)), acceptor(*state.loops.front()) {}
 
+  // Takes the next connection onto the next loop in turn.
   void accept() {
-    acceptor.async_accept(asio::make_strand(state.events),
-                          [this](beast::error_code ec, tcp::socket socket) {
-                            if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-                            if (ec) {
-                              // Out of descriptors or memory for a moment: try again shortly
-                              // rather than spin.
-                              retry.expires_after(50ms);
-                              retry.async_wait([this](beast::error_code e) {
-                                if (!e) accept();
-                              });
-                              return;
-                            }
-                            beast::error_code ignored;
-                            socket.set_option(tcp::no_delay(true), ignored);
-                            try {
-                              auto s = std::make_shared<session>(std::move(socket), state);
-                              if (state.open.load() > std::max(state.options.connections, 1)) {
-                                s->turn_away();
-                              } else {
-                                s->start();
-                              }
-                            } catch (const std::bad_alloc&) {
-                              // The connection is closed with its socket.
-                            }
-                            accept();
-                          });
+    next_loop = (next_loop + 1) % state.loops.size();
+    acceptor.async_accept(*state.loops[next_loop], [this](beast::error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+      if (ec) {
+        // Out of descriptors or memory for a moment: try again shortly
+        // rather than spin.
+        retry.expires_after(50ms);
+        retry.async_wait([this](beast::error_code e) {
+          if (!e) accept();
+        });
+        return;
+      }
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      try {
+        auto s = std::make_shared<session>(std::move(socket), state);
+        if (state.open.load() > std::max(state.options.connections, 1)) {
+          s->turn_away();
+        } else {
+          s->start();
+        }
+      } catch (const std::bad_alloc&) {
+        // The connection is closed with its socket.
+      }
+      accept();
+    });
   }
 
   shared_state state;
   tcp::acceptor acceptor;
-  asio::steady_timer retry{state.events};
+  asio::steady_timer retry{*state.loops.front()};
+  std::size_t next_loop = 0;
   int port = -1;
   std::atomic<bool> stop_requested{false};
 };
@@ -398,7 +411,7 @@ std::optional<std::string> server::bind() {
   const std::string where =
       launcher::input::quoted((v6 ? "[" + o.host + "]" : o.host) + ":" + std::to_string(o.port));
   beast::error_code ec;
-  tcp::resolver resolver(impl_->state.events);
+  tcp::resolver resolver(*impl_->state.loops.front());
   const auto found = resolver.resolve(o.host, std::to_string(o.port),
                                       tcp::resolver::numeric_service | tcp::resolver::passive, ec);
   if (ec || found.empty()) return "cannot listen on " + where + ": " + ec.message();
@@ -425,26 +438,27 @@ int server::port() const { return impl_->port; }
 std::optional<std::string> server::run() {
   if (impl_->port < 0) return "not bound";
   shared_state& state = impl_->state;
-  const int cores = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
-  const int workers = state.options.workers > 0 ? state.options.workers : cores;
-  state.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(workers));
+  state.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(state.workers_wanted));
   if (impl_->stop_requested) return std::nullopt;
-  asio::post(state.events, [this] { impl_->accept(); });
-  // The event loop; an exception out of a handler (memory) ends that
-  // handler's connection only.
-  const auto loop = [&state] {
+  // Every loop runs until stop(), also while it has no connection.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
+  for (const auto& l : state.loops) busy.push_back(asio::make_work_guard(*l));
+  asio::post(*state.loops.front(), [this] { impl_->accept(); });
+  // An exception out of a handler (memory) ends that handler's connection
+  // only; the loop goes on.
+  const auto loop = [](asio::io_context& events) {
     for (;;) {
       try {
-        state.events.run();
+        events.run();
         return;
       } catch (...) {
       }
     }
   };
   std::vector<std::thread> threads;
-  const int loops = std::clamp(cores / 2, 1, 8);
-  for (int i = 1; i < loops; ++i) threads.emplace_back(loop);
-  loop();
+  for (std::size_t i = 1; i < state.loops.size(); ++i)
+    threads.emplace_back(loop, std::ref(*state.loops[i]));
+  loop(*state.loops.front());
   for (std::thread& t : threads) t.join();
   state.workers->stop();
   state.workers->join();
@@ -453,12 +467,7 @@ std::optional<std::string> server::run() {
 
 void server::stop() {
   impl_->stop_requested = true;
-  asio::post(impl_->state.events, [this] {
-    beast::error_code ignored;
-    impl_->acceptor.close(ignored);
-    impl_->retry.cancel();
-  });
-  impl_->state.events.stop();
+  for (const auto& l : impl_->state.loops) l->stop();
 }
 
 }  // namespace quantomat::web
