@@ -1,10 +1,8 @@
-// The server on Boost.Beast: a few event-loop threads read and write the
-// connections with Beast's strict parser and answer the quick requests; the
+// The server on Boost.Beast: one event loop per core reads and writes the
+// connections with Beast's strict parser and answers the quick requests; the
 // PDFs are drawn on a pool of workers. The checks the parser leaves to its
 // user (the address length, Host, a body where none belongs) are in on_head
 // below.
-#include <algorithm>
-#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -13,6 +11,9 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -93,10 +94,9 @@ bool takes_body(http::verb v) {
 struct shared_state {
   explicit shared_state(server_options o) : options(std::move(o)) {
     const int cores = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
-    // An event loop of its own for each thread: a connection stays on one,
-    // and no lock is shared between the loops.
-    for (int i = std::clamp(cores / 2, 1, 8); i > 0; --i)
-      loops.push_back(std::make_unique<asio::io_context>(1));
+    // An event loop per core, each on a thread of its own: a connection
+    // stays on one, and no lock is shared between the loops.
+    for (int i = cores; i > 0; --i) loops.push_back(std::make_unique<asio::io_context>(1));
     workers_wanted = options.workers > 0 ? options.workers : cores;
   }
   server_options options;

@@ -15,7 +15,7 @@ struct server_options {
   int port = 8437;  // 0: any free port
   // Threads that draw the PDFs, each with its own drawing state; 0: one per
   // core. The connections are read and written, and the other answers
-  // built, on a few event-loop threads that never draw.
+  // built, on one event-loop thread per core; those never draw.
   int workers = 0;
   // Connections open at once; one beyond gets 503 and is closed.
   int connections = 4096;
