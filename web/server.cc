@@ -8,7 +8,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -104,7 +103,7 @@ struct shared_state {
   bool loopback = false;  // the listening address is a loopback one
   std::atomic<int> open{0};
   std::vector<std::unique_ptr<asio::io_context>> loops;
-  std::unique_ptr<asio::thread_pool> workers;
+  asio::io_context workers;  // the queue of the drawings, run by the worker threads
 };
 
 void set_common_headers(answer& a) {
@@ -269,8 +268,8 @@ class session : public std::enable_shared_from_this<session> {
       return send(std::move(a));
     }
     stream_.expires_never();  // the worker's time is not the client's
-    asio::post(*state_.workers, [self = shared_from_this(), method = std::move(method),
-                                 target = std::move(target)]() noexcept {
+    asio::post(state_.workers, [self = shared_from_this(), method = std::move(method),
+                                target = std::move(target)]() noexcept {
       std::shared_ptr<answer> a = build_answer(method, target, self->version_);
       try {
         asio::post(self->stream_.get_executor(), [self, a = std::move(a)]() mutable {
@@ -365,7 +364,7 @@ struct server::impl {
 
   // Takes the next connection onto the next loop in turn.
   void accept() {
-    next_loop = (next_loop + 1) % state.loops.size();
+    next_loop = (next_loop + 1) % running_loops;
     acceptor.async_accept(*state.loops[next_loop], [this](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
       if (ec) {
@@ -397,6 +396,7 @@ struct server::impl {
   tcp::acceptor acceptor;
   asio::steady_timer retry{*state.loops.front()};
   std::size_t next_loop = 0;
+  std::size_t running_loops = 1;  // the loops with a thread, the first ones
   int port = -1;
   std::atomic<bool> stop_requested{false};
 };
@@ -438,12 +438,12 @@ int server::port() const { return impl_->port; }
 std::optional<std::string> server::run() {
   if (impl_->port < 0) return "not bound";
   shared_state& state = impl_->state;
-  state.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(state.workers_wanted));
   if (impl_->stop_requested) return std::nullopt;
-  // Every loop runs until stop(), also while it has no connection.
+  // Every loop, and the workers' queue, runs until stop(), also while it has
+  // nothing to do.
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
   for (const auto& l : state.loops) busy.push_back(asio::make_work_guard(*l));
-  asio::post(*state.loops.front(), [this] { impl_->accept(); });
+  busy.push_back(asio::make_work_guard(state.workers));
   // An exception out of a handler (memory) ends that handler's connection
   // only; the loop goes on.
   const auto loop = [](asio::io_context& events) {
@@ -455,19 +455,37 @@ std::optional<std::string> server::run() {
       }
     }
   };
+  // Where not every thread can be had (memory, a process limit), the
+  // server runs on those it got: one worker and this thread at least.
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < state.loops.size(); ++i)
-    threads.emplace_back(loop, std::ref(*state.loops[i]));
+  std::string fault;
+  try {
+    for (int i = 0; i < state.workers_wanted; ++i) threads.emplace_back(loop, std::ref(state.workers));
+  } catch (const std::exception& e) {
+    fault = e.what();
+  }
+  if (threads.empty()) {
+    for (const auto& l : state.loops) l->stop();
+    return "cannot start a thread to draw on: " + fault;
+  }
+  try {
+    for (std::size_t i = 1; i < state.loops.size(); ++i) {
+      threads.emplace_back(loop, std::ref(*state.loops[i]));
+      impl_->running_loops = i + 1;
+    }
+  } catch (const std::exception&) {
+  }
+  asio::post(*state.loops.front(), [this] { impl_->accept(); });
   loop(*state.loops.front());
+  state.workers.stop();
   for (std::thread& t : threads) t.join();
-  state.workers->stop();
-  state.workers->join();
   return std::nullopt;
 }
 
 void server::stop() {
   impl_->stop_requested = true;
   for (const auto& l : impl_->state.loops) l->stop();
+  impl_->state.workers.stop();
 }
 
 }  // namespace quantomat::web

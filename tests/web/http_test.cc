@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -714,11 +715,17 @@ TEST(HostileRequestTest, StopEndsTheServerWithClientsStillConnected) {
 // The quantomat program, started as a child with standard error in a pipe.
 class serve_process {
  public:
-  explicit serve_process(const std::vector<std::string>& args) {
+  // With address_space, the child's virtual memory is limited to that many
+  // bytes (as ulimit -v does).
+  explicit serve_process(const std::vector<std::string>& args, rlim_t address_space = RLIM_INFINITY) {
     int err[2];
     EXPECT_EQ(::pipe(err), 0);
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (address_space != RLIM_INFINITY) {
+        const rlimit limit{address_space, address_space};
+        ::setrlimit(RLIMIT_AS, &limit);
+      }
       ::dup2(err[1], 2);
       ::close(err[0]);
       ::close(err[1]);
@@ -808,6 +815,38 @@ TEST(ServeCommandTest, ServesAndStopsCleanlyOnSigtermAndSigint) {
     EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
     ::close(idle);
   }
+}
+
+TEST(ServeCommandTest, UnderAMemoryLimitItServesWhatItCanAndNeverAborts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit a limit on the address space";
+#else
+  const std::string page = "/ratenplan?einzahlung=100&start=01%2F1996&laufzeit=99&zins=5+6+7";
+  // Limits at which the server gets fewer threads than it asks for, and at
+  // which a long page runs out of memory.
+  for (const rlim_t megabytes : {120, 150, 200, 300}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    serve_process p({"serve", "--listen", "127.0.0.1:0"}, megabytes << 20);
+    const int port = p.port();
+    if (port < 0) {
+      // Not even started: a named fault and status 1.
+      EXPECT_EQ(p.wait_for_exit(10s), 1) << p.err();
+      EXPECT_TRUE(contains(p.err(), "quantomat serve: ")) << p.err();
+      continue;
+    }
+    for (int round = 0; round < 3; ++round) {
+      expect_serving(port);
+      const reply r = get(port, page);
+      ASSERT_TRUE(r) << r.error;
+      EXPECT_TRUE(r.status == 200 || r.status == 500 || r.status == 503) << r.status;
+      if (r.status != 200) {
+        EXPECT_TRUE(contains(r.body(), "Speicher") || contains(r.body(), "Serverfehler")) << r.body();
+      }
+    }
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+  }
+#endif
 }
 
 TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
