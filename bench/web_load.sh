@@ -2,7 +2,9 @@
 # Load on the web server: 64 clients at once for 10 seconds on each of three
 # addresses (the report bytes, the result page with its chart, the PDF), with
 # the requests per second, the 99th percentile latency, the errors and the
-# server's resident memory before and after.
+# server's resident memory before and after; then the PDF at 1 and at 16
+# connections; then hostile clients (bench/web_hostile.py: 1 000 that trickle
+# half a head and 100 kept-alive PDF clients) beside 50 normal requests.
 #
 #   bench/web_load.sh [QUANTOMAT] [SECONDS]   (default build/ci/quantomat/quantomat, 10)
 set -euo pipefail
@@ -32,6 +34,26 @@ for target in "/festgeld.txt?$festgeld" "/ratenplan?$ratenplan" "/festgeld.pdf?$
   echo "$out" | grep -qE 'Socket errors|Non-2xx' && failed=1
   echo "resident memory after: $(rss)"
 done
+# PDFs are drawn on every worker at once: 16 connections against one.
+pdf_rate() {
+  wrk -t"$1" -c"$2" -d"${seconds}s" "$base/festgeld.pdf?$festgeld" | awk '/Requests\/sec/ { print $2 }'
+}
+one="$(pdf_rate 1 1)"
+sixteen="$(pdf_rate 4 16)"
+cores="$(nproc)"
+echo
+python3 - "$one" "$sixteen" "$cores" <<'PY'
+import sys
+one, sixteen, cores = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
+goal = 0.4 * min(cores, 16)
+print(f"PDF at 1 connection: {one:.0f}/s; at 16: {sixteen:.0f}/s; ratio {sixteen / one:.2f} (goal at least {goal:.1f})")
+PY
+
+echo
+echo "hostile clients:"
+port="${base##*:}"
+python3 "$(dirname "$0")/web_hostile.py" "$port" "$server" "$((seconds > 15 ? seconds : 15))" || failed=1
+
 # Memory stays bounded: another round does not grow it by much.
 before="$(rss)"
 wrk -t4 -c64 -d"${seconds}s" "$base/festgeld.txt?$festgeld" >/dev/null

@@ -24,6 +24,26 @@ struct font_deleter {
 using layout_ptr = std::unique_ptr<PangoLayout, layout_deleter>;
 using font_ptr = std::unique_ptr<PangoFontDescription, font_deleter>;
 
+// The font map of this thread: pango and its caches are used by one thread
+// only, so that sheets can be drawn on many threads at once.
+PangoFontMap* thread_font_map() {
+  struct holder {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    ~holder() { g_object_unref(map); }
+  };
+  thread_local const holder h;
+  return h.map;
+}
+
+// A layout for cr with this thread's font map.
+layout_ptr new_layout(cairo_t* cr) {
+  PangoContext* context = pango_font_map_create_context(thread_font_map());
+  pango_cairo_update_context(cr, context);
+  layout_ptr layout(pango_layout_new(context));
+  g_object_unref(context);
+  return layout;
+}
+
 font_ptr font(double size, bool bold) {
   font_ptr f(pango_font_description_new());
   pango_font_description_set_family(f.get(), kFontFamily);
@@ -36,7 +56,7 @@ font_ptr font(double size, bool bold) {
 // or right end) at x, y.
 void show_text(cairo_t* cr, const std::string& text, double x, double y, double size, bool bold,
                double anchor = 0) {
-  layout_ptr layout(pango_cairo_create_layout(cr));
+  layout_ptr layout = new_layout(cr);
   const font_ptr f = font(size, bold);
   pango_layout_set_font_description(layout.get(), f.get());
   pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
@@ -50,7 +70,7 @@ void paint_page(cairo_t* cr, const page& p) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
-  layout_ptr layout(pango_cairo_create_layout(cr));
+  layout_ptr layout = new_layout(cr);
   const font_ptr regular = font(kFontSize, false);
   pango_layout_set_font_description(layout.get(), regular.get());
   for (std::size_t n = 0; n < p.lines.size(); ++n) {

@@ -9,7 +9,9 @@
 
 namespace quantomat::render {
 
-// Paints one sheet onto cr, in points from the page's top left corner.
+// Paints one sheet onto cr, in points from the page's top left corner. Safe
+// on several threads at once with a cairo_t each: every thread has its own
+// pango font map.
 void paint_sheet(cairo_t* cr, const sheet& s);
 
 // A cairo write function that appends to the std::string in closure.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
-#include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -314,10 +314,6 @@ std::string form_of(report_kind report, const form_state& state, bool submitted)
   return out;
 }
 
-// Drawing with cairo and pango is kept to one thread at a time: the
-// renderer does not promise more.
-std::mutex drawing_mutex;
-
 launcher::built_report build_in(const launcher::prepared_report& report, report_mode mode) {
   return launcher::build(launcher::with_mode(report, mode));
 }
@@ -366,11 +362,7 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     if (prepared->rechenweg) {
       render::append_text_pages(document, launcher::blocks_of(launcher::rechenweg(*prepared)));
     }
-    render::drawing drawing;
-    {
-      const std::lock_guard<std::mutex> lock(drawing_mutex);
-      drawing = render::draw(document, render::format::pdf);
-    }
+    const render::drawing drawing = render::draw(document, render::format::pdf);
     if (!drawing.error.empty() || drawing.files.size() != 1) {
       return fault("pdf: " + (drawing.error.empty() ? "no single file" : drawing.error));
     }
@@ -438,11 +430,20 @@ response dispatch(std::string_view method, std::string_view target) {
 response respond(std::string_view method, std::string_view target) {
   try {
     return dispatch(method, target);
+  } catch (const std::bad_alloc&) {
+    response r = text(503, "Der Server hat gerade nicht genug Speicher für diese Anfrage; bitte "
+                           "später noch einmal versuchen.\n");
+    r.fault = "out of memory";
+    return r;
   } catch (const std::exception& e) {
     return fault(std::string("exception: ") + e.what());
   } catch (...) {
     return fault("unknown exception");
   }
+}
+
+bool draws(std::string_view target) {
+  return parse_target(target.substr(0, target.find('?'))).path.ends_with(".pdf");
 }
 
 }  // namespace quantomat::web

@@ -23,8 +23,13 @@ struct response {
 // Answers one request by its method and its target as sent ("/festgeld?
 // kapital=10.000%2C00&..."): 200 with the page or the download, 400 with the
 // messages at their fields, 404 for any other path, 405 for a method other
-// than GET and HEAD, 500 with a short message when a report cannot be built.
+// than GET and HEAD, 500 with a short message when a report cannot be built,
+// 503 when memory ran out (may throw std::bad_alloc when even that does).
 // Keeps nothing from one call to the next; safe from several threads.
 response respond(std::string_view method, std::string_view target);
+
+// Whether the answer to the target is drawn (the PDF): it takes far longer
+// than the others, so the server builds it on a worker of its own.
+bool draws(std::string_view target);
 
 }  // namespace quantomat::web

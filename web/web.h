@@ -13,12 +13,15 @@ namespace quantomat::web {
 struct server_options {
   std::string host = "127.0.0.1";
   int port = 8437;  // 0: any free port
-  // Connections served at once, and accepted ones that may wait for a
-  // worker; a connection beyond both gets 503 and is closed.
-  int workers = 64;
-  int waiting = 512;
+  // Threads that draw the PDFs, each with its own drawing state; 0: one per
+  // core. The connections are read and written, and the other answers
+  // built, on one event-loop thread per core; those never draw.
+  int workers = 0;
+  // Connections open at once; one beyond gets 503 and is closed.
+  int connections = 4096;
   std::size_t max_target = 4096;  // bytes of the path and query; more: 414
-  std::size_t max_head = 16384;   // bytes of request line and headers; more: 400 or closed
+  std::size_t max_head = 16384;   // bytes of request line and headers; more: 431 (414 for the line)
+  std::size_t max_body = 1024;    // a request body up to this is read and dropped; more: 413
   std::chrono::milliseconds request_time{10000};  // to read a request and send the answer
   std::chrono::milliseconds idle_time{2000};      // for the first or next request on a connection
   int requests_per_connection = 100;

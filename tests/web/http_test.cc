@@ -1,22 +1,29 @@
 // The web server over real sockets on the loopback address: the downloads,
-// the errors, hostile and slow clients, and the quantomat program's serve
-// command with its signals.
+// the errors, hostile and slow clients, parallel drawing, memory running
+// out, and the quantomat program's serve command with its signals.
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <new>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -28,15 +35,37 @@
 #include "web/query.h"
 #include "web/web.h"
 
+// Allocation failure on demand: while set, every allocation of 4 KiB or
+// more fails. The server's event loop and the answers it makes for a
+// refused request stay below that; building a long report does not.
+std::atomic<bool> fail_large_allocations{false};
+
+namespace {
+void* allocate(std::size_t n) {
+  if (n >= (4u << 10) && fail_large_allocations.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
 namespace quantomat::web {
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
 using testing::same_report;
 using testing::web_case;
 using testing::web_cases;
-
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -64,8 +93,8 @@ class running_server {
   // Limits small enough that slow and idle clients run out within a test.
   static server_options small_limits() {
     server_options o;
-    o.workers = 8;
-    o.waiting = 8;
+    o.workers = 4;
+    o.connections = 64;
     o.request_time = 1500ms;
     o.idle_time = 1000ms;
     return o;
@@ -83,12 +112,59 @@ class running_server {
   std::optional<std::string> result_;
 };
 
-httplib::Result get(int port, const std::string& target) {
-  httplib::Client client("127.0.0.1", port);
-  client.set_connection_timeout(5, 0);
-  client.set_read_timeout(20, 0);
-  client.set_url_encode(false);  // the targets are sent as a browser sends them
-  return client.Get(target.c_str());
+// What the server answered, or the fault that kept it from answering.
+struct reply {
+  int status = 0;
+  http::response<http::string_body> message;
+  std::string error;  // empty when there is an answer
+  explicit operator bool() const { return error.empty(); }
+  const std::string& body() const { return message.body(); }
+  std::string header(std::string_view name) const { return std::string(message[name]); }
+  // The body, for a PDF without the second it was drawn in.
+  std::string pdf_free_body() const;
+};
+
+// A kept-alive connection to the server that sends GET requests as a
+// browser does, one at a time.
+class client {
+ public:
+  explicit client(int port) : socket_(io_) {
+    beast::error_code ec;
+    socket_.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
+    const timeval twenty{20, 0};
+    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &twenty, sizeof twenty);
+    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &twenty, sizeof twenty);
+  }
+
+  reply get(const std::string& target) {
+    reply r;
+    http::request<http::empty_body> req{http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    beast::error_code ec;
+    http::write(socket_, req, ec);
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64u << 20);
+    if (!ec) http::read(socket_, buffer_, parser, ec);
+    if (ec) {
+      r.error = ec.message();
+      return r;
+    }
+    r.message = parser.release();
+    r.status = static_cast<int>(r.message.result_int());
+    return r;
+  }
+
+ private:
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+  beast::flat_buffer buffer_;
+};
+
+reply get(int port, const std::string& target) { return client(port).get(target); }
+
+std::string without_dates(const std::string& pdf);
+std::string reply::pdf_free_body() const {
+  return header("Content-Type") == "application/pdf" ? without_dates(body()) : body();
 }
 
 // A connected socket to the server, or -1.
@@ -105,23 +181,29 @@ int connect_to(int port) {
   return fd;
 }
 
-// Everything the server sends until it closes, or until the time is up.
-std::string read_until_closed(int fd, std::chrono::milliseconds at_most) {
+// Everything the server sends until it closes, or until the time is up;
+// closed tells which.
+std::string read_until_closed(int fd, std::chrono::milliseconds at_most, bool* closed = nullptr) {
   std::string got;
+  if (closed) *closed = false;
   const steady::time_point end = steady::now() + at_most;
   while (steady::now() < end) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;
     char buffer[4096];
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
+    if (n <= 0) {
+      if (closed) *closed = true;
+      break;
+    }
     got.append(buffer, static_cast<std::size_t>(n));
   }
   return got;
 }
 
 // Sends the bytes as they are and returns what comes back before the close.
-std::string exchange(int port, std::string_view bytes, std::chrono::milliseconds at_most = 5000ms) {
+std::string exchange(int port, std::string_view bytes, std::chrono::milliseconds at_most = 5000ms,
+                     bool* closed = nullptr) {
   const int fd = connect_to(port);
   if (fd < 0) return "<no connection>";
   std::size_t sent = 0;
@@ -130,35 +212,64 @@ std::string exchange(int port, std::string_view bytes, std::chrono::milliseconds
     if (n <= 0) break;  // the server may close on a request it refuses
     sent += static_cast<std::size_t>(n);
   }
-  std::string got = read_until_closed(fd, at_most);
+  std::string got = read_until_closed(fd, at_most, closed);
   ::close(fd);
   return got;
 }
 
 // The status of the first response in the bytes, or 0 for none.
 int status_of(std::string_view response) {
-  if (response.substr(0, 9) != "HTTP/1.1 " || response.size() < 12) return 0;
+  if (response.size() < 12 || (response.substr(0, 9) != "HTTP/1.1 " && response.substr(0, 9) != "HTTP/1.0 ")) {
+    return 0;
+  }
   return std::stoi(std::string(response.substr(9, 3)));
 }
 
+// The statuses of the responses one after the other in the bytes; -1 for
+// bytes that are no whole response.
+std::vector<int> statuses_of(std::string_view bytes) {
+  std::vector<int> out;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find("\r\n\r\n");
+    const int status = status_of(bytes);
+    if (status == 0 || end == std::string_view::npos) {
+      out.push_back(-1);
+      break;
+    }
+    out.push_back(status);
+    const std::string head(bytes.substr(0, end));
+    std::smatch length;
+    std::size_t body = 0;
+    if (std::regex_search(head, length, std::regex("\r\nContent-Length: ([0-9]+)", std::regex::icase))) {
+      body = std::stoul(length[1]);
+    }
+    if (bytes.size() < end + 4 + body) {
+      out.push_back(-1);
+      break;
+    }
+    bytes.remove_prefix(end + 4 + body);
+  }
+  return out;
+}
+
 void expect_serving(int port) {
-  const httplib::Result r = get(port, "/");
-  ASSERT_TRUE(r) << "the server stopped answering: " << httplib::to_string(r.error());
-  EXPECT_EQ(r->status, 200);
+  const reply r = get(port, "/");
+  ASSERT_TRUE(r) << "the server stopped answering: " << r.error;
+  EXPECT_EQ(r.status, 200);
 }
 
 TEST(HttpTest, TextDownloadIsTheModuleReportWithItsHeaders) {
   running_server s;
   for (const web_case& c : web_cases()) {
     SCOPED_TRACE(c.name);
-    const httplib::Result r = get(s.port(), "/" + c.report + ".txt?" + c.query);
+    const reply r = get(s.port(), "/" + c.report + ".txt?" + c.query);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 200);
-    EXPECT_EQ(r->get_header_value("Content-Type"), "text/plain; charset=IBM437");
-    EXPECT_EQ(r->get_header_value("Content-Disposition"), "attachment; filename=\"QUANTOMA.TXT\"");
-    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
-    EXPECT_TRUE(contains(r->get_header_value("Content-Security-Policy"), "default-src 'none'"));
-    EXPECT_TRUE(same_report(testing::module_bytes(c, '4'), r->body));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=IBM437");
+    EXPECT_EQ(r.header("Content-Disposition"), "attachment; filename=\"QUANTOMA.TXT\"");
+    EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_TRUE(contains(r.header("Content-Security-Policy"), "default-src 'none'"));
+    EXPECT_TRUE(same_report(testing::module_bytes(c, '4'), r.body()));
   }
 }
 
@@ -176,11 +287,11 @@ TEST(HttpTest, PdfReadsBackWithPdftotext) {
   for (const pdf_case& c : cases) {
     const web_case& w = web_cases()[c.index];
     SCOPED_TRACE(w.name);
-    const httplib::Result r = get(s.port(), "/" + w.report + ".pdf?" + w.query);
+    const reply r = get(s.port(), "/" + w.report + ".pdf?" + w.query);
     ASSERT_TRUE(r);
-    ASSERT_EQ(r->status, 200) << r->body;
-    EXPECT_EQ(r->get_header_value("Content-Type"), "application/pdf");
-    dir.write("report.pdf", r->body);
+    ASSERT_EQ(r.status, 200) << r.body();
+    EXPECT_EQ(r.header("Content-Type"), "application/pdf");
+    dir.write("report.pdf", r.body());
     const testing::run_result text = testing::run_program(
         "/usr/bin/pdftotext", {"-layout", dir.file("report.pdf"), "-"}, {.cwd = dir.path()});
     ASSERT_EQ(text.exit_status, 0) << text.err;
@@ -191,19 +302,19 @@ TEST(HttpTest, PdfReadsBackWithPdftotext) {
 TEST(HttpTest, BadValueGives400WithTheMessage) {
   running_server s;
   const std::string query = "kapital=10.00&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
-  const httplib::Result page = get(s.port(), "/festgeld?" + query);
+  const reply page = get(s.port(), "/festgeld?" + query);
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 400);
-  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_TRUE(contains(page->body, "<div class=\"field invalid\"><label for=\"f-kapital\">"));
-  EXPECT_TRUE(contains(page->body, "use a comma for decimals"));
+  EXPECT_EQ(page.status, 400);
+  EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_TRUE(contains(page.body(), "<div class=\"field invalid\"><label for=\"f-kapital\">"));
+  EXPECT_TRUE(contains(page.body(), "use a comma for decimals"));
   for (const char* ext : {".txt", ".pdf"}) {
-    const httplib::Result download = get(s.port(), std::string("/festgeld") + ext + "?" + query);
+    const reply download = get(s.port(), std::string("/festgeld") + ext + "?" + query);
     ASSERT_TRUE(download);
-    EXPECT_EQ(download->status, 400);
-    EXPECT_EQ(download->get_header_value("Content-Type"), "text/plain; charset=utf-8");
-    EXPECT_TRUE(contains(download->body, "kapital: ")) << download->body;
-    EXPECT_TRUE(contains(download->body, "use a comma for decimals")) << download->body;
+    EXPECT_EQ(download.status, 400);
+    EXPECT_EQ(download.header("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_TRUE(contains(download.body(), "kapital: ")) << download.body();
+    EXPECT_TRUE(contains(download.body(), "use a comma for decimals")) << download.body();
   }
 }
 
@@ -211,9 +322,9 @@ TEST(HttpTest, RangeHeadersAreIgnoredAndTheBodyComesWholeAndOnce) {
   running_server s;
   // The report bytes, not the pdf: a pdf carries the second it was drawn in.
   const std::string target = "/ratenplan.txt?einzahlung=100&start=01/1996&laufzeit=10&zins=5+6+7";
-  const httplib::Result plain = get(s.port(), target);
+  const reply plain = get(s.port(), target);
   ASSERT_TRUE(plain);
-  ASSERT_EQ(plain->status, 200);
+  ASSERT_EQ(plain.status, 200);
   const auto repeated = [](std::string_view range, int times) {
     std::string out = "bytes=";
     for (int i = 0; i < times; ++i) out += (i > 0 ? "," : "") + std::string(range);
@@ -234,7 +345,7 @@ TEST(HttpTest, RangeHeadersAreIgnoredAndTheBodyComesWholeAndOnce) {
   };
   for (const range_case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: x\r\nRange: " + c.range +
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nRange: " + c.range +
                                 "\r\nConnection: close\r\n\r\n";
     ASSERT_LT(request.size(), running_server::small_limits().max_head);
     const std::string got = exchange(s.port(), request, 20000ms);
@@ -244,8 +355,8 @@ TEST(HttpTest, RangeHeadersAreIgnoredAndTheBodyComesWholeAndOnce) {
     EXPECT_EQ(status_of(got), 200) << head;
     EXPECT_FALSE(contains(head, "Content-Range")) << head;
     EXPECT_TRUE(contains(head, "Accept-Ranges: none")) << head;
-    EXPECT_EQ(got.size() - head_end - 4, plain->body.size()) << head;
-    EXPECT_TRUE(got.substr(head_end + 4) == plain->body);
+    EXPECT_EQ(got.size() - head_end - 4, plain.body().size()) << head;
+    EXPECT_TRUE(got.substr(head_end + 4) == plain.body());
   }
 }
 
@@ -255,7 +366,7 @@ TEST(HttpTest, UnknownPathsAre404) {
                              "/%2e%2e/%2e%2e/etc/passwd", "/festgeld.txt/../../x", "/web/web.h"}) {
     SCOPED_TRACE(target);
     const std::string got =
-        exchange(s.port(), "GET " + std::string(target) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        exchange(s.port(), "GET " + std::string(target) + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(status_of(got), 404) << got.substr(0, 200);
     EXPECT_FALSE(contains(got, "root:"));
   }
@@ -271,27 +382,25 @@ TEST(HttpTest, SameAddressGivesTheSameBytesWhileOthersAreServed) {
   std::vector<std::thread> clients;
   for (int t = 0; t < 6; ++t) {
     clients.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", s.port());
-      client.set_read_timeout(20, 0);
-      client.set_url_encode(false);
+      client connection(s.port());
       for (int round = 0; round < 4; ++round) {
         for (std::size_t i = 0; i < web_cases().size(); ++i) {
           const web_case& c = web_cases()[(i + static_cast<std::size_t>(t)) % web_cases().size()];
-          const httplib::Result r = client.Get(("/" + c.report + ".txt?" + c.query).c_str());
+          const reply r = connection.get("/" + c.report + ".txt?" + c.query);
           const std::size_t k = (i + static_cast<std::size_t>(t)) % web_cases().size();
-          if (!r || r->status != 200 || r->body != expected[k]) {
-            if (wrong++ < 3) ADD_FAILURE() << c.name << ": " << (r ? std::to_string(r->status) + r->body.substr(0, 200) : httplib::to_string(r.error()));
+          if (!r || r.status != 200 || r.body() != expected[k]) {
+            if (wrong++ < 3) ADD_FAILURE() << c.name << ": " << (r ? std::to_string(r.status) + r.body().substr(0, 200) : r.error);
           }
           const char code = "JMTK"[(round + t) % 4];
           const std::string other = std::string("/festgeld.txt?kapital=777&zinssatz=1&von=01.01.1990"
                                                 "&bis=02.02.1992&verzinsung=") + code;
-          const httplib::Result o = client.Get(other.c_str());
-          if (!o || o->status != 200) {
-            if (wrong++ < 3) ADD_FAILURE() << other << ": " << (o ? std::to_string(o->status) + o->body.substr(0, 200) : httplib::to_string(o.error()));
+          const reply o = connection.get(other);
+          if (!o || o.status != 200) {
+            if (wrong++ < 3) ADD_FAILURE() << other << ": " << (o ? std::to_string(o.status) + o.body().substr(0, 200) : o.error);
           }
-          const httplib::Result bad = client.Get("/festgeld.txt?kapital=-5");
-          if (!bad || bad->status != 400) {
-            if (wrong++ < 3) ADD_FAILURE() << "bad: " << (bad ? std::to_string(bad->status) : httplib::to_string(bad.error()));
+          const reply bad = connection.get("/festgeld.txt?kapital=-5");
+          if (!bad || bad.status != 400) {
+            if (wrong++ < 3) ADD_FAILURE() << "bad: " << (bad ? std::to_string(bad.status) : bad.error);
           }
         }
       }
@@ -301,49 +410,212 @@ TEST(HttpTest, SameAddressGivesTheSameBytesWhileOthersAreServed) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
-struct hostile_case {
+// The bytes of a PDF without the second it was drawn in.
+std::string without_dates(const std::string& pdf) {
+  return std::regex_replace(pdf, std::regex(R"(\(D:[0-9]{14}[^)]*\))"), "(D:)");
+}
+
+TEST(HttpTest, ParallelPdfAndReportRequestsGiveTheBytesOfOneAtATime) {
+  server_options o = running_server::small_limits();
+  o.workers = 16;
+  running_server s(o);
+  // The addresses, each with its bytes fetched one at a time first.
+  struct one {
+    std::string target;
+    std::string bytes;
+    bool pdf;
+  };
+  std::vector<one> all;
+  for (const web_case& c : web_cases()) {
+    for (const char* ext : {".txt", ".pdf", ""}) {
+      const std::string target = "/" + c.report + ext + "?" + c.query;
+      const reply r = get(s.port(), target);
+      ASSERT_TRUE(r) << r.error;
+      ASSERT_EQ(r.status, 200) << target;
+      const bool pdf = std::string_view(ext) == ".pdf";
+      all.push_back({target, pdf ? without_dates(r.body()) : r.body(), pdf});
+    }
+  }
+  // The PDFs must differ from one another, or the test shows nothing.
+  ASSERT_NE(all[1].bytes, all[4].bytes);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 16; ++t) {
+    clients.emplace_back([&, t] {
+      client connection(s.port());
+      for (std::size_t i = 0; i < 2 * all.size(); ++i) {
+        const one& want = all[(i * 7 + static_cast<std::size_t>(t)) % all.size()];
+        const reply r = connection.get(want.target);
+        const bool same = r && r.status == 200 && (want.pdf ? without_dates(r.body()) : r.body()) == want.bytes;
+        if (!same && wrong++ < 3) {
+          ADD_FAILURE() << want.target << ": " << (r ? std::to_string(r.status) : r.error);
+        }
+      }
+    });
+  }
+  for (std::thread& c : clients) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(HttpTest, RequestsThatRunOutOfMemoryGet503InGermanAndTheServerGoesOn) {
+  running_server s;
+  const std::string query = "einzahlung=100&start=01%2F1996&laufzeit=99&zins=5+6+7";
+  const std::vector<std::string> targets = {"/ratenplan.txt?" + query, "/ratenplan?" + query,
+                                            "/ratenplan.pdf?" + query};
+  std::vector<std::string> before;
+  for (const std::string& t : targets) {
+    const reply r = get(s.port(), t);
+    ASSERT_TRUE(r) << r.error;
+    ASSERT_EQ(r.status, 200) << t;
+    before.push_back(r.pdf_free_body());
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& t : targets) {
+      SCOPED_TRACE(t);
+      client connection(s.port());
+      fail_large_allocations = true;
+      const reply r = connection.get(t);
+      fail_large_allocations = false;
+      ASSERT_TRUE(r) << r.error;
+      EXPECT_TRUE(r.status == 503 || r.status == 500) << r.status;
+      EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+      EXPECT_TRUE(contains(r.body(), "Speicher") || contains(r.body(), "Serverfehler")) << r.body();
+      // The same connection, and the server, go on.
+      const reply again = connection.get(t);
+      ASSERT_TRUE(again) << again.error;
+      EXPECT_EQ(again.status, 200);
+    }
+  }
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    const reply r = get(s.port(), targets[k]);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.pdf_free_body(), before[k]) << targets[k];
+  }
+}
+
+// A request made of the given pieces: the request line, the headers and
+// what follows them.
+std::string request(std::string_view line, std::string_view headers = "Host: localhost\r\n",
+                    std::string_view rest = "") {
+  return std::string(line) + "\r\n" + std::string(headers) + "\r\n" + std::string(rest);
+}
+
+// A chunked body of one chunk with the bytes.
+std::string chunked(std::string_view bytes) {
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", bytes.size());
+  return std::string(size) + "\r\n" + std::string(bytes) + "\r\n0\r\n\r\n";
+}
+
+// What a connection is sent, and every answer it must get, in order; after
+// the last one the server closes it. A request the server misread would
+// show as one more answer (the 404 of /nix) or a missing one.
+struct framing_case {
   std::string name;
-  std::string request;
-  int status;  // expected status; 0: a closed connection is also right
+  std::string bytes;
+  std::vector<int> statuses;
 };
 
-TEST(HostileRequestTest, EachGets4xxOrAClosedConnectionAndTheServerGoesOn) {
+TEST(HostileRequestTest, EachRequestIsFramedStrictlyAndAnsweredOnce) {
   running_server s;
-  const std::string end = "Host: x\r\nConnection: close\r\n\r\n";
-  const hostile_case cases[] = {
-      {"query over the limit", "GET /festgeld?titel1=" + std::string(5000, 'a') + " HTTP/1.1\r\n" + end, 414},
-      {"request line over the head limit",
-       "GET /festgeld?titel1=" + std::string(20000, 'a') + " HTTP/1.1\r\n" + end, 0},
-      {"one header over the limit", "GET / HTTP/1.1\r\nX-Big: " + std::string(20000, 'b') + "\r\n" + end, 0},
-      {"many headers over the limit", "GET / HTTP/1.1\r\n" + [] {
-         std::string h;
+  const std::string smuggled = request("GET /nix HTTP/1.1");
+  const std::string last = request("GET / HTTP/1.1", "Host: localhost\r\nConnection: close\r\n");
+  const std::string host = "Host: localhost\r\n";
+  const auto sized = [&](std::string_view body) {
+    return host + "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  };
+  const auto with_target = [&](std::size_t size) {
+    std::string t = "/?x=";
+    t += std::string(size - t.size(), 'a');
+    return request("GET " + t + " HTTP/1.1", host + "Connection: close\r\n");
+  };
+  const framing_case cases[] = {
+      // Bodies are read and dropped, never read as a request.
+      {"a body after GET", request("GET / HTTP/1.1", sized(smuggled), smuggled) + last, {200, 200}},
+      {"a body after POST", request("POST /festgeld HTTP/1.1", sized(smuggled), smuggled) + last, {405, 200}},
+      {"a chunked body after POST",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: chunked\r\n", chunked(smuggled)) + last, {405, 200}},
+      {"a body over the limit", request("POST / HTTP/1.1", host + "Content-Length: 100000\r\n",
+                                        std::string(100000, 'x')) + last, {413}},
+      {"a chunked body over the limit",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: chunked\r\n", chunked(std::string(5000, 'x'))) + last,
+       {413}},
+      // Framing that cannot be trusted: one 400, then the end.
+      {"two lengths", request("GET / HTTP/1.1", host + "Content-Length: 0\r\nContent-Length: 39\r\n", smuggled) + last,
+       {400}},
+      {"a length and chunked",
+       request("POST / HTTP/1.1", host + "Content-Length: 39\r\nTransfer-Encoding: chunked\r\n", smuggled) + last,
+       {400}},
+      {"a negative length", request("GET / HTTP/1.1", host + "Content-Length: -1\r\n") + last, {400}},
+      {"a length with a sign", request("GET / HTTP/1.1", host + "Content-Length: +5\r\n", "xxxxx") + last, {400}},
+      {"a bad chunk size", request("POST / HTTP/1.1", host + "Transfer-Encoding: chunked\r\n", "zz\r\n\r\n") + last,
+       {400}},
+      {"a space before the colon", request("GET / HTTP/1.1", "Host : localhost\r\n") + last, {400}},
+      {"a NUL in a header", request("GET / HTTP/1.1", host + std::string("X: a\0b\r\n", 8)) + last, {400}},
+      {"chunked GET", request("GET / HTTP/1.1", host + "Transfer-Encoding: chunked\r\n", chunked(smuggled)) + last,
+       {400}},
+      {"chunked HEAD", request("HEAD / HTTP/1.1", host + "Transfer-Encoding: chunked\r\n", chunked(smuggled)) + last,
+       {400}},
+      {"a transfer coding other than chunked",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: gzip\r\n", smuggled) + last, {400}},
+      {"a bad method, then a good request", request("G@T / HTTP/1.1") + last, {400}},
+      {"a bad version, then a good request", request("GET / HTTP/1.x") + last, {400}},
+      {"no version", "GET /\r\n" + host + "\r\n" + last, {400}},
+      {"bare LF after the request line", "GET / HTTP/1.1\n" + host + "\r\n" + last, {400}},
+      {"bare LF everywhere", "GET / HTTP/1.1\nHost: localhost\n\n" + last, {400}},
+      {"bare LF after a header", "GET / HTTP/1.1\r\nHost: localhost\nX: y\r\n\r\n" + last, {400}},
+      {"no request line", "\r\n\r\n" + last, {400}},
+      {"garbage", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + "\r\n\r\n" + last, {400}},
+      {"HTTP/2 as text", request("GET / HTTP/2.0") + last, {400}},
+      {"HTTP/0.9 without a version", "GET /\r\n\r\n" + last, {400}},
+      // Host.
+      {"HTTP/1.1 without Host", request("GET / HTTP/1.1", "") + last, {400}},
+      {"two Hosts", request("GET / HTTP/1.1", host + host) + last, {400}},
+      {"HTTP/1.0 without Host", request("GET / HTTP/1.0", ""), {200}},
+      {"a foreign Host", request("GET / HTTP/1.1", "Host: example.com\r\n") + last, {421}},
+      {"a foreign Host with a loopback name in it", request("GET / HTTP/1.1", "Host: 127.0.0.1.example.com\r\n") + last,
+       {421}},
+      {"localhost under a domain", request("GET / HTTP/1.1", "Host: localhost.example.com\r\n") + last, {421}},
+      {"a private address", request("GET / HTTP/1.1", "Host: 10.0.0.1:8437\r\n") + last, {421}},
+      {"another IPv6 address", request("GET / HTTP/1.1", "Host: [::2]\r\n") + last, {421}},
+      {"a port that is no number", request("GET / HTTP/1.1", "Host: localhost:80x\r\n") + last, {421}},
+      {"loopback names, with and without a port",
+       request("GET / HTTP/1.1", "Host: localhost\r\n") + request("GET / HTTP/1.1", "Host: LOCALHOST:8437\r\n") +
+           request("GET / HTTP/1.1", "Host: 127.0.0.1\r\n") + request("GET / HTTP/1.1", "Host: 127.1.2.3:80\r\n") +
+           request("GET / HTTP/1.1", "Host: [::1]\r\n") + request("GET / HTTP/1.1", "Host: [::1]:8437\r\n") + last,
+       {200, 200, 200, 200, 200, 200, 200}},
+      // Sizes.
+      {"an address of 4096 bytes", with_target(4096), {200}},
+      {"an address of 4 KB and one byte", with_target(4097), {414}},
+      {"an address of 8 KB", with_target(8192), {414}},
+      {"an address of 80 KB", with_target(81920), {414}},
+      {"one header over the head limit", request("GET / HTTP/1.1", host + "X-Big: " + std::string(20000, 'b') + "\r\n"),
+       {431}},
+      {"many headers over the head limit", request("GET / HTTP/1.1", [&] {
+         std::string h = host;
          for (int i = 0; i < 3000; ++i) h += "X-H" + std::to_string(i) + ": v\r\n";
          return h;
-       }() + end, 0},
-      {"bad percent-encoding", "GET /?kapital=%G1 HTTP/1.1\r\n" + end, 400},
-      {"invalid UTF-8", "GET /?titel1=%C3%28 HTTP/1.1\r\n" + end, 400},
-      {"raw invalid UTF-8", "GET /?titel1=\xC3\x28\xFF HTTP/1.1\r\n" + end, 400},
-      {"bad percent-encoding in the path", "GET /fest%geld HTTP/1.1\r\n" + end, 404},
-      {"path traversal", "GET /../../../../etc/passwd HTTP/1.1\r\n" + end, 404},
-      {"encoded traversal", "GET /..%2F..%2Fetc%2Fpasswd HTTP/1.1\r\n" + end, 404},
-      {"absolute form", "GET http://127.0.0.1/etc/passwd HTTP/1.1\r\n" + end, 0},
-      {"no request line", "\r\n\r\n", 0},
-      {"garbage", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + "\r\n\r\n", 0},
-      {"unknown method", "BREW /festgeld HTTP/1.1\r\n" + end, 0},
-      {"body on a post", "POST /festgeld HTTP/1.1\r\nContent-Length: 100000\r\n" + end + std::string(100000, 'x'), 0},
+       }()), {431}},
+      // Requests the pages refuse, on a connection that goes on.
+      {"an unknown method", request("BREW /festgeld HTTP/1.1") + last, {405, 200}},
+      {"bad percent-encoding", request("GET /?kapital=%G1 HTTP/1.1") + last, {400, 200}},
+      {"invalid UTF-8", request("GET /?titel1=%C3%28 HTTP/1.1") + last, {400, 200}},
+      {"raw invalid UTF-8", request("GET /?titel1=\xC3\x28\xFF HTTP/1.1") + last, {400, 200}},
+      {"bad percent-encoding in the path", request("GET /fest%geld HTTP/1.1") + last, {404, 200}},
+      {"path traversal", request("GET /../../../../etc/passwd HTTP/1.1") + last, {404, 200}},
+      {"encoded traversal", request("GET /..%2F..%2Fetc%2Fpasswd HTTP/1.1") + last, {404, 200}},
+      {"absolute form", request("GET http://127.0.0.1/etc/passwd HTTP/1.1") + last, {404, 200}},
+      {"pipelined requests", request("GET / HTTP/1.1") + smuggled + last, {200, 404, 200}},
   };
-  for (const hostile_case& c : cases) {
+  for (const framing_case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string got = exchange(s.port(), c.request);
-    const int status = status_of(got);
-    if (c.status != 0) {
-      EXPECT_EQ(status, c.status) << got.substr(0, 300);
-    } else {
-      EXPECT_TRUE(status == 0 || (status >= 400 && status < 500)) << got.substr(0, 300);
-    }
+    bool closed = false;
+    const std::string got = exchange(s.port(), c.bytes, 5000ms, &closed);
+    EXPECT_EQ(statuses_of(got), c.statuses) << testing::visible(got.substr(0, 600));
+    EXPECT_TRUE(closed) << "the server left the connection open";
     EXPECT_FALSE(contains(got, "root:"));
-    expect_serving(s.port());
   }
+  expect_serving(s.port());
 }
 
 TEST(HostileRequestTest, SlowClientsAreCutOffAndOthersServed) {
@@ -359,8 +631,8 @@ TEST(HostileRequestTest, SlowClientsAreCutOffAndOthersServed) {
   std::atomic<bool> served{false};
   std::thread normal([&] {
     std::this_thread::sleep_for(300ms);
-    const httplib::Result r = get(s.port(), "/");
-    served = r && r->status == 200;
+    const reply r = get(s.port(), "/");
+    served = r && r.status == 200;
   });
   // Each slow client is cut off within the request time (1,5 s) plus the
   // time it waits for a worker; 12 s is far more than enough.
@@ -392,7 +664,7 @@ TEST(HostileRequestTest, SlowClientsAreCutOffAndOthersServed) {
 
 TEST(HostileRequestTest, ManyIdleConnectionsNeitherBlockOthersNorStayOpen) {
   server_options options = running_server::small_limits();
-  options.waiting = 256;
+  options.connections = 256;
   running_server s(options);
   std::vector<int> idle;
   for (int i = 0; i < 200; ++i) {
@@ -418,7 +690,7 @@ TEST(HostileRequestTest, ManyIdleConnectionsNeitherBlockOthersNorStayOpen) {
 }
 
 TEST(HostileRequestTest, ConnectionsBeyondTheQueueAreTurnedAwayWith503) {
-  running_server s;  // 8 workers, 8 waiting
+  running_server s;  // 64 connections
   std::vector<int> idle;
   for (int i = 0; i < 100; ++i) idle.push_back(connect_to(s.port()));
   int busy = 0;
@@ -443,11 +715,17 @@ TEST(HostileRequestTest, StopEndsTheServerWithClientsStillConnected) {
 // The quantomat program, started as a child with standard error in a pipe.
 class serve_process {
  public:
-  explicit serve_process(const std::vector<std::string>& args) {
+  // With address_space, the child's virtual memory is limited to that many
+  // bytes (as ulimit -v does).
+  explicit serve_process(const std::vector<std::string>& args, rlim_t address_space = RLIM_INFINITY) {
     int err[2];
     EXPECT_EQ(::pipe(err), 0);
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (address_space != RLIM_INFINITY) {
+        const rlimit limit{address_space, address_space};
+        ::setrlimit(RLIMIT_AS, &limit);
+      }
       ::dup2(err[1], 2);
       ::close(err[0]);
       ::close(err[1]);
@@ -539,6 +817,38 @@ TEST(ServeCommandTest, ServesAndStopsCleanlyOnSigtermAndSigint) {
   }
 }
 
+TEST(ServeCommandTest, UnderAMemoryLimitItServesWhatItCanAndNeverAborts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit a limit on the address space";
+#else
+  const std::string page = "/ratenplan?einzahlung=100&start=01%2F1996&laufzeit=99&zins=5+6+7";
+  // Limits at which the server gets fewer threads than it asks for, and at
+  // which a long page runs out of memory.
+  for (const rlim_t megabytes : {120, 150, 200, 300}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    serve_process p({"serve", "--listen", "127.0.0.1:0"}, megabytes << 20);
+    const int port = p.port();
+    if (port < 0) {
+      // Not even started: a named fault and status 1.
+      EXPECT_EQ(p.wait_for_exit(10s), 1) << p.err();
+      EXPECT_TRUE(contains(p.err(), "quantomat serve: ")) << p.err();
+      continue;
+    }
+    for (int round = 0; round < 3; ++round) {
+      expect_serving(port);
+      const reply r = get(port, page);
+      ASSERT_TRUE(r) << r.error;
+      EXPECT_TRUE(r.status == 200 || r.status == 500 || r.status == 503) << r.status;
+      if (r.status != 200) {
+        EXPECT_TRUE(contains(r.body(), "Speicher") || contains(r.body(), "Serverfehler")) << r.body();
+      }
+    }
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+  }
+#endif
+}
+
 TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
   const testing::run_result help = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--help"}, {});
   EXPECT_TRUE(contains(help.out, "127.0.0.1:8437")) << help.out;
@@ -548,12 +858,19 @@ TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
     EXPECT_EQ(r.exit_status, 2) << bad;
     EXPECT_TRUE(contains(r.err, "expected HOST:PORT")) << r.err;
   }
+  // Control bytes of the value are shown escaped, never raw.
+  const testing::run_result escaped =
+      testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--listen", "\x1b[31m\a:80x"}, {});
+  EXPECT_EQ(escaped.exit_status, 2);
+  EXPECT_TRUE(contains(escaped.err, "\"\\x1B[31m\\x07:80x\"")) << escaped.err;
+  EXPECT_FALSE(contains(escaped.err, "\x1b")) << escaped.err;
+  EXPECT_FALSE(contains(escaped.err, "\a")) << escaped.err;
   // A port that is taken.
   running_server s;
   const std::string taken = "127.0.0.1:" + std::to_string(s.port());
   const testing::run_result r = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--listen", taken}, {});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_TRUE(contains(r.err, "cannot listen on " + taken)) << r.err;
+  EXPECT_TRUE(contains(r.err, "cannot listen on \"" + taken + "\"")) << r.err;
 }
 
 // The command line of a report for the inputs of a query.
@@ -583,9 +900,9 @@ TEST(ServeCommandTest, TextDownloadIsWhatTheCommandLineAppends) {
     ASSERT_EQ(r.exit_status, 0) << r.err;
     const std::optional<std::string> appended = dir.read("QUANTOMA.TXT");
     ASSERT_TRUE(appended);
-    const httplib::Result download = get(s.port(), "/" + c.report + ".txt?" + c.query);
+    const reply download = get(s.port(), "/" + c.report + ".txt?" + c.query);
     ASSERT_TRUE(download);
-    EXPECT_TRUE(same_report(*appended, download->body));
+    EXPECT_TRUE(same_report(*appended, download.body()));
   }
 }
 

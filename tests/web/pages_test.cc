@@ -453,5 +453,18 @@ TEST(PagesTest, ControlBytesOfARequestNeverReachAPageRaw) {
   }
 }
 
+TEST(PagesTest, OnlyThePdfAddressesAreDrawings) {
+  struct draws_case {
+    std::string_view target;
+    bool drawn;
+  };
+  const draws_case cases[] = {
+      {"/festgeld.pdf?kapital=1", true}, {"/ratenplan.pdf", true},      {"/festgeld.%70df", true},
+      {"/festgeld.txt?x=.pdf", false},   {"/festgeld?titel1=a.pdf", false}, {"/", false},
+      {"/festgeld.pdfx", false},
+  };
+  for (const draws_case& c : cases) EXPECT_EQ(draws(c.target), c.drawn) << c.target;
+}
+
 }  // namespace
 }  // namespace quantomat::web
