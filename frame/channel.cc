@@ -50,9 +50,18 @@ std::optional<error_number> output_channel::open(report_mode mode, report_target
 }
 
 void output_channel::send_record(const report_line& line, std::string_view ending) {
-  for (char c : line.trimmed()) {
-    if (static_cast<unsigned char>(c) < 0x1B) report_.push_back('\0');
-    report_.push_back(c);
+  const std::string_view bytes = line.trimmed();
+  // One pass without branches finds whether any byte needs the 0x00 before
+  // it; almost no line has one, and then the record is copied whole.
+  bool escaped = false;
+  for (char c : bytes) escaped |= static_cast<unsigned char>(c) < 0x1B;
+  if (!escaped) {
+    report_.append(bytes);
+  } else {
+    for (char c : bytes) {
+      if (static_cast<unsigned char>(c) < 0x1B) report_.push_back('\0');
+      report_.push_back(c);
+    }
   }
   report_.append(ending);
 }
