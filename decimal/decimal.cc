@@ -30,6 +30,13 @@ constexpr auto kPow5 = [] {
 
 constexpr u64 kTen19 = power(10, 19);
 
+// 10^k for k = 0 to 19.
+constexpr auto kPow10 = [] {
+  std::array<u64, 20> p{};
+  for (int k = 0; k < 20; ++k) p[static_cast<std::size_t>(k)] = power(10, k);
+  return p;
+}();
+
 // 5^k prepared for division by multiplication.
 constexpr auto kDividePow5 = [] {
   std::array<prepared_divisor, kFractionDigits + 1> d{};
@@ -113,15 +120,19 @@ struct decimal_access {
 
   // The value of sign and magnitude (below 10^40) × 10^-20.
   static decimal_value of_magnitude(bool negative, const u64 (&m)[kWords]) {
-    decimal_value v;
-    const bool minus = negative && (m[0] | m[1] | m[2]) != 0;
-    u64 carry = minus;
-    for (int i = 0; i < kWords; ++i) {
-      const u64 w = minus ? ~m[i] : m[i];
-      v.scaled_[static_cast<std::size_t>(i)] = w + carry;
-      carry = carry && v.scaled_[static_cast<std::size_t>(i)] == 0;
-    }
-    return v;
+    return of_magnitude(negative, m[0], m[1], m[2]);
+  }
+  // The same of the magnitude's three words, low first: no copy through
+  // memory, which would stall loads that follow word stores.
+  static decimal_value of_magnitude(bool negative, u64 m0, u64 m1, u64 m2) {
+    const bool minus = negative && (m0 | m1 | m2) != 0;
+    const u64 flip = minus ? ~u64{0} : 0;
+    u128 t = static_cast<u128>(m0 ^ flip) + minus;
+    const u64 w0 = static_cast<u64>(t);
+    t = static_cast<u128>(m1 ^ flip) + static_cast<u64>(t >> 64);
+    const u64 w1 = static_cast<u64>(t);
+    const u64 w2 = (m2 ^ flip) + static_cast<u64>(t >> 64);
+    return of_words(w0, w1, w2);
   }
 
   // As of_magnitude for a magnitude of any size, taken modulo 10^40.
@@ -130,12 +141,9 @@ struct decimal_access {
     // Below 29 × 2^128 (< 10^40) in three words: nothing to reduce.
     bool small = x[kWords - 1] < 29;
     for (int i = kWords; i < kMax; ++i) small = small && x[i] == 0;
+    if (small) return of_magnitude(negative, x[0], x[1], x[2]);
     u64 m[kWords];
-    if (small) {
-      std::copy(x, x + kWords, m);
-    } else {
-      reduce_to_capacity(x, n, m);
-    }
+    reduce_to_capacity(x, n, m);
     return of_magnitude(negative, m);
   }
 
@@ -212,8 +220,18 @@ digit_field store(const decimal_value& v, int n, int s, bool rounded) {
   }
   // The digits that stay: m / 10^k.
   u64 q[kWords + 1];
-  u64 x[kWords + 1] = {m[0], m[1], m[2], 0};
-  divide_by_power_of_ten(q, x, kWords, k);
+  if (m[2] == 0 && k > 0 && k < 20) {
+    // Below 2^128 (the values of the reports) and 10^k in one word: two
+    // divisions of a word.
+    const u64 unit = kPow10[static_cast<std::size_t>(k)];
+    u64 remainder = 0;
+    q[1] = divide_word(0, m[1], unit, remainder);
+    q[0] = divide_word(remainder, m[0], unit, remainder);
+    q[2] = 0;
+  } else {
+    u64 x[kWords + 1] = {m[0], m[1], m[2], 0};
+    divide_by_power_of_ten(q, x, kWords, k);
+  }
   if (q[1] == 0 && q[2] == 0 && q[0] < kTen19 && n <= 19) {
     // The common case: the digits of one word, two at a time.
     char chars[19];
@@ -344,33 +362,48 @@ decimal_value divide(const decimal_value& a, const decimal_value& b) {
   int yn = length_of(y, kWords);
   if (yn == 0 || length_of(x, kWords) == 0) return {};
 
-  if (x[2] == 0 && yn <= 2) {
-    // The common case: both below 2^128, and the divisor without its
-    // trailing zero bits in one word (as for 100 or 1.05).
-    const u128 divisor = (static_cast<u128>(y[1]) << 64) | y[0];
-    const int t = y[0] != 0 ? std::countr_zero(y[0]) : 64 + std::countr_zero(y[1]);
-    const u128 odd = divisor >> t;
-    if ((odd >> 64) == 0 && t <= kFractionDigits + 44) {
-      // x × 5^20 × 2^(20 − t): at most three words, as 20 − t > −64.
-      const u128 low = static_cast<u128>(x[0]) * kPow5[kFractionDigits];
-      const u128 high = static_cast<u128>(x[1]) * kPow5[kFractionDigits] + (low >> 64);
-      u64 n[kWords + 1] = {static_cast<u64>(low), static_cast<u64>(high), static_cast<u64>(high >> 64), 0};
-      const int shift = kFractionDigits - t;
-      if (shift > 0) {
-        n[3] = n[2] >> (64 - shift);
-        n[2] = (n[2] << shift) | (n[1] >> (64 - shift));
-        n[1] = (n[1] << shift) | (n[0] >> (64 - shift));
-        n[0] <<= shift;
-      } else if (shift < 0) {
-        shift_right(n, n, kWords, -shift);
+  if (yn <= 2) {
+    // The common case, a divisor below 2^128 (below 3.4 × 10^18): the
+    // quotient of x × 10^20 by y, both shifted so that the divisor's top bit
+    // is set, a word of the quotient for each word of the numerator by
+    // multiplication with the divisor's reciprocal.
+    // x × 10^20 < 10^60 < 2^200 takes four words; shifted, five.
+    constexpr u64 kScaleLow = 0x6bc75e2d63100000;  // 10^20 = 5 × 2^64 + this
+    constexpr u64 kScaleHigh = 5;
+    u64 p[kWords + 1];
+    u128 t = static_cast<u128>(x[0]) * kScaleLow;  // each sum below 2^128: kScaleLow < 2^63
+    p[0] = static_cast<u64>(t);
+    t = (t >> 64) + static_cast<u128>(x[1]) * kScaleLow + static_cast<u128>(x[0]) * kScaleHigh;
+    p[1] = static_cast<u64>(t);
+    t = (t >> 64) + static_cast<u128>(x[2]) * kScaleLow + static_cast<u128>(x[1]) * kScaleHigh;
+    p[2] = static_cast<u64>(t);
+    p[3] = static_cast<u64>((t >> 64) + static_cast<u128>(x[2]) * kScaleHigh);
+    constexpr int kMax = kWords + 2;
+    const int shift = std::countl_zero(y[yn - 1]);
+    // (w >> (63 - shift)) >> 1: the bits shifted out, also for a shift of 0.
+    const auto out = [shift](u64 w) { return (w >> (63 - shift)) >> 1; };
+    u64 n[kMax] = {p[0] << shift, (p[1] << shift) | out(p[0]), (p[2] << shift) | out(p[1]),
+                   (p[3] << shift) | out(p[2]), out(p[3])};
+    const int nn = length_of(n, kMax);
+    u64 q[kMax] = {};
+    if (yn == 1) {
+      divide_by_word(q, n, nn, prepared_at_run_time(y[0]));
+    } else if (nn >= 2) {
+      // The top two words over a divisor of at least 2^127: 0 or 1.
+      const prepared_pair d(y[1], y[0]);
+      u128 r = (static_cast<u128>(n[nn - 1]) << 64) | n[nn - 2];
+      const bool one = r >= d.normalized();
+      q[nn - 2] = one;
+      r -= one ? d.normalized() : 0;
+      for (int i = nn - 3; i >= 0; --i) {
+        q[i] = divide_three_words(static_cast<u64>(r >> 64), static_cast<u64>(r), n[i], d, r);
       }
-      u64 q[kWords + 1] = {};
-      divide_by_word(q, n, length_of(n, kWords + 1), static_cast<u64>(odd));
-      return decimal_access::of_any_magnitude<kWords + 1>(negative, q, kWords + 1);
     }
+    return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
   }
 
-  // The quotient of x × 10^20 = (x × 5^20) × 2^20 by y. The trailing zero
+  // A divisor of three words: the quotient of x × 10^20 = (x × 5^20) × 2^20
+  // by y, by long division. The trailing zero
   // bits of y come off both: floor(n / (d × 2^t)) = floor((n >> t) / d).
   constexpr int kMax = kWords + 2;
   u64 n[kMax] = {};
