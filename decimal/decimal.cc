@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "decimal/words.h"
 
@@ -42,16 +43,6 @@ constexpr auto kDividePow5 = [] {
   std::array<prepared_divisor, kFractionDigits + 1> d{};
   for (int k = 0; k <= kFractionDigits; ++k) d[static_cast<std::size_t>(k)] = prepared_divisor(kPow5[static_cast<std::size_t>(k)]);
   return d;
-}();
-
-// "00" to "99", the digits of every number below 100.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
 }();
 
 // 10^40, the capacity: magnitudes stay below it.
@@ -182,6 +173,19 @@ struct decimal_access {
 
 namespace {
 
+// The eight digits of v < 10^8 as the bytes of a word in memory order,
+// most significant first (on a little-endian machine): each half divided by
+// 100 and each quarter by 10 at once, by multiplication.
+u64 eight_digits(u64 v) {
+  static_assert(std::endian::native == std::endian::little);
+  const u64 halves = (v / 10000) | ((v % 10000) << 32);
+  u64 quarters = ((halves * 10486) >> 20) & 0x0000007f0000007f;
+  quarters |= (halves - quarters * 100) << 16;
+  u64 digits = ((quarters * 103) >> 10) & 0x000f000f000f000f;
+  digits |= (quarters - digits * 10) << 8;
+  return digits | 0x3030303030303030;
+}
+
 // Writes the 19 digits of a word below 10^19, most significant first.
 void word_digits(u64 x, char* out) {
   for (int i = 18; i >= 0; --i) {
@@ -232,30 +236,43 @@ digit_field store(const decimal_value& v, int n, int s, bool rounded) {
     u64 x[kWords + 1] = {m[0], m[1], m[2], 0};
     divide_by_power_of_ten(q, x, kWords, k);
   }
-  if (q[1] == 0 && q[2] == 0 && q[0] < kTen19 && n <= 19) {
-    // The common case: the digits of one word, two at a time.
-    char chars[19];
-    u64 rest = q[0];
-    int i = n;
-    for (; i >= 2; i -= 2) {
-      const std::size_t pair = static_cast<std::size_t>(rest % 100) * 2;
-      rest /= 100;
-      chars[i - 2] = kDigitPairs[pair];
-      chars[i - 1] = kDigitPairs[pair + 1];
-    }
-    if (i == 1) {
-      chars[0] = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    }
-    digit_field field(std::string_view(chars, static_cast<std::size_t>(n)), s);
-    if (rest != 0) field.mark_overflow();
-    return field;
-  }
   char digits[41];  // q is below 10^41
-  magnitude_digits({q[0], q[1], q[2]}, digits);
-  // The n lowest digits stay; a dropped one that is not zero marks the field.
-  digit_field field(std::string_view(digits + 41 - n, static_cast<std::size_t>(n)), s);
-  if (std::any_of(digits, digits + 41 - n, [](char c) { return c != '0'; })) field.mark_overflow();
+  std::string_view kept_digits;
+  bool overflow = false;
+  if (q[1] == 0 && q[2] == 0 && q[0] < kTen19 && n <= 19) {
+    // The common case: the n lowest digits of one word, eight at a time,
+    // written as whole words (so that the field's copy of them reads what
+    // the stores wrote whole).
+    const u64 limit = kPow10[static_cast<std::size_t>(n)];
+    overflow = n < 19 && q[0] >= limit;
+    const u64 kept = n < 19 ? q[0] % limit : q[0];
+    // 24 digits, most significant first: the bytes of three words.
+    const u64 w0 = eight_digits(kept / power(10, 16));
+    const u64 w1 = eight_digits(kept / power(10, 8) % power(10, 8));
+    const u64 w2 = eight_digits(kept % power(10, 8));
+    // The last n of them, from byte 0 on: the 192 bits shifted down by
+    // 24 − n bytes (from 5 to 24).
+    const int cut = 8 * (24 - n);
+    u64 out[3] = {0, 0, 0};
+    if (cut < 128) {
+      const u128 low = ((static_cast<u128>(w1) << 64) | w0) >> cut | static_cast<u128>(w2) << (128 - cut);
+      out[0] = static_cast<u64>(low);
+      out[1] = static_cast<u64>(low >> 64);
+      out[2] = cut < 64 ? w2 >> cut : 0;
+    } else if (cut < 192) {
+      out[0] = w2 >> (cut - 128);
+    }
+    std::memcpy(digits, out, sizeof out);
+    kept_digits = std::string_view(digits, static_cast<std::size_t>(n));
+  } else {
+    magnitude_digits({q[0], q[1], q[2]}, digits);
+    // The n lowest digits stay; a dropped one that is not zero marks the field.
+    kept_digits = std::string_view(digits + 41 - n, static_cast<std::size_t>(n));
+    overflow = std::any_of(digits, digits + 41 - n, [](char c) { return c != '0'; });
+  }
+  // One field returned from one place: built where the caller takes it.
+  digit_field field(kept_digits, s);
+  if (overflow) field.mark_overflow();
   return field;
 }
 
