@@ -177,7 +177,6 @@ namespace {
 // most significant first (on a little-endian machine): each half divided by
 // 100 and each quarter by 10 at once, by multiplication.
 u64 eight_digits(u64 v) {
-  static_assert(std::endian::native == std::endian::little);
   const u64 halves = (v / 10000) | ((v % 10000) << 32);
   u64 quarters = ((halves * 10486) >> 20) & 0x0000007f0000007f;
   quarters |= (halves - quarters * 100) << 16;
@@ -246,23 +245,31 @@ digit_field store(const decimal_value& v, int n, int s, bool rounded) {
     const u64 limit = kPow10[static_cast<std::size_t>(n)];
     overflow = n < 19 && q[0] >= limit;
     const u64 kept = n < 19 ? q[0] % limit : q[0];
-    // 24 digits, most significant first: the bytes of three words.
-    const u64 w0 = eight_digits(kept / power(10, 16));
-    const u64 w1 = eight_digits(kept / power(10, 8) % power(10, 8));
-    const u64 w2 = eight_digits(kept % power(10, 8));
-    // The last n of them, from byte 0 on: the 192 bits shifted down by
-    // 24 − n bytes (from 5 to 24).
-    const int cut = 8 * (24 - n);
-    u64 out[3] = {0, 0, 0};
-    if (cut < 128) {
-      const u128 low = ((static_cast<u128>(w1) << 64) | w0) >> cut | static_cast<u128>(w2) << (128 - cut);
-      out[0] = static_cast<u64>(low);
-      out[1] = static_cast<u64>(low >> 64);
-      out[2] = cut < 64 ? w2 >> cut : 0;
-    } else if (cut < 192) {
-      out[0] = w2 >> (cut - 128);
+    if constexpr (std::endian::native == std::endian::little) {
+      // 24 digits, most significant first: the bytes of three words.
+      const u64 w0 = eight_digits(kept / power(10, 16));
+      const u64 w1 = eight_digits(kept / power(10, 8) % power(10, 8));
+      const u64 w2 = eight_digits(kept % power(10, 8));
+      // The last n of them, from byte 0 on: the 192 bits shifted down by
+      // 24 − n bytes (from 5 to 24).
+      const int cut = 8 * (24 - n);
+      u64 out[3] = {0, 0, 0};
+      if (cut < 128) {
+        const u128 low = ((static_cast<u128>(w1) << 64) | w0) >> cut | static_cast<u128>(w2) << (128 - cut);
+        out[0] = static_cast<u64>(low);
+        out[1] = static_cast<u64>(low >> 64);
+        out[2] = cut < 64 ? w2 >> cut : 0;
+      } else if (cut < 192) {
+        out[0] = w2 >> (cut - 128);
+      }
+      std::memcpy(digits, out, sizeof out);
+    } else {
+      u64 rest = kept;
+      for (int i = n - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+      }
     }
-    std::memcpy(digits, out, sizeof out);
     kept_digits = std::string_view(digits, static_cast<std::size_t>(n));
   } else {
     magnitude_digits({q[0], q[1], q[2]}, digits);
