@@ -379,55 +379,13 @@ decimal_value multiply(const decimal_value& a, const decimal_value& b) {
   return decimal_access::of_any_magnitude<kProduct>(negative, q, pn);
 }
 
-decimal_value divide(const decimal_value& a, const decimal_value& b) {
-  u64 x[kWords];
-  u64 y[kWords];
-  const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
-  int yn = length_of(y, kWords);
-  if (yn == 0 || length_of(x, kWords) == 0) return {};
+namespace {
 
-  if (yn <= 2) {
-    // The common case, a divisor below 2^128 (below 3.4 × 10^18): the
-    // quotient of x × 10^20 by y, both shifted so that the divisor's top bit
-    // is set, a word of the quotient for each word of the numerator by
-    // multiplication with the divisor's reciprocal.
-    // x × 10^20 < 10^60 < 2^200 takes four words; shifted, five.
-    constexpr u64 kScaleLow = 0x6bc75e2d63100000;  // 10^20 = 5 × 2^64 + this
-    constexpr u64 kScaleHigh = 5;
-    u64 p[kWords + 1];
-    u128 t = static_cast<u128>(x[0]) * kScaleLow;  // each sum below 2^128: kScaleLow < 2^63
-    p[0] = static_cast<u64>(t);
-    t = (t >> 64) + static_cast<u128>(x[1]) * kScaleLow + static_cast<u128>(x[0]) * kScaleHigh;
-    p[1] = static_cast<u64>(t);
-    t = (t >> 64) + static_cast<u128>(x[2]) * kScaleLow + static_cast<u128>(x[1]) * kScaleHigh;
-    p[2] = static_cast<u64>(t);
-    p[3] = static_cast<u64>((t >> 64) + static_cast<u128>(x[2]) * kScaleHigh);
-    constexpr int kMax = kWords + 2;
-    const int shift = std::countl_zero(y[yn - 1]);
-    // (w >> (63 - shift)) >> 1: the bits shifted out, also for a shift of 0.
-    const auto out = [shift](u64 w) { return (w >> (63 - shift)) >> 1; };
-    u64 n[kMax] = {p[0] << shift, (p[1] << shift) | out(p[0]), (p[2] << shift) | out(p[1]),
-                   (p[3] << shift) | out(p[2]), out(p[3])};
-    const int nn = length_of(n, kMax);
-    u64 q[kMax] = {};
-    if (yn == 1) {
-      divide_by_word(q, n, nn, prepared_at_run_time(y[0]));
-    } else if (nn >= 2) {
-      // The top two words over a divisor of at least 2^127: 0 or 1.
-      const prepared_pair d(y[1], y[0]);
-      u128 r = (static_cast<u128>(n[nn - 1]) << 64) | n[nn - 2];
-      const bool one = r >= d.normalized();
-      q[nn - 2] = one;
-      r -= one ? d.normalized() : 0;
-      for (int i = nn - 3; i >= 0; --i) {
-        q[i] = divide_three_words(static_cast<u64>(r >> 64), static_cast<u64>(r), n[i], d, r);
-      }
-    }
-    return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
-  }
-
-  // A divisor of three words: the quotient of x × 10^20 = (x × 5^20) × 2^20
-  // by y, by long division. The trailing zero
+// x ÷ y for a divisor of three words (from 2^128 on), with the sign of the
+// quotient: apart, so that the common case stays small.
+[[gnu::noinline]] decimal_value divide_by_three_words(bool negative, const u64 (&x)[kWords], u64 (&y)[kWords]) {
+  int yn = kWords;
+  // The quotient of x × 10^20 = (x × 5^20) × 2^20 by y, by long division. The trailing zero
   // bits of y come off both: floor(n / (d × 2^t)) = floor((n >> t) / d).
   constexpr int kMax = kWords + 2;
   u64 n[kMax] = {};
@@ -464,6 +422,57 @@ decimal_value divide(const decimal_value& a, const decimal_value& b) {
     divide_words(q, r, n, nn, y, yn);
   }
   return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
+}
+
+}  // namespace
+
+decimal_value divide(const decimal_value& a, const decimal_value& b) {
+  u64 x[kWords];
+  u64 y[kWords];
+  const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
+  const int yn = y[2] != 0 ? 3 : y[1] != 0 ? 2 : y[0] != 0 ? 1 : 0;
+  if (yn == 0 || (x[0] | x[1] | x[2]) == 0) return {};
+
+  if (yn <= 2) {
+    // The common case, a divisor below 2^128 (below 3.4 × 10^18): the
+    // quotient of x × 10^20 by y, both shifted so that the divisor's top bit
+    // is set, a word of the quotient for each word of the numerator by
+    // multiplication with the divisor's reciprocal.
+    // x × 10^20 < 10^60 < 2^200 takes four words; shifted, five.
+    constexpr u64 kScaleLow = 0x6bc75e2d63100000;  // 10^20 = 5 × 2^64 + this
+    constexpr u64 kScaleHigh = 5;
+    u64 p[kWords + 1];
+    u128 t = static_cast<u128>(x[0]) * kScaleLow;  // each sum below 2^128: kScaleLow < 2^63
+    p[0] = static_cast<u64>(t);
+    t = (t >> 64) + static_cast<u128>(x[1]) * kScaleLow + static_cast<u128>(x[0]) * kScaleHigh;
+    p[1] = static_cast<u64>(t);
+    t = (t >> 64) + static_cast<u128>(x[2]) * kScaleLow + static_cast<u128>(x[1]) * kScaleHigh;
+    p[2] = static_cast<u64>(t);
+    p[3] = static_cast<u64>((t >> 64) + static_cast<u128>(x[2]) * kScaleHigh);
+    constexpr int kMax = kWords + 2;
+    const int shift = std::countl_zero(y[yn - 1]);
+    // (w >> (63 - shift)) >> 1: the bits shifted out, also for a shift of 0.
+    const auto out = [shift](u64 w) { return (w >> (63 - shift)) >> 1; };
+    u64 n[kMax] = {p[0] << shift, (p[1] << shift) | out(p[0]), (p[2] << shift) | out(p[1]),
+                   (p[3] << shift) | out(p[2]), out(p[3])};
+    const int nn = n[4] != 0 ? 5 : n[3] != 0 ? 4 : n[2] != 0 ? 3 : n[1] != 0 ? 2 : 1;
+    u64 q[kMax] = {};
+    if (yn == 1) {
+      divide_by_word(q, n, nn, prepared_at_run_time(y[0]));
+    } else if (nn >= 2) {
+      // The top two words over a divisor of at least 2^127: 0 or 1.
+      const prepared_pair d(y[1], y[0]);
+      u128 r = (static_cast<u128>(n[nn - 1]) << 64) | n[nn - 2];
+      const bool one = r >= d.normalized();
+      q[nn - 2] = one;
+      r -= one ? d.normalized() : 0;
+      for (int i = nn - 3; i >= 0; --i) {
+        q[i] = divide_three_words(static_cast<u64>(r >> 64), static_cast<u64>(r), n[i], d, r);
+      }
+    }
+    return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
+  }
+  return divide_by_three_words(negative, x, y);
 }
 
 int integer_part_up_to(const decimal_value& v, int cap) {
