@@ -209,17 +209,11 @@ drawing draw_png(const sheets& s) {
   const int width = static_cast<int>(std::lround(kPageWidth * scale));
   const int height = static_cast<int>(std::lround(kPageHeight * scale));
   // One surface and one index for all sheets: pages of this size cost more
-  // to map afresh than to clear.
+  // to map afresh than to paint over, and every sheet begins by painting
+  // the whole page white.
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   palette_image indexed;
   for (const sheet& one : s.order) {
-    if (&one != &s.order.front() && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-      // As a new surface: every pixel zero.
-      cairo_surface_flush(surface);
-      std::memset(cairo_image_surface_get_data(surface), 0,
-                  static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * static_cast<std::size_t>(height));
-      cairo_surface_mark_dirty(surface);
-    }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
     paint_sheet(cr, one);
