@@ -117,7 +117,7 @@ std::vector<u64> normalized_divisors() {
   return d;
 }
 
-TEST(WordsTest, ReciprocalWithoutHardwareDivision) {
+TEST(WordsTest, ReciprocalOfANormalizedDivisor) {
   for (const u64 d : normalized_divisors()) {
     const u64 expected = static_cast<u64>(~u128{0} / d);  // the 2^64 above falls off
     ASSERT_EQ(reciprocal_of(d), expected) << std::hex << d;
