@@ -36,13 +36,16 @@ void BM_Read(benchmark::State& state) {
 void BM_Draw(benchmark::State& state, render::format to) {
   const render::document doc = render::read_report(build_report());
   std::size_t size = 0;
+  std::size_t files = 0;
   for (auto _ : state) {
     const render::drawing d = render::draw(doc, to);
     size = 0;
     for (const auto& f : d.files) size += f.size();
+    files = d.files.size();
     benchmark::DoNotOptimize(size);
   }
   state.counters["output_bytes"] = static_cast<double>(size);
+  state.counters["files"] = static_cast<double>(files);
 }
 
 void BM_ParametersToPdf(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "decimal/words.h"
 
@@ -30,21 +31,18 @@ constexpr auto kPow5 = [] {
 
 constexpr u64 kTen19 = power(10, 19);
 
+// 10^k for k = 0 to 19.
+constexpr auto kPow10 = [] {
+  std::array<u64, 20> p{};
+  for (int k = 0; k < 20; ++k) p[static_cast<std::size_t>(k)] = power(10, k);
+  return p;
+}();
+
 // 5^k prepared for division by multiplication.
 constexpr auto kDividePow5 = [] {
   std::array<prepared_divisor, kFractionDigits + 1> d{};
   for (int k = 0; k <= kFractionDigits; ++k) d[static_cast<std::size_t>(k)] = prepared_divisor(kPow5[static_cast<std::size_t>(k)]);
   return d;
-}();
-
-// "00" to "99", the digits of every number below 100.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
 }();
 
 // 10^40, the capacity: magnitudes stay below it.
@@ -113,15 +111,19 @@ struct decimal_access {
 
   // The value of sign and magnitude (below 10^40) × 10^-20.
   static decimal_value of_magnitude(bool negative, const u64 (&m)[kWords]) {
-    decimal_value v;
-    const bool minus = negative && (m[0] | m[1] | m[2]) != 0;
-    u64 carry = minus;
-    for (int i = 0; i < kWords; ++i) {
-      const u64 w = minus ? ~m[i] : m[i];
-      v.scaled_[static_cast<std::size_t>(i)] = w + carry;
-      carry = carry && v.scaled_[static_cast<std::size_t>(i)] == 0;
-    }
-    return v;
+    return of_magnitude(negative, m[0], m[1], m[2]);
+  }
+  // The same of the magnitude's three words, low first: no copy through
+  // memory, which would stall loads that follow word stores.
+  static decimal_value of_magnitude(bool negative, u64 m0, u64 m1, u64 m2) {
+    const bool minus = negative && (m0 | m1 | m2) != 0;
+    const u64 flip = minus ? ~u64{0} : 0;
+    u128 t = static_cast<u128>(m0 ^ flip) + minus;
+    const u64 w0 = static_cast<u64>(t);
+    t = static_cast<u128>(m1 ^ flip) + static_cast<u64>(t >> 64);
+    const u64 w1 = static_cast<u64>(t);
+    const u64 w2 = (m2 ^ flip) + static_cast<u64>(t >> 64);
+    return of_words(w0, w1, w2);
   }
 
   // As of_magnitude for a magnitude of any size, taken modulo 10^40.
@@ -130,12 +132,9 @@ struct decimal_access {
     // Below 29 × 2^128 (< 10^40) in three words: nothing to reduce.
     bool small = x[kWords - 1] < 29;
     for (int i = kWords; i < kMax; ++i) small = small && x[i] == 0;
+    if (small) return of_magnitude(negative, x[0], x[1], x[2]);
     u64 m[kWords];
-    if (small) {
-      std::copy(x, x + kWords, m);
-    } else {
-      reduce_to_capacity(x, n, m);
-    }
+    reduce_to_capacity(x, n, m);
     return of_magnitude(negative, m);
   }
 
@@ -173,6 +172,18 @@ struct decimal_access {
 };
 
 namespace {
+
+// The eight digits of v < 10^8 as the bytes of a word in memory order,
+// most significant first (on a little-endian machine): each half divided by
+// 100 and each quarter by 10 at once, by multiplication.
+u64 eight_digits(u64 v) {
+  const u64 halves = (v / 10000) | ((v % 10000) << 32);
+  u64 quarters = ((halves * 10486) >> 20) & 0x0000007f0000007f;
+  quarters |= (halves - quarters * 100) << 16;
+  u64 digits = ((quarters * 103) >> 10) & 0x000f000f000f000f;
+  digits |= (quarters - digits * 10) << 8;
+  return digits | 0x3030303030303030;
+}
 
 // Writes the 19 digits of a word below 10^19, most significant first.
 void word_digits(u64 x, char* out) {
@@ -212,32 +223,63 @@ digit_field store(const decimal_value& v, int n, int s, bool rounded) {
   }
   // The digits that stay: m / 10^k.
   u64 q[kWords + 1];
-  u64 x[kWords + 1] = {m[0], m[1], m[2], 0};
-  divide_by_power_of_ten(q, x, kWords, k);
-  if (q[1] == 0 && q[2] == 0 && q[0] < kTen19 && n <= 19) {
-    // The common case: the digits of one word, two at a time.
-    char chars[19];
-    u64 rest = q[0];
-    int i = n;
-    for (; i >= 2; i -= 2) {
-      const std::size_t pair = static_cast<std::size_t>(rest % 100) * 2;
-      rest /= 100;
-      chars[i - 2] = kDigitPairs[pair];
-      chars[i - 1] = kDigitPairs[pair + 1];
-    }
-    if (i == 1) {
-      chars[0] = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    }
-    digit_field field(std::string_view(chars, static_cast<std::size_t>(n)), s);
-    if (rest != 0) field.mark_overflow();
-    return field;
+  if (m[2] == 0 && k > 0 && k < 20) {
+    // Below 2^128 (the values of the reports) and 10^k in one word: two
+    // divisions of a word.
+    const u64 unit = kPow10[static_cast<std::size_t>(k)];
+    u64 remainder = 0;
+    q[1] = divide_word(0, m[1], unit, remainder);
+    q[0] = divide_word(remainder, m[0], unit, remainder);
+    q[2] = 0;
+  } else {
+    u64 x[kWords + 1] = {m[0], m[1], m[2], 0};
+    divide_by_power_of_ten(q, x, kWords, k);
   }
   char digits[41];  // q is below 10^41
-  magnitude_digits({q[0], q[1], q[2]}, digits);
-  // The n lowest digits stay; a dropped one that is not zero marks the field.
-  digit_field field(std::string_view(digits + 41 - n, static_cast<std::size_t>(n)), s);
-  if (std::any_of(digits, digits + 41 - n, [](char c) { return c != '0'; })) field.mark_overflow();
+  std::string_view kept_digits;
+  bool overflow = false;
+  if (q[1] == 0 && q[2] == 0 && q[0] < kTen19 && n <= 19) {
+    // The common case: the n lowest digits of one word, eight at a time,
+    // written as whole words (so that the field's copy of them reads what
+    // the stores wrote whole).
+    const u64 limit = kPow10[static_cast<std::size_t>(n)];
+    overflow = n < 19 && q[0] >= limit;
+    const u64 kept = n < 19 ? q[0] % limit : q[0];
+    if constexpr (std::endian::native == std::endian::little) {
+      // 24 digits, most significant first: the bytes of three words.
+      const u64 w0 = eight_digits(kept / power(10, 16));
+      const u64 w1 = eight_digits(kept / power(10, 8) % power(10, 8));
+      const u64 w2 = eight_digits(kept % power(10, 8));
+      // The last n of them, from byte 0 on: the 192 bits shifted down by
+      // 24 − n bytes (from 5 to 24).
+      const int cut = 8 * (24 - n);
+      u64 out[3] = {0, 0, 0};
+      if (cut < 128) {
+        const u128 low = ((static_cast<u128>(w1) << 64) | w0) >> cut | static_cast<u128>(w2) << (128 - cut);
+        out[0] = static_cast<u64>(low);
+        out[1] = static_cast<u64>(low >> 64);
+        out[2] = cut < 64 ? w2 >> cut : 0;
+      } else if (cut < 192) {
+        out[0] = w2 >> (cut - 128);
+      }
+      std::memcpy(digits, out, sizeof out);
+    } else {
+      u64 rest = kept;
+      for (int i = n - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+      }
+    }
+    kept_digits = std::string_view(digits, static_cast<std::size_t>(n));
+  } else {
+    magnitude_digits({q[0], q[1], q[2]}, digits);
+    // The n lowest digits stay; a dropped one that is not zero marks the field.
+    kept_digits = std::string_view(digits + 41 - n, static_cast<std::size_t>(n));
+    overflow = std::any_of(digits, digits + 41 - n, [](char c) { return c != '0'; });
+  }
+  // One field returned from one place: built where the caller takes it.
+  digit_field field(kept_digits, s);
+  if (overflow) field.mark_overflow();
   return field;
 }
 
@@ -337,40 +379,13 @@ decimal_value multiply(const decimal_value& a, const decimal_value& b) {
   return decimal_access::of_any_magnitude<kProduct>(negative, q, pn);
 }
 
-decimal_value divide(const decimal_value& a, const decimal_value& b) {
-  u64 x[kWords];
-  u64 y[kWords];
-  const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
-  int yn = length_of(y, kWords);
-  if (yn == 0 || length_of(x, kWords) == 0) return {};
+namespace {
 
-  if (x[2] == 0 && yn <= 2) {
-    // The common case: both below 2^128, and the divisor without its
-    // trailing zero bits in one word (as for 100 or 1.05).
-    const u128 divisor = (static_cast<u128>(y[1]) << 64) | y[0];
-    const int t = y[0] != 0 ? std::countr_zero(y[0]) : 64 + std::countr_zero(y[1]);
-    const u128 odd = divisor >> t;
-    if ((odd >> 64) == 0 && t <= kFractionDigits + 44) {
-      // x × 5^20 × 2^(20 − t): at most three words, as 20 − t > −64.
-      const u128 low = static_cast<u128>(x[0]) * kPow5[kFractionDigits];
-      const u128 high = static_cast<u128>(x[1]) * kPow5[kFractionDigits] + (low >> 64);
-      u64 n[kWords + 1] = {static_cast<u64>(low), static_cast<u64>(high), static_cast<u64>(high >> 64), 0};
-      const int shift = kFractionDigits - t;
-      if (shift > 0) {
-        n[3] = n[2] >> (64 - shift);
-        n[2] = (n[2] << shift) | (n[1] >> (64 - shift));
-        n[1] = (n[1] << shift) | (n[0] >> (64 - shift));
-        n[0] <<= shift;
-      } else if (shift < 0) {
-        shift_right(n, n, kWords, -shift);
-      }
-      u64 q[kWords + 1] = {};
-      divide_by_word(q, n, length_of(n, kWords + 1), static_cast<u64>(odd));
-      return decimal_access::of_any_magnitude<kWords + 1>(negative, q, kWords + 1);
-    }
-  }
-
-  // The quotient of x × 10^20 = (x × 5^20) × 2^20 by y. The trailing zero
+// x ÷ y for a divisor of three words (from 2^128 on), with the sign of the
+// quotient: apart, so that the common case stays small.
+[[gnu::noinline]] decimal_value divide_by_three_words(bool negative, const u64 (&x)[kWords], u64 (&y)[kWords]) {
+  int yn = kWords;
+  // The quotient of x × 10^20 = (x × 5^20) × 2^20 by y, by long division. The trailing zero
   // bits of y come off both: floor(n / (d × 2^t)) = floor((n >> t) / d).
   constexpr int kMax = kWords + 2;
   u64 n[kMax] = {};
@@ -407,6 +422,57 @@ decimal_value divide(const decimal_value& a, const decimal_value& b) {
     divide_words(q, r, n, nn, y, yn);
   }
   return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
+}
+
+}  // namespace
+
+decimal_value divide(const decimal_value& a, const decimal_value& b) {
+  u64 x[kWords];
+  u64 y[kWords];
+  const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
+  const int yn = y[2] != 0 ? 3 : y[1] != 0 ? 2 : y[0] != 0 ? 1 : 0;
+  if (yn == 0 || (x[0] | x[1] | x[2]) == 0) return {};
+
+  if (yn <= 2) {
+    // The common case, a divisor below 2^128 (below 3.4 × 10^18): the
+    // quotient of x × 10^20 by y, both shifted so that the divisor's top bit
+    // is set, a word of the quotient for each word of the numerator by
+    // multiplication with the divisor's reciprocal.
+    // x × 10^20 < 10^60 < 2^200 takes four words; shifted, five.
+    constexpr u64 kScaleLow = 0x6bc75e2d63100000;  // 10^20 = 5 × 2^64 + this
+    constexpr u64 kScaleHigh = 5;
+    u64 p[kWords + 1];
+    u128 t = static_cast<u128>(x[0]) * kScaleLow;  // each sum below 2^128: kScaleLow < 2^63
+    p[0] = static_cast<u64>(t);
+    t = (t >> 64) + static_cast<u128>(x[1]) * kScaleLow + static_cast<u128>(x[0]) * kScaleHigh;
+    p[1] = static_cast<u64>(t);
+    t = (t >> 64) + static_cast<u128>(x[2]) * kScaleLow + static_cast<u128>(x[1]) * kScaleHigh;
+    p[2] = static_cast<u64>(t);
+    p[3] = static_cast<u64>((t >> 64) + static_cast<u128>(x[2]) * kScaleHigh);
+    constexpr int kMax = kWords + 2;
+    const int shift = std::countl_zero(y[yn - 1]);
+    // (w >> (63 - shift)) >> 1: the bits shifted out, also for a shift of 0.
+    const auto out = [shift](u64 w) { return (w >> (63 - shift)) >> 1; };
+    u64 n[kMax] = {p[0] << shift, (p[1] << shift) | out(p[0]), (p[2] << shift) | out(p[1]),
+                   (p[3] << shift) | out(p[2]), out(p[3])};
+    const int nn = n[4] != 0 ? 5 : n[3] != 0 ? 4 : n[2] != 0 ? 3 : n[1] != 0 ? 2 : 1;
+    u64 q[kMax] = {};
+    if (yn == 1) {
+      divide_by_word(q, n, nn, prepared_at_run_time(y[0]));
+    } else if (nn >= 2) {
+      // The top two words over a divisor of at least 2^127: 0 or 1.
+      const prepared_pair d(y[1], y[0]);
+      u128 r = (static_cast<u128>(n[nn - 1]) << 64) | n[nn - 2];
+      const bool one = r >= d.normalized();
+      q[nn - 2] = one;
+      r -= one ? d.normalized() : 0;
+      for (int i = nn - 3; i >= 0; --i) {
+        q[i] = divide_three_words(static_cast<u64>(r >> 64), static_cast<u64>(r), n[i], d, r);
+      }
+    }
+    return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
+  }
+  return divide_by_three_words(negative, x, y);
 }
 
 int integer_part_up_to(const decimal_value& v, int cap) {

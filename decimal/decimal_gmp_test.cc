@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "decimal/decimal.h"
 
@@ -132,6 +133,78 @@ TEST(DecimalGmpTest, Divide) {
     }
     ASSERT_EQ(divide(a, b), expected_of(quotient))
         << a.to_string() << " / " << b.to_string() << " gave " << divide(a, b).to_string();
+  }
+}
+
+mpz_class divide_by_gmp(const decimal_value& a, const decimal_value& b) {
+  mpz_class quotient;
+  if (scaled_of(b) != 0) {
+    mpz_class numerator = scaled_of(a) * scale();
+    mpz_tdiv_q(quotient.get_mpz_t(), numerator.get_mpz_t(), scaled_of(b).get_mpz_t());
+  }
+  return quotient;
+}
+
+// Divisors at the word sizes the division treats apart: × 10^20 below
+// 2^64 (below 0.1844…), below 2^128 (below 3.40…e18), from 2^128 on; at
+// the edges of each, with the top bit of a word set; quotients that are
+// exact, one unit of 10^-20 short of exact, or past 10^40.
+TEST(DecimalGmpTest, DivideAtTheEdgesOfEachPath) {
+  const char* const edges[] = {
+      "0", "0.00000000000000000001", "0.00000000000000000003", "0.18446744073709551615",
+      "0.18446744073709551616", "0.09223372036854775808", "0.09223372036854775807", "1",
+      "1.05", "100", "12", "7", "3402823669209384634.63374607431768211455",
+      "3402823669209384634.63374607431768211456", "1701411834604692317.31687303715884105728",
+      "1701411834604692317.31687303715884105727", "99999999999999999999.99999999999999999999",
+      "12345678901234567890.12345678901234567891", "31415926535.89793238462643383279",
+      "0.99999999999999999999", "18446744073709551616", "340282366920938463463.37460743176821145"};
+  std::vector<decimal_value> values;
+  for (const char* text : edges) {
+    const decimal_value v = decimal_value::parse(text).value();
+    values.push_back(v);
+    values.push_back(subtract(decimal_value{}, v));
+  }
+  for (const decimal_value& b : values) {
+    for (const decimal_value& a : values) {
+      ASSERT_EQ(divide(a, b), expected_of(divide_by_gmp(a, b)))
+          << a.to_string() << " / " << b.to_string() << " gave " << divide(a, b).to_string();
+    }
+    // b × q and one unit less: the cut falls exactly on or just below q.
+    for (const char* q : {"1", "3", "0.5", "123456789.123456789", "99999999999.99999999999999999999"}) {
+      const decimal_value exact = multiply(b, decimal_value::parse(q).value());
+      for (const decimal_value& a : {exact, subtract(exact, decimal_value::parse("0.00000000000000000001").value())}) {
+        ASSERT_EQ(divide(a, b), expected_of(divide_by_gmp(a, b)))
+            << a.to_string() << " / " << b.to_string() << " gave " << divide(a, b).to_string();
+      }
+    }
+  }
+}
+
+// Random operands whose scaled magnitudes have each bit length from 1 to
+// 133: every shift of the divisor and every count of numerator words.
+TEST(DecimalGmpTest, DivideOverEveryBitLength) {
+  std::mt19937_64 random(7);
+  auto of_bits = [&random](int bits) {
+    // 2^(bits-1) plus random lower bits, below 10^40.
+    const auto top = static_cast<unsigned long>(bits - 1);
+    mpz_class low = 0;
+    for (unsigned long i = 0; i < top; i += 32) low += mpz_class(static_cast<unsigned long>(random() & 0xffffffff)) << i;
+    mpz_tdiv_r_2exp(low.get_mpz_t(), low.get_mpz_t(), top);
+    mpz_class m = (mpz_class(1) << top) + low;
+    m %= modulus();
+    std::string digits = m.get_str(10);
+    if (digits.size() < 21) digits.insert(0, 21 - digits.size(), '0');
+    const std::string text = std::string(random() % 2 ? "-" : "") + digits.substr(0, digits.size() - 20) +
+                             "." + digits.substr(digits.size() - 20);
+    return decimal_value::parse(text).value();
+  };
+  for (int divisor_bits = 1; divisor_bits <= 133; ++divisor_bits) {
+    for (int i = 0; i < 200; ++i) {
+      const decimal_value a = of_bits(1 + static_cast<int>(random() % 133));
+      const decimal_value b = of_bits(divisor_bits);
+      ASSERT_EQ(divide(a, b), expected_of(divide_by_gmp(a, b)))
+          << a.to_string() << " / " << b.to_string() << " gave " << divide(a, b).to_string();
+    }
   }
 }
 

@@ -69,11 +69,82 @@ inline u64 divide_word(u64 hi, u64 lo, const prepared_divisor& d, u64& remainder
   return q;
 }
 
+// Returns floor((2^128 - 1) / d) - 2^64 for a divisor d with its top bit set.
+inline u64 reciprocal_of(u64 d) {
+  u64 remainder;
+  return divide_word(~d, ~u64{0}, d, remainder);
+}
+
+// Returns the divisor d > 0 prepared at run time: one hardware division.
+inline prepared_divisor prepared_at_run_time(u64 d) {
+  prepared_divisor p;
+  p.shift = std::countl_zero(d);
+  p.normalized = d << p.shift;
+  p.reciprocal = reciprocal_of(p.normalized);
+  return p;
+}
+
 // Sets q = x / d.normalized (q may be x) and returns the remainder.
 inline u64 divide_by_word(u64* q, const u64* x, int n, const prepared_divisor& d) {
   u64 remainder = 0;
   for (int i = n - 1; i >= 0; --i) q[i] = divide_word(remainder, x[i], d, remainder);
   return remainder;
+}
+
+// A divisor of two words prepared the same way: shifted so that the top
+// bit of its high word is set, with the reciprocal
+// floor((2^192 - 1) / normalized) - 2^64 (ibid., algorithms 5 and 6).
+struct prepared_pair {
+  u64 high;
+  u64 low;
+  u64 reciprocal;
+  int shift;
+
+  // Prepares high·2^64 + low for high > 0.
+  explicit prepared_pair(u64 h, u64 l) : shift(std::countl_zero(h)) {
+    high = shift == 0 ? h : (h << shift) | (l >> (64 - shift));
+    low = l << shift;
+    u64 v = reciprocal_of(high);
+    u64 p = high * v + low;
+    if (p < low) {
+      --v;
+      if (p >= high) {
+        --v;
+        p -= high;
+      }
+      p -= high;
+    }
+    const u128 t = static_cast<u128>(v) * low;
+    const u64 t1 = static_cast<u64>(t >> 64);
+    p += t1;
+    if (p < t1) {
+      --v;
+      if (p > high || (p == high && static_cast<u64>(t) >= low)) --v;
+    }
+    reciprocal = v;
+  }
+  u128 normalized() const { return (static_cast<u128>(high) << 64) | low; }
+};
+
+// Returns (u2·2^128 + u1·2^64 + u0) / d.normalized() and sets remainder;
+// requires u2·2^64 + u1 < d.normalized().
+inline u64 divide_three_words(u64 u2, u64 u1, u64 u0, const prepared_pair& d, u128& remainder) {
+  const u128 divisor = d.normalized();
+  const u128 estimate = static_cast<u128>(d.reciprocal) * u2 + ((static_cast<u128>(u2) << 64) | u1);
+  u64 q = static_cast<u64>(estimate >> 64);
+  const u64 r1 = u1 - q * d.high;
+  u128 r = ((static_cast<u128>(r1) << 64) | u0) - static_cast<u128>(d.low) * q - divisor;
+  ++q;
+  if (static_cast<u64>(r >> 64) >= static_cast<u64>(estimate)) {
+    --q;
+    r += divisor;
+  }
+  if (r >= divisor) [[unlikely]] {
+    ++q;
+    r -= divisor;
+  }
+  remainder = r;
+  return q;
 }
 
 // Sets r = x >> bits for 0 <= bits < 64; r may be x, or lie below x.

@@ -105,5 +105,57 @@ TEST(WordsTest, DivideByWordAndShift) {
   EXPECT_EQ(length_of(s, 3), 3);
 }
 
+// Normalized divisors at the edges of each table entry and at random.
+std::vector<u64> normalized_divisors() {
+  std::vector<u64> d = {u64{1} << 63, ~u64{0}, (u64{1} << 63) + 1, 0xffffffff00000000, 0xc000000000000000};
+  for (u64 top = 256; top < 512; ++top) {
+    d.push_back(top << 55);
+    d.push_back((top << 55) | ((u64{1} << 55) - 1));
+  }
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 100000; ++i) d.push_back(random() | (u64{1} << 63));
+  return d;
+}
+
+TEST(WordsTest, ReciprocalOfANormalizedDivisor) {
+  for (const u64 d : normalized_divisors()) {
+    const u64 expected = static_cast<u64>(~u128{0} / d);  // the 2^64 above falls off
+    ASSERT_EQ(reciprocal_of(d), expected) << std::hex << d;
+  }
+}
+
+TEST(WordsTest, ThreeWordsByAPreparedPair) {
+  // q = (u2·2^128 + u1·2^64 + u0) / d for u2·2^64 + u1 below d, against GMP;
+  // d unshifted (any top bit) so that the preparation's shift is checked.
+  std::mt19937_64 random(12);
+  mpz_t zu, zd, gq, gr, zr;
+  mpz_inits(zu, zd, gq, gr, zr, nullptr);
+  for (int i = 0; i < 200000; ++i) {
+    const u64 high = (random() >> (random() % 64)) | 1;
+    const u64 low = i % 7 == 0 ? 0 : random();
+    const prepared_pair d(high, low);
+    const u128 divisor = d.normalized();
+    u128 top = (static_cast<u128>(random()) << 64) | random();
+    if (i % 5 == 0) top = divisor - 1 - (random() % 3);  // the largest quotients
+    top %= divisor;
+    const u64 u0 = random();
+    u128 remainder = 0;
+    const u64 q = divide_three_words(static_cast<u64>(top >> 64), static_cast<u64>(top), u0, d, remainder);
+    const u64 u[3] = {u0, static_cast<u64>(top), static_cast<u64>(top >> 64)};
+    const u64 v[2] = {static_cast<u64>(divisor), static_cast<u64>(divisor >> 64)};
+    const u64 r[2] = {static_cast<u64>(remainder), static_cast<u64>(remainder >> 64)};
+    to_mpz(zu, u, 3);
+    to_mpz(zd, v, 2);
+    to_mpz(zr, r, 2);
+    mpz_tdiv_qr(gq, gr, zu, zd);
+    ASSERT_EQ(mpz_cmp_ui(gq, 0) >= 0 && mpz_sizeinbase(gq, 2) <= 64, true);
+    ASSERT_EQ(q, mpz_get_ui(gq)) << std::hex << high << " " << low;
+    ASSERT_EQ(mpz_cmp(zr, gr), 0) << std::hex << high << " " << low;
+    // The shift: the normalized divisor is the given one times 2^shift.
+    ASSERT_EQ(divisor >> d.shift, (static_cast<u128>(high) << 64) | low);
+  }
+  mpz_clears(zu, zd, gq, gr, zr, nullptr);
+}
+
 }  // namespace
 }  // namespace quantomat::words

@@ -1,5 +1,7 @@
 #include "frame/channel.h"
 
+#include <algorithm>
+
 namespace quantomat {
 
 namespace {
@@ -50,9 +52,19 @@ std::optional<error_number> output_channel::open(report_mode mode, report_target
 }
 
 void output_channel::send_record(const report_line& line, std::string_view ending) {
-  for (char c : line.trimmed()) {
-    if (static_cast<unsigned char>(c) < 0x1B) report_.push_back('\0');
-    report_.push_back(c);
+  const std::string_view bytes = line.trimmed();
+  // The lowest byte, in one pass without branches (which compilers turn
+  // into vector instructions), says whether any needs the 0x00 before it;
+  // almost no line has one, and then the record is copied whole.
+  unsigned char lowest = 0xFF;
+  for (char c : bytes) lowest = std::min(lowest, static_cast<unsigned char>(c));
+  if (lowest >= 0x1B) {
+    report_.append(bytes);
+  } else {
+    for (char c : bytes) {
+      if (static_cast<unsigned char>(c) < 0x1B) report_.push_back('\0');
+      report_.push_back(c);
+    }
   }
   report_.append(ending);
 }

@@ -36,6 +36,11 @@ TEST(OutputChannelTest, OrdinaryWrites) {
       {report_line{{1, " inner  spaces"}}, " inner  spaces\r\n"},
       {report_line{{80, "y"}}, std::string(79, ' ') + "y\r\n"},
       {report_line{{1, "a\x01" "b\x1a\x1b"}}, std::string("a\0\x01" "b\0\x1a\x1b\r\n", 9)},
+      // Bytes from 0x80 on are code page 437 letters, sent as they are.
+      {report_line{{1, "\x84\x94\x81\xe1\xff"}}, "\x84\x94\x81\xe1\xff\r\n"},
+      {report_line{{1, std::string_view("\0", 1)}}, std::string("\0\0\r\n", 4)},
+      {report_line{{1, "\x1a"}, {80, "\x02"}},
+       std::string("\0\x1a", 2) + std::string(78, ' ') + std::string("\0\x02\r\n", 4)},
   };
   for (const write_case& c : cases) {
     const std::string got = bytes_of(report_mode::report_file,
@@ -46,6 +51,18 @@ TEST(OutputChannelTest, OrdinaryWrites) {
     ch.write_line(report_line{{1, full}});
   });
   EXPECT_EQ(got, full + "\r\n");
+}
+
+TEST(OutputChannelTest, RecordsFollowEachOtherExactly) {
+  // Plain and escaped records in turn: each keeps its own bytes.
+  const std::string got = bytes_of(report_mode::report_file, [](output_channel& ch) {
+    ch.write_line(report_line{{1, "one"}});
+    ch.write_line(report_line{{2, "t\x1bw\x05o"}});
+    ch.write_page_line(report_line{{1, "three  "}});
+    ch.write_line(report_line{});
+    ch.write_line(report_line{{1, "\x03"}});
+  });
+  EXPECT_EQ(visible(got), visible(std::string("one\r\n t\x1bw\0\x05o\r\nthree\r\f\r\n\0\x03\r\n", 27)));
 }
 
 TEST(OutputChannelTest, PageAndControlWrites) {

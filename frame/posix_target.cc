@@ -661,15 +661,21 @@ void install_signal_handling() {
   ending.sa_sigaction = end_on_signal;
   ending.sa_flags = SA_SIGINFO;
   ending.sa_mask = ending_signals();
+  // One call per signal installs the handler and returns the one before,
+  // which is put back where it must stay. The signals are held meanwhile,
+  // so that one which is to stay ignored is dropped, never taken.
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &ending.sa_mask, &previous);
   for (int n = 1; n < NSIG; ++n) {
     if (sigismember(&ending.sa_mask, n) != 1) continue;
-    struct sigaction now {};
-    if (::sigaction(n, nullptr, &now) != 0) continue;
-    const bool handled = (now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL;
-    if ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN) continue;  // nohup's SIGHUP
-    if (is_fault_signal(n) && handled) continue;  // a sanitizer's
-    ::sigaction(n, &ending, nullptr);
+    struct sigaction before {};
+    if (::sigaction(n, &ending, &before) != 0) continue;
+    // Kept: an ignored signal (nohup's SIGHUP), a fault signal's handler (a sanitizer's).
+    const bool ignored = (before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN;
+    const bool handled = (before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_DFL;
+    if (ignored || (is_fault_signal(n) && handled)) ::sigaction(n, &before, nullptr);
   }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace quantomat

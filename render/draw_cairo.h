@@ -22,6 +22,11 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
 // once the cairo objects are destroyed.
 std::string cairo_fault(cairo_status_t status);
 
+// The PNG of an RGB24 image surface, pixel for pixel, written fast (zlib's
+// fastest level, indexed colour where there are at most 256 colours).
+// Returns the bytes, or empty with the fault set.
+std::string png_of_surface(cairo_surface_t* surface, std::string& fault);
+
 // Ends the drawing: destroys cr, finishes and destroys its stream surface
 // (which then has written its bytes). Returns the fault, or empty.
 std::string finish_stream(cairo_t* cr, cairo_surface_t* surface);

@@ -1,17 +1,23 @@
 // The drawings checked from outside: pdftotext, pdffonts and pdftoppm on the
 // pdf, xmllint on the html, and the files of png, svg and text.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "render/chart.h"
 #include "render/draw.h"
+#include "render/draw_cairo.h"
 #include "render/reader.h"
 #include "render/render.h"
 #include "render/test_support.h"
+#include "modules/ratenplan/ratenplan.h"
 
 namespace quantomat::render {
 namespace {
@@ -302,6 +308,124 @@ TEST(PngTest, OneA4ImagePerPage) {
     // A4 at 100 dots per inch: 210 mm x 297 mm.
     EXPECT_EQ(be32(16), 827u);
     EXPECT_EQ(be32(20), 1169u);
+  }
+}
+
+// A PNG decoded by libpng to 8-bit RGB.
+struct rgb_image {
+  unsigned width = 0;
+  unsigned height = 0;
+  std::string pixels;  // R, G, B of each pixel, rows top down
+};
+
+rgb_image decoded(const std::string& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  rgb_image out;
+  if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
+    ADD_FAILURE() << image.message;
+    return out;
+  }
+  image.format = PNG_FORMAT_RGB;
+  out.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) == 0) {
+    ADD_FAILURE() << image.message;
+    return {};
+  }
+  out.width = image.width;
+  out.height = image.height;
+  return out;
+}
+
+// Each sheet drawn to a new surface and written by cairo's own PNG writer.
+std::vector<std::string> cairo_pngs(const document& doc) {
+  const sheets s = sheets_of(doc);
+  std::vector<std::string> files;
+  for (const sheet& one : s.order) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 827, 1169);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, kPngDpi / 72, kPngDpi / 72);
+    paint_sheet(cr, one);
+    cairo_destroy(cr);
+    std::string bytes;
+    EXPECT_EQ(cairo_surface_write_to_png_stream(surface, append_to_string, &bytes), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    files.push_back(std::move(bytes));
+  }
+  return files;
+}
+
+TEST(PngTest, PixelsAreCairosOwn) {
+  // Report pages (grey: written with a palette), the chart of 99 years (more
+  // than 256 colours: written as RGB) and the chart of one year (few
+  // colours: a palette of colours), each against cairo's writer on its own
+  // surface.
+  struct png_case {
+    std::string name;
+    std::string report;
+  };
+  const png_case cases[] = {
+      {"99 years, mode 2", testing::ratenplan_99("2")},
+      {"99 years, mode 3", testing::ratenplan_99("3")},
+      {"1 year", testing::report_bytes(ratenplan::run_report, {"Sparplan", "", "Vorschlag", "0100", "03", "1996",
+                                                              "01", "0500", "0500", "0650", "0800", "2"})},
+  };
+  std::set<int> colour_types;
+  for (const png_case& c : cases) {
+    const document doc = read_report(c.report);
+    const drawing png = draw(doc, format::png);
+    const std::vector<std::string> reference = cairo_pngs(doc);
+    ASSERT_EQ(png.files.size(), reference.size()) << c.name << ": " << png.error;
+    for (std::size_t i = 0; i < png.files.size(); ++i) {
+      ASSERT_GT(png.files[i].size(), 25u);
+      colour_types.insert(static_cast<unsigned char>(png.files[i][25]));
+      const rgb_image got = decoded(png.files[i]);
+      const rgb_image want = decoded(reference[i]);
+      EXPECT_EQ(got.width, want.width);
+      EXPECT_EQ(got.height, want.height);
+      EXPECT_EQ(got.pixels.size(), want.pixels.size());
+      std::size_t differing = 0;
+      for (std::size_t at = 0; at < got.pixels.size() && at < want.pixels.size(); at += 3) {
+        differing += got.pixels.compare(at, 3, want.pixels, at, 3) != 0;
+      }
+      EXPECT_EQ(differing, 0u) << c.name << ", sheet " << i + 1;
+    }
+  }
+  EXPECT_EQ(colour_types, (std::set<int>{PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE}));
+}
+
+TEST(PngTest, ColoursUpToAPaletteAndBeyond) {
+  // Surfaces of 1, 2, 256 and 257 colours (no grey but the first), set pixel
+  // by pixel: a palette up to 256, RGB beyond, and cairo's pixels in both.
+  struct colours_case {
+    int colours;
+    int colour_type;
+  };
+  const colours_case cases[] = {
+      {1, PNG_COLOR_TYPE_PALETTE}, {2, PNG_COLOR_TYPE_PALETTE},
+      {256, PNG_COLOR_TYPE_PALETTE}, {257, PNG_COLOR_TYPE_RGB}};
+  for (const colours_case& c : cases) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 30);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const auto n = static_cast<std::uint32_t>((y * 40 + x) % c.colours);
+        // Red, green and blue all differ from each other but for colour 0.
+        const std::uint32_t pixel = (n * 0x010305u) & 0xffffff;
+        std::memcpy(data + y * stride + 4 * x, &pixel, sizeof pixel);
+      }
+    }
+    cairo_surface_mark_dirty(surface);
+    std::string fault;
+    const std::string got = png_of_surface(surface, fault);
+    std::string want;
+    EXPECT_EQ(cairo_surface_write_to_png_stream(surface, append_to_string, &want), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    ASSERT_TRUE(fault.empty()) << fault;
+    ASSERT_GT(got.size(), 25u);
+    EXPECT_EQ(static_cast<unsigned char>(got[25]), c.colour_type) << c.colours << " colours";
+    EXPECT_EQ(decoded(got).pixels, decoded(want).pixels) << c.colours << " colours";
   }
 }
 

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The ratios of the Google Benchmark programs, measured with their
+# repetitions interleaved at random, so that a machine busy with other work
+# meets every benchmark alike: each decimal operation against GMP, and a PNG
+# page against a PDF page (the same ratenplan of 99 years: three report pages
+# and a chart). Medians over the repetitions. Needs Google Benchmark and
+# python3 (Debian packages libbenchmark-dev, python3).
+#
+#   bench/compare.sh [REPETITIONS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repetitions="${1:-20}"
+command -v python3 >/dev/null || { echo "bench/compare.sh needs python3 (apt-get install python3)"; exit 2; }
+test -f /usr/include/benchmark/benchmark.h ||
+  { echo "bench/compare.sh needs Google Benchmark (apt-get install libbenchmark-dev)"; exit 2; }
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target decimal_bench render_bench >/dev/null
+work="$(mktemp -d "${TMPDIR:-/tmp}/quantomat-compare-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+flags=(--benchmark_repetitions="$repetitions" --benchmark_min_time=0.1 --benchmark_enable_random_interleaving=true
+       --benchmark_report_aggregates_only=true --benchmark_format=json)
+build/bench/bench/decimal_bench "${flags[@]}" >"$work/decimal.json" 2>/dev/null
+build/bench/bench/render_bench --benchmark_filter='draw_p' "${flags[@]}" >"$work/render.json" 2>/dev/null
+
+python3 - "$work/decimal.json" "$work/render.json" "$repetitions" <<'PY'
+import json, sys
+def medians(path):
+    runs = json.load(open(path))["benchmarks"]
+    return {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
+decimal, render = medians(sys.argv[1]), medians(sys.argv[2])
+print(f"medians of {sys.argv[3]} interleaved repetitions")
+for name, run in decimal.items():
+    if not name.endswith("/decimal"):
+        continue
+    op = name.split("/")[0]
+    gmp = decimal[op + "/gmp"]["real_time"]
+    goal = " (goal >= 2)" if op == "divide" else ""
+    print(f"{op}: decimal {run['real_time']:.1f} ns, GMP {gmp:.1f} ns, GMP / decimal {gmp / run['real_time']:.2f}{goal}")
+pdf, png = render["ratenplan_99_years/draw_pdf"], render["ratenplan_99_years/draw_png"]
+pages = png["files"]  # a file per sheet; the PDF has the same sheets in one
+print(f"per page: PDF {pdf['real_time'] / pages:.2f} ms, PNG {png['real_time'] / pages:.2f} ms, "
+      f"PNG / PDF {png['real_time'] / pdf['real_time']:.2f} (goal <= 3)")
+PY
