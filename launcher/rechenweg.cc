@@ -143,26 +143,28 @@ std::vector<std::vector<std::string>> table_lines(
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   };
-  const auto line_of = [&](const std::vector<std::string>& row, std::vector<std::string>& out) {
-    if (split == n) {
-      out.push_back(cells(row, 0, n));
-      return;
-    }
-    out.push_back(cells(row, 0, split));
-    out.push_back(padded_left(cells(row, split, n), first_width));
+  const auto first_line = [&](const std::vector<std::string>& row) { return cells(row, 0, split); };
+  const auto second_line = [&](const std::vector<std::string>& row) {
+    return padded_left(cells(row, split, n), first_width);
   };
+  std::vector<std::string> top, bottom;
+  for (const column& c : columns) {
+    top.push_back(c.top);
+    bottom.push_back(c.bottom);
+  }
   std::vector<std::vector<std::string>> out;
   for (const auto& rows : tables) {
     std::vector<std::string> lines;
     if (!rows.empty()) {
-      std::vector<std::string> top, bottom;
-      for (const column& c : columns) {
-        top.push_back(c.top);
-        bottom.push_back(c.bottom);
+      lines = {first_line(top), first_line(bottom)};
+      if (split < n) {
+        lines.push_back(second_line(top));
+        lines.push_back(second_line(bottom));
       }
-      line_of(top, lines);
-      line_of(bottom, lines);
-      for (const auto& row : rows) line_of(row, lines);
+      for (const auto& row : rows) {
+        lines.push_back(first_line(row));
+        if (split < n) lines.push_back(second_line(row));
+      }
     }
     out.push_back(std::move(lines));
   }
@@ -456,10 +458,10 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
   const auto s_of = [&](int k, const mpq_class& s) {
     return rate == 0 ? equation({"s(" + std::to_string(k) + ")", std::to_string(k) + " (bei 0 % Rendite)"})
                      : equation({"s(" + std::to_string(k) + ") = (q^" + std::to_string(k) + " - 1) / i",
-                                 "(" + q + "^" + std::to_string(k) + " - 1) / " + i, decimal(s, 6)});
+                                 "(" + q + "^" + std::to_string(k) + " - 1) / " + i, decimal(s, 6, true)});
   };
   const auto q_of = [&](int k, const mpq_class& power) {
-    return equation({"q^" + std::to_string(k), q + "^" + std::to_string(k), decimal(power, 6)});
+    return equation({"q^" + std::to_string(k), q + "^" + std::to_string(k), decimal(power, 6, true)});
   };
 
   rechenweg_block values;
@@ -472,7 +474,7 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
   }
   for (const char* l :
        {"Zwölf Monatsraten, jeweils zu Monatsbeginn eingezahlt, bringen bis zum",
-        "Jahresende so viel wie f Raten an seinem Ende (wie in der Tabelle von ratenplan).",
+        "Jahresende so viel wie f Raten an seinem Ende (wie die Tabelle von ratenplan).",
         "s(k) = (q^k - 1) / i ist, was je 1 am Ende von k Jahren mit Zinseszins ergibt",
         "(bei 0 % Rendite k); q^k ist, was aus 1 in k Jahren wird.",
         "Gerundet wird erst am Ende: Sparrate und Einlage auf volle Beträge auf-,",
@@ -486,16 +488,16 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
                : std::string("ohne Kapitalverzehr (das Kapital bleibt erhalten)");
   rechenweg_block pension;
   if (for_pension) {
-    pension.lines.push_back("Gewünschte monatliche Rente R = " + whole(p.pension) + " " + unit +
-                            " ab Januar " + std::to_string(pension_year) + ",");
-    pension.lines.push_back(drawdown_text + "; das Endkapital E, das sie trägt:");
+    append_wrapped(pension.lines, "Gewünschte monatliche Rente R = " + whole(p.pension) + " " + unit +
+                                      " ab Januar " + std::to_string(pension_year) + ", " +
+                                      drawdown_text + "; das Endkapital E, das sie trägt:");
     if (drawdown) {
       append(pension.lines, q_of(*drawdown, p.q_m));
       append(pension.lines, s_of(*drawdown, p.s_m));
       append(pension.lines,
              equation({"E = R × f × s(m) / q^m",
-                       whole(p.pension) + " × " + decimal(g.f, 6, true) + " × " + decimal(p.s_m, 6) +
-                           " / " + decimal(p.q_m, 6),
+                       whole(p.pension) + " × " + decimal(g.f, 6, true) + " × " + decimal(p.s_m, 6, true) +
+                           " / " + decimal(p.q_m, 6, true),
                        decimal(p.exact, 4) + " " + unit}));
     } else {
       append(pension.lines, equation({"E = R × f / i", whole(p.pension) + " × " +
@@ -504,19 +506,20 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
     }
     pension.lines.push_back("aufgerundet auf volle " + unit + ": E = " + whole(p.capital) + " " + unit);
   } else {
-    pension.lines.push_back("Monatliche Rente aus dem Endkapital E = " + whole(p.capital) + " " +
-                            unit + " ab Januar " + std::to_string(pension_year) + ",");
-    pension.lines.push_back(drawdown_text + ":");
+    append_wrapped(pension.lines, "Monatliche Rente aus dem Endkapital E = " + whole(p.capital) + " " +
+                                      unit + " ab Januar " + std::to_string(pension_year) + ", " +
+                                      drawdown_text + ":");
     if (drawdown) {
       append(pension.lines, q_of(*drawdown, p.q_m));
       append(pension.lines, s_of(*drawdown, p.s_m));
       append(pension.lines,
              equation({"E × q^m / (f × s(m))",
-                       whole(p.capital) + " × " + decimal(p.q_m, 6) + " / (" +
-                           decimal(g.f, 6, true) + " × " + decimal(p.s_m, 6) + ")",
+                       whole(p.capital) + " × " + decimal(p.q_m, 6, true) + " / (" +
+                           decimal(g.f, 6, true) + " × " + decimal(p.s_m, 6, true) + ")",
                        decimal(p.exact, 4) + " " + unit}));
       pension.lines.push_back("abgerundet auf volle " + unit + ": " + whole(p.pension) + " " + unit +
-                              "; nach " + years_text(*drawdown) + " ist das Kapital aufgebraucht.");
+                              "; nach " + std::to_string(*drawdown) +
+                              (*drawdown == 1 ? " Jahr" : " Jahren") + " ist das Kapital aufgebraucht.");
     } else if (rate == 0) {
       pension.lines.push_back("Bei 0 % Rendite bringt das Kapital keine Zinsen: ohne Kapitalverzehr");
       pension.lines.push_back("ist die Rente 0 " + unit + ".");
@@ -542,7 +545,7 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
   if (years > 0) {
     append(rate_block.lines,
            equation({"E / (f × s(n))",
-                     whole(p.capital) + " / (" + decimal(g.f, 6, true) + " × " + decimal(g.s_n, 6) + ")",
+                     whole(p.capital) + " / (" + decimal(g.f, 6, true) + " × " + decimal(g.s_n, 6, true) + ")",
                      decimal(g.savings_rate.exact, 4) + " " + unit}));
   }
   goal_figure_lines(rate_block.lines, g.savings_rate, figures::savings_table::ratenplan, p.capital,
@@ -550,7 +553,7 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
   rechenweg_block deposit_block;
   deposit_block.lines.push_back("Einmalige Einlage im Jahr " + std::to_string(first_year) + ":");
   if (years > 0) {
-    append(deposit_block.lines, equation({"E / q^n", whole(p.capital) + " / " + decimal(g.q_n, 6),
+    append(deposit_block.lines, equation({"E / q^n", whole(p.capital) + " / " + decimal(g.q_n, 6, true),
                                           decimal(g.deposit.exact, 4) + " " + unit}));
   }
   goal_figure_lines(deposit_block.lines, g.deposit, figures::savings_table::einmalplan, p.capital,
