@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Independent expected Rechenweg rows of the table reports, with exact fractions.
+"""Independent expected Rechenweg figures, with exact fractions.
+
+The year rows of the table reports, the festgeld Zinsstaffel and the key
+lines of the festgeld and savings-goal Rechenweg.
 
 For each case of rechenweg_test.cc it prints, per rate, the rows
 "M/JJJJ paid interest paid_so_far interest_so_far capital" in German

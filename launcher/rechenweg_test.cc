@@ -1,6 +1,8 @@
-// The Rechenweg: the running totals of the table reports against an
-// independent computation (launcher/expected_rechenweg.py prints them), the
-// totals adding up to each printed capital, and the form of the text.
+// The Rechenweg: the running totals of the table reports, the festgeld
+// Zinsstaffel and the savings-goal formulas against an independent
+// computation (launcher/expected_rechenweg.py prints them), the totals adding
+// up to each printed capital, the Zinsstaffel to the report's Zinsertrag and
+// Auszahlungsbetrag, and the form of the text.
 #include "launcher/rechenweg.h"
 
 #include <gtest/gtest.h>
