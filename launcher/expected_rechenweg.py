@@ -264,6 +264,19 @@ def festgeld_case(name, kapital, zinssatz, von, bis, method, code):
         holds.append(f"Erste Zeile: {pf(before)} × {rate} × {frac} = {decimal_text(exact / 100, 4)} DM "
                      f"gerundet: {pf(z)} DM")
         holds.append("auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);")
+    if code in 'JM':
+        x, y, n, leap, *_ = rows[-1]
+        thirty = method in ('30/360', '30E/360')
+        whole_length = 360 if code == 'J' else 30
+        step = 12 if code == 'J' else 1
+        is_rest = n != whole_length if thirty else y != plus_months(a, len(rows) * step)
+        if not is_rest or (n == 0 and len(rows) == 1 and T == 0):
+            holds.append("Es bleiben keine Resttage.")
+        elif len(rows) == 1:
+            holds.append(f"{'Kein ganzes Jahr' if code == 'J' else 'Kein ganzer Monat'}: die Zeile sind die {n} Resttage.")
+        else:
+            holds.append(f"Resttage nach dem letzten ganzen {'Jahr' if code == 'J' else 'Monat'}: {n} vom "
+                         f"{dtext(x)} bis zum {dtext(y)} (letzte Zeile).")
     total = sum(r[5] for r in rows)
     holds.append(f"Summe der Zinsen = Zinsertrag: {pf(total)} DM")
     holds.append(f"Auszahlungsbetrag = {pf(K)} + {pf(total)} = {pf(rows[-1][6])} DM")
@@ -285,6 +298,7 @@ festgeld_case("YearAcross29FebActAct", "10.000,00", "4", "01.07.2003", "01.07.20
 festgeld_case("MonthAcross29FebActAct", "10.000,00", "5", "15.02.2024", "15.03.2024", "act/act", "K")
 festgeld_case("MonthAcross29FebAct365Daily", "10.000,00", "5", "15.02.2024", "15.03.2024", "act/365", "T")
 festgeld_case("RestOnlyGerman", "5.000,00", "4", "31.01.1996", "15.03.1996", "30/360", "M")
+festgeld_case("NoWholeYearAct365", "1.000,00", "3", "01.01.2024", "01.06.2024", "act/365", "J")
 festgeld_case("EqualDates", "10.000,00", "5", "15.06.1996", "15.06.1996", "30/360", "J")
 festgeld_case("HalfPfennigRoundsUp", "0,50", "1", "01.01.2001", "01.01.2002", "30/360", "K")
 festgeld_case("LargestCapital", "9.999.999.999,99", "99,99", "01.01.1996", "01.01.2015", "30/360", "J")

@@ -743,10 +743,15 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
     const long whole_periods = yearly ? s.length.years : s.length.years * 12 + s.length.months;
     if (rest) {
       const figures::credit& k = s.credits.back();
-      append_wrapped(staffel.lines, "Resttage nach " + (whole_periods > 0 ? after : "dem Anlagedatum") +
-                                        ": " + input::german_digits(std::to_string(k.days), 0) +
-                                        " vom " + date_text(k.from) + " bis zum " + date_text(k.to) +
-                                        " (letzte Zeile).");
+      const std::string days = input::german_digits(std::to_string(k.days), 0);
+      if (whole_periods > 0) {
+        append_wrapped(staffel.lines, "Resttage nach " + after + ": " + days + " vom " +
+                                          date_text(k.from) + " bis zum " + date_text(k.to) +
+                                          " (letzte Zeile).");
+      } else {
+        append_wrapped(staffel.lines, std::string(yearly ? "Kein ganzes Jahr" : "Kein ganzer Monat") +
+                                          ": die Zeile sind die " + days + " Resttage.");
+      }
     } else {
       staffel.lines.push_back("Es bleiben keine Resttage.");
     }
