@@ -32,8 +32,9 @@ std::string rate_text(const prepared_report& report, std::size_t index) {
 
 // The columns a UTF-8 text takes.
 std::size_t columns_of(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 std::string padded_left(const std::string& text, std::size_t width) {
@@ -58,7 +59,8 @@ void append_wrapped(std::vector<std::string>& lines, const std::string& text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t space = text.find(' ', at);
-    const std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    const std::string word =
+        text.substr(at, space == std::string::npos ? std::string::npos : space - at);
     at = space == std::string::npos ? text.size() : space + 1;
     if (!line.empty() && columns_of(line) + 1 + columns_of(word) > kWidth) {
       lines.push_back(std::move(line));
@@ -115,10 +117,13 @@ struct column {
 // A row too wide for 80 columns even with single spaces between the cells
 // goes on two lines, the second right-aligned below the first.
 std::vector<std::vector<std::string>> table_lines(
-    const std::vector<column>& columns, const std::vector<std::vector<std::vector<std::string>>>& tables) {
+    const std::vector<column>& columns,
+    const std::vector<std::vector<std::vector<std::string>>>& tables) {
   const std::size_t n = columns.size();
   std::vector<std::size_t> width(n);
-  for (std::size_t c = 0; c < n; ++c) width[c] = std::max(columns_of(columns[c].top), columns_of(columns[c].bottom));
+  for (std::size_t c = 0; c < n; ++c) {
+    width[c] = std::max(columns_of(columns[c].top), columns_of(columns[c].bottom));
+  }
   for (const auto& rows : tables) {
     for (const auto& row : rows) {
       for (std::size_t c = 0; c < n; ++c) width[c] = std::max(width[c], columns_of(row[c]));
@@ -261,7 +266,8 @@ struct year_line {
 
 // The tables of the three rates' years, in the same columns, wide enough
 // for every figure, at most 80 characters a line.
-std::array<std::vector<std::string>, 3> year_tables(const std::array<std::vector<year_line>, 3>& rates) {
+std::array<std::vector<std::string>, 3> year_tables(
+    const std::array<std::vector<year_line>, 3>& rates) {
   const std::vector<column> columns = {{"Stand", "M/JJJJ"},       {"Einzahlungen", "des Jahres"},
                                        {"Zinsen", "des Jahres"},  {"Einzahlungen", "bisher"},
                                        {"Zinsen", "bisher"},      {"Kapital", "am Ende"}};
@@ -290,7 +296,9 @@ std::vector<year_line> years_of(const printed_table& table, int rate, bool month
       break;
     }
     const mpz_class& capital = *row.capital[static_cast<std::size_t>(rate)];
-    const mpz_class paid = monthly ? mpz_class(12 * table.invested) : r == 0 ? table.invested : mpz_class(0);
+    const mpz_class paid = monthly  ? mpz_class(12 * table.invested)
+                           : r == 0 ? table.invested
+                                    : mpz_class(0);
     const mpz_class interest = capital - before - paid;
     paid_so_far += paid;
     interest_so_far += interest;
@@ -347,13 +355,15 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
         "- gedrucktes Kapital zu Jahresbeginn.",
     };
   }
-  intro.lines.push_back("In jeder Zeile: Einzahlungen bisher + Zinsen bisher = Kapital des Berichts.");
+  intro.lines.push_back(
+      "In jeder Zeile: Einzahlungen bisher + Zinsen bisher = Kapital des Berichts.");
   out.blocks.push_back(std::move(intro));
 
   std::array<std::vector<year_line>, 3> years;
   std::array<std::optional<std::string>, 3> overflow_from;
   for (int i = 0; i < 3; ++i) {
-    years[static_cast<std::size_t>(i)] = years_of(table, i, monthly, overflow_from[static_cast<std::size_t>(i)]);
+    years[static_cast<std::size_t>(i)] =
+        years_of(table, i, monthly, overflow_from[static_cast<std::size_t>(i)]);
   }
   std::array<std::vector<std::string>, 3> tables = year_tables(years);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -379,7 +389,9 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
 // A whole number of DM (or EUR) in German notation: "50.000".
 std::string whole(const mpz_class& amount) { return input::german_digits(amount.get_str(), 0); }
 
-std::string years_text(long years) { return std::to_string(years) + (years == 1 ? " Jahr" : " Jahre"); }
+std::string years_text(long years) {
+  return std::to_string(years) + (years == 1 ? " Jahr" : " Jahre");
+}
 
 // How one savings figure came about: its formula with the values, the
 // rounding up, and what the table report said about it.
@@ -394,7 +406,8 @@ void goal_figure_lines(std::vector<std::string>& lines, const figures::goal_figu
       lines.push_back("Ohne Sparphase (Laufzeit 0 Jahre) gibt es keine Sparrate: 0 " + unit + ".");
     } else {
       lines.push_back("Ohne Sparphase (Laufzeit 0 Jahre) ist q^0 = 1: die Einlage ist das");
-      lines.push_back("Endkapital selbst, " + whole(g.ceiling) + " " + unit + " (keine Tabelle zu befragen).");
+      lines.push_back("Endkapital selbst, " + whole(g.ceiling) + " " + unit +
+                      " (keine Tabelle zu befragen).");
     }
     lines.push_back("Im Bericht: " + german(g.printed * 100) + " " + unit);
     return;
@@ -415,8 +428,8 @@ void goal_figure_lines(std::vector<std::string>& lines, const figures::goal_figu
     const bool short_of_goal = end.pfennig < goal * 100;
     append_wrapped(lines, asked + whole(amount) + " " + unit + per + " über " + terms +
                               " enden bei " + german(end.pfennig) + " " + unit +
-                              (short_of_goal ? ", unter dem Endkapital " + german(goal * 100) + " " +
-                                                   unit + " (die Tabelle rundet jedes Jahr)."
+                              (short_of_goal ? ", unter dem Endkapital " + german(goal * 100) +
+                                                   " " + unit + " (die Tabelle rundet jedes Jahr)."
                                              : ", mindestens dem Endkapital " + german(goal * 100) +
                                                    " " + unit + "."));
   }
@@ -443,8 +456,9 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
   const int years = static_cast<int>(field(report, 4).get_si());
   const int rate = static_cast<int>(field(report, 5).get_si());
   const std::optional<int> drawdown =
-      report.parameters.at(6) == "J" ? std::optional<int>(static_cast<int>(field(report, 10).get_si()))
-                                     : std::nullopt;
+      report.parameters.at(6) == "J"
+          ? std::optional<int>(static_cast<int>(field(report, 10).get_si()))
+          : std::nullopt;
   const long first_year = field(report, 11).get_si();
   const long pension_year = field(report, 12).get_si();
   // The same computation as the report's figures, the tables asked again.
@@ -456,12 +470,16 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
   const figures::pension_figures& p = g.pension;
   const std::string i = decimal(g.i, 6, true), q = decimal(g.q, 6, true);
   const auto s_of = [&](int k, const mpq_class& s) {
-    return rate == 0 ? equation({"s(" + std::to_string(k) + ")", std::to_string(k) + " (bei 0 % Rendite)"})
-                     : equation({"s(" + std::to_string(k) + ") = (q^" + std::to_string(k) + " - 1) / i",
-                                 "(" + q + "^" + std::to_string(k) + " - 1) / " + i, decimal(s, 6, true)});
+    return rate == 0
+               ? equation(
+                     {"s(" + std::to_string(k) + ")", std::to_string(k) + " (bei 0 % Rendite)"})
+               : equation({"s(" + std::to_string(k) + ") = (q^" + std::to_string(k) + " - 1) / i",
+                           "(" + q + "^" + std::to_string(k) + " - 1) / " + i,
+                           decimal(s, 6, true)});
   };
   const auto q_of = [&](int k, const mpq_class& power) {
-    return equation({"q^" + std::to_string(k), q + "^" + std::to_string(k), decimal(power, 6, true)});
+    return equation(
+        {"q^" + std::to_string(k), q + "^" + std::to_string(k), decimal(power, 6, true)});
   };
 
   rechenweg_block values;
@@ -488,27 +506,27 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
                : std::string("ohne Kapitalverzehr (das Kapital bleibt erhalten)");
   rechenweg_block pension;
   if (for_pension) {
-    append_wrapped(pension.lines, "Gewünschte monatliche Rente R = " + whole(p.pension) + " " + unit +
-                                      " ab Januar " + std::to_string(pension_year) + ", " +
+    append_wrapped(pension.lines, "Gewünschte monatliche Rente R = " + whole(p.pension) + " " +
+                                      unit + " ab Januar " + std::to_string(pension_year) + ", " +
                                       drawdown_text + "; das Endkapital E, das sie trägt:");
     if (drawdown) {
       append(pension.lines, q_of(*drawdown, p.q_m));
       append(pension.lines, s_of(*drawdown, p.s_m));
-      append(pension.lines,
-             equation({"E = R × f × s(m) / q^m",
-                       whole(p.pension) + " × " + decimal(g.f, 6, true) + " × " + decimal(p.s_m, 6, true) +
-                           " / " + decimal(p.q_m, 6, true),
-                       decimal(p.exact, 4) + " " + unit}));
+      append(pension.lines, equation({"E = R × f × s(m) / q^m",
+                                      whole(p.pension) + " × " + decimal(g.f, 6, true) + " × " +
+                                          decimal(p.s_m, 6, true) + " / " + decimal(p.q_m, 6, true),
+                                      decimal(p.exact, 4) + " " + unit}));
     } else {
       append(pension.lines, equation({"E = R × f / i", whole(p.pension) + " × " +
                                                           decimal(g.f, 6, true) + " / " + i,
                                       decimal(p.exact, 4) + " " + unit}));
     }
-    pension.lines.push_back("aufgerundet auf volle " + unit + ": E = " + whole(p.capital) + " " + unit);
+    pension.lines.push_back("aufgerundet auf volle " + unit + ": E = " + whole(p.capital) + " " +
+                            unit);
   } else {
-    append_wrapped(pension.lines, "Monatliche Rente aus dem Endkapital E = " + whole(p.capital) + " " +
-                                      unit + " ab Januar " + std::to_string(pension_year) + ", " +
-                                      drawdown_text + ":");
+    append_wrapped(pension.lines, "Monatliche Rente aus dem Endkapital E = " + whole(p.capital) +
+                                      " " + unit + " ab Januar " + std::to_string(pension_year) +
+                                      ", " + drawdown_text + ":");
     if (drawdown) {
       append(pension.lines, q_of(*drawdown, p.q_m));
       append(pension.lines, s_of(*drawdown, p.s_m));
@@ -517,25 +535,29 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
                        whole(p.capital) + " × " + decimal(p.q_m, 6, true) + " / (" +
                            decimal(g.f, 6, true) + " × " + decimal(p.s_m, 6, true) + ")",
                        decimal(p.exact, 4) + " " + unit}));
-      pension.lines.push_back("abgerundet auf volle " + unit + ": " + whole(p.pension) + " " + unit +
-                              "; nach " + std::to_string(*drawdown) +
-                              (*drawdown == 1 ? " Jahr" : " Jahren") + " ist das Kapital aufgebraucht.");
+      pension.lines.push_back("abgerundet auf volle " + unit + ": " + whole(p.pension) + " " +
+                              unit + "; nach " + std::to_string(*drawdown) +
+                              (*drawdown == 1 ? " Jahr" : " Jahren") +
+                              " ist das Kapital aufgebraucht.");
     } else if (rate == 0) {
-      pension.lines.push_back("Bei 0 % Rendite bringt das Kapital keine Zinsen: ohne Kapitalverzehr");
+      pension.lines.push_back(
+          "Bei 0 % Rendite bringt das Kapital keine Zinsen: ohne Kapitalverzehr");
       pension.lines.push_back("ist die Rente 0 " + unit + ".");
     } else {
       append(pension.lines,
              equation({"E × i / f", whole(p.capital) + " × " + i + " / " + decimal(g.f, 6, true),
                        decimal(p.exact, 4) + " " + unit}));
-      pension.lines.push_back("abgerundet auf volle " + unit + ": " + whole(p.pension) + " " + unit);
+      pension.lines.push_back("abgerundet auf volle " + unit + ": " + whole(p.pension) + " " +
+                              unit);
     }
   }
-  pension.lines.push_back("Im Bericht: " + german(p.pension * 100) + " " + unit + " Rente, Endkapital " +
-                          german(p.capital * 100) + " " + unit);
+  pension.lines.push_back("Im Bericht: " + german(p.pension * 100) + " " + unit +
+                          " Rente, Endkapital " + german(p.capital * 100) + " " + unit);
 
   rechenweg_block saving;
-  saving.lines.push_back("Sparphase: n = " + years_text(years) + " ab " + std::to_string(first_year) +
-                         ", Endkapital E = " + whole(p.capital) + " " + unit + ".");
+  saving.lines.push_back("Sparphase: n = " + years_text(years) + " ab " +
+                         std::to_string(first_year) + ", Endkapital E = " + whole(p.capital) + " " +
+                         unit + ".");
   if (years > 0) {
     append(saving.lines, s_of(years, g.s_n));
     append(saving.lines, q_of(years, g.q_n));
@@ -543,18 +565,19 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
   rechenweg_block rate_block;
   rate_block.lines.push_back("Monatliche Sparrate ab Januar " + std::to_string(first_year) + ":");
   if (years > 0) {
-    append(rate_block.lines,
-           equation({"E / (f × s(n))",
-                     whole(p.capital) + " / (" + decimal(g.f, 6, true) + " × " + decimal(g.s_n, 6, true) + ")",
-                     decimal(g.savings_rate.exact, 4) + " " + unit}));
+    append(rate_block.lines, equation({"E / (f × s(n))",
+                                       whole(p.capital) + " / (" + decimal(g.f, 6, true) + " × " +
+                                           decimal(g.s_n, 6, true) + ")",
+                                       decimal(g.savings_rate.exact, 4) + " " + unit}));
   }
   goal_figure_lines(rate_block.lines, g.savings_rate, figures::savings_table::ratenplan, p.capital,
                     years, rate, unit);
   rechenweg_block deposit_block;
   deposit_block.lines.push_back("Einmalige Einlage im Jahr " + std::to_string(first_year) + ":");
   if (years > 0) {
-    append(deposit_block.lines, equation({"E / q^n", whole(p.capital) + " / " + decimal(g.q_n, 6, true),
-                                          decimal(g.deposit.exact, 4) + " " + unit}));
+    append(deposit_block.lines,
+           equation({"E / q^n", whole(p.capital) + " / " + decimal(g.q_n, 6, true),
+                     decimal(g.deposit.exact, 4) + " " + unit}));
   }
   goal_figure_lines(deposit_block.lines, g.deposit, figures::savings_table::einmalplan, p.capital,
                     years, rate, unit);
@@ -618,7 +641,8 @@ std::vector<std::string> method_lines(figures::day_count method) {
 std::string day_fractions(const figures::credit& k) {
   std::string text;
   for (const figures::days_of_year& part : k.by_year) {
-    text += (text.empty() ? "" : " + ") + std::to_string(part.days) + "/" + std::to_string(part.year_length);
+    text += (text.empty() ? "" : " + ") + std::to_string(part.days) + "/" +
+            std::to_string(part.year_length);
   }
   return k.by_year.size() > 1 ? "(" + text + ")" : text;
 }
@@ -638,41 +662,47 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
   const bool by_30 = s.method == figures::day_count::german_30_360 ||
                      s.method == figures::day_count::european_30_360;
   const std::string rate_shown = german(mpz_class(rate)) + " %";
-  const std::string rounding = "auf den " + cent + " gerundet (ab einem halben " + cent + " aufgerundet)";
+  const std::string rounding =
+      "auf den " + cent + " gerundet (ab einem halben " + cent + " aufgerundet)";
 
   rechenweg_block intro;
   append_wrapped(intro.lines, "Kapital " + german(s.capital) + " " + unit + " zu " + rate_shown +
                                   " im Jahr, vom " + date_text(from) + " bis zum " + date_text(to) +
                                   "; der erste Tag bringt Zinsen, der letzte nicht.");
   append(intro.lines, method_lines(s.method));
-  intro.lines.push_back("Zinstage: " + input::german_digits(std::to_string(s.interest_days), 0) + " (" +
-                        count(s.length.years, "Jahr", "Jahre") + ", " +
+  intro.lines.push_back("Zinstage: " + input::german_digits(std::to_string(s.interest_days), 0) +
+                        " (" + count(s.length.years, "Jahr", "Jahre") + ", " +
                         count(s.length.months, "Monat", "Monate") + ", " +
                         count(s.length.days, "Tag", "Tage") + ")");
   if (act_act) {
     long common = 0, leap = 0;
     for (const figures::credit& k : s.credits) {
-      for (const figures::days_of_year& part : k.by_year) (part.year_length == 366 ? leap : common) += part.days;
+      for (const figures::days_of_year& part : k.by_year)
+        (part.year_length == 366 ? leap : common) += part.days;
     }
-    append_wrapped(intro.lines, "davon " + count(common, "Tag", "Tage") + " in Gemeinjahren (je 1/365) und " +
+    append_wrapped(intro.lines, "davon " + count(common, "Tag", "Tage") +
+                                    " in Gemeinjahren (je 1/365) und " +
                                     count(leap, "Tag", "Tage") + " in Schaltjahren (je 1/366)");
   }
   const std::string year = by_30 ? " (360 Zinstage)" : "";
   const std::string month = by_30 ? " (30 Zinstage)" : "";
   switch (code) {
     case figures::compounding::yearly:
-      append_wrapped(intro.lines, "Verzinsung jährlich: die Zinsen jedes ganzen Jahres" + year +
-                                      " werden an seinem Ende gutgeschrieben und danach mitverzinst, "
-                                      "zuletzt die Zinsen der Resttage.");
+      append_wrapped(intro.lines,
+                     "Verzinsung jährlich: die Zinsen jedes ganzen Jahres" + year +
+                         " werden an seinem Ende gutgeschrieben und danach mitverzinst, "
+                         "zuletzt die Zinsen der Resttage.");
       break;
     case figures::compounding::monthly:
-      append_wrapped(intro.lines, "Verzinsung monatlich: die Zinsen jedes ganzen Monats" + month +
-                                      " werden an seinem Ende gutgeschrieben und danach mitverzinst, "
-                                      "zuletzt die Zinsen der Resttage.");
+      append_wrapped(intro.lines,
+                     "Verzinsung monatlich: die Zinsen jedes ganzen Monats" + month +
+                         " werden an seinem Ende gutgeschrieben und danach mitverzinst, "
+                         "zuletzt die Zinsen der Resttage.");
       break;
     case figures::compounding::once:
-      append_wrapped(intro.lines, "Verzinsung einmalig am Ende: die Zinsen aller Zinstage werden auf "
-                                  "einmal gutgeschrieben, ohne Zinseszins.");
+      append_wrapped(intro.lines,
+                     "Verzinsung einmalig am Ende: die Zinsen aller Zinstage werden auf "
+                     "einmal gutgeschrieben, ohne Zinseszins.");
       break;
     case figures::compounding::daily:
       append_wrapped(intro.lines, "Verzinsung täglich: die Zinsen jedes Tages werden sofort "
@@ -691,15 +721,17 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
     const auto cut_text = [](const mpz_class& value, int places, bool cut) {
       return input::german_digits(value.get_str(), places) + (cut ? "…" : "");
     };
-    append(how.lines, equation({"Auszahlungsbetrag = Kapital × " + growth,
-                                german(s.capital) + " × " + cut_text(s.daily_growth, 12, s.daily_growth_cut),
-                                cut_text(s.daily_unrounded, 8, s.daily_unrounded_cut) + " " + unit}));
+    append(how.lines,
+           equation({"Auszahlungsbetrag = Kapital × " + growth,
+                     german(s.capital) + " × " + cut_text(s.daily_growth, 12, s.daily_growth_cut),
+                     cut_text(s.daily_unrounded, 8, s.daily_unrounded_cut) + " " + unit}));
     how.lines.push_back("einmal " + rounding + ":");
     how.lines.push_back(german(s.payout) + " " + unit);
   } else {
     if (act_act) {
       how.lines.push_back("Zinsen einer Zeile = Kapital vorher × " + rate_shown);
-      how.lines.push_back("                     × (Tage im Gemeinjahr / 365 + Tage im Schaltjahr / 366),");
+      how.lines.push_back(
+          "                     × (Tage im Gemeinjahr / 365 + Tage im Schaltjahr / 366),");
     } else {
       how.lines.push_back("Zinsen einer Zeile = Kapital vorher × " + rate_shown + " × Zinstage / " +
                           std::to_string(s.year_lengths.front()) + ",");
@@ -708,8 +740,8 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
     how.lines.push_back("Kapital nachher = Kapital vorher + Zinsen.");
     const figures::credit& first = s.credits.front();
     const mpq_class exact = mpq_class(first.capital_before) * first.share / 100;
-    append(how.lines, equation({"Erste Zeile: " + german(first.capital_before) + " × " + rate_shown +
-                                    " × " + day_fractions(first),
+    append(how.lines, equation({"Erste Zeile: " + german(first.capital_before) + " × " +
+                                    rate_shown + " × " + day_fractions(first),
                                 decimal(exact, 4) + " " + unit}));
     how.lines.push_back("gerundet: " + german(first.interest) + " " + unit);
   }
@@ -719,7 +751,8 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
   staffel.lines.push_back("Zinsstaffel:");
   std::vector<column> columns = {{"von", "", true}, {"bis", "", true}, {"Zins-", "tage"}};
   if (act_act) columns.push_back({"davon im", "Schaltjahr"});
-  for (const column& c : std::initializer_list<column>{{"Kapital", "vorher"}, {"Zinsen", ""}, {"Kapital", "nachher"}}) {
+  for (const column& c : std::initializer_list<column>{
+           {"Kapital", "vorher"}, {"Zinsen", ""}, {"Kapital", "nachher"}}) {
     columns.push_back(c);
   }
   std::vector<std::vector<std::string>> rows;
@@ -728,10 +761,12 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
                                     input::german_digits(std::to_string(k.days), 0)};
     if (act_act) {
       long leap = 0;
-      for (const figures::days_of_year& part : k.by_year) leap += part.year_length == 366 ? part.days : 0;
+      for (const figures::days_of_year& part : k.by_year)
+        leap += part.year_length == 366 ? part.days : 0;
       row.push_back(input::german_digits(std::to_string(leap), 0));
     }
-    for (const mpz_class* v : {&k.capital_before, &k.interest, &k.capital_after}) row.push_back(german(*v));
+    for (const mpz_class* v : {&k.capital_before, &k.interest, &k.capital_after})
+      row.push_back(german(*v));
     rows.push_back(std::move(row));
   }
   append(staffel.lines, table_lines(columns, {rows}).front());
@@ -749,8 +784,9 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
                                           date_text(k.from) + " bis zum " + date_text(k.to) +
                                           " (letzte Zeile).");
       } else {
-        append_wrapped(staffel.lines, std::string(yearly ? "Kein ganzes Jahr" : "Kein ganzer Monat") +
-                                          ": die Zeile sind die " + days + " Resttage.");
+        append_wrapped(staffel.lines,
+                       std::string(yearly ? "Kein ganzes Jahr" : "Kein ganzer Monat") +
+                           ": die Zeile sind die " + days + " Resttage.");
       }
     } else {
       staffel.lines.push_back("Es bleiben keine Resttage.");
@@ -760,8 +796,9 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
 
   rechenweg_block sums;
   sums.lines.push_back("Summe der Zinsen = Zinsertrag: " + german(s.interest()) + " " + unit);
-  append(sums.lines, equation({"Auszahlungsbetrag", german(s.capital) + " + " + german(s.interest()),
-                               german(s.payout) + " " + unit}));
+  append(sums.lines,
+         equation({"Auszahlungsbetrag", german(s.capital) + " + " + german(s.interest()),
+                   german(s.payout) + " " + unit}));
   out.blocks.push_back(std::move(sums));
   return out;
 }
