@@ -300,6 +300,17 @@ credit_schedule festgeld_schedule(const mpz_class& capital, int rate, date from,
         num *= n;
         den *= d;
       }
+      // The values before the rounding, for showing how it came about.
+      const auto cut = [&](const mpz_class& value, unsigned long places, bool& was_cut) {
+        mpz_class scaled, out, rest;
+        mpz_ui_pow_ui(scaled.get_mpz_t(), 10, places);
+        scaled *= value;
+        mpz_fdiv_qr(out.get_mpz_t(), rest.get_mpz_t(), scaled.get_mpz_t(), den.get_mpz_t());
+        was_cut = rest != 0;
+        return out;
+      };
+      s.daily_growth = cut(num, 12, s.daily_growth_cut);
+      s.daily_unrounded = cut(capital * num, 6, s.daily_unrounded_cut);
       num = 2 * capital * num + den;
       den *= 2;
       mpz_fdiv_q(k.capital_after.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());

@@ -170,6 +170,13 @@ struct credit_schedule {
   std::vector<credit> credits;
   mpz_class capital;  // Pfennig
   mpz_class payout;   // Pfennig
+  // T only: the growth prod(1 + i / B) over the days, cut to 12 decimals and
+  // held as a whole number of 10^-12, and the payout before its one
+  // rounding, cut to millionths of a Pfennig; 0 for the other codes.
+  mpz_class daily_growth;
+  mpz_class daily_unrounded;
+  bool daily_growth_cut = false;     // whether digits were cut off the growth
+  bool daily_unrounded_cut = false;  // whether digits were cut off the payout
   mpz_class interest() const { return payout - capital; }
 };
 

@@ -21,6 +21,10 @@
 
 namespace quantomat::launcher {
 
+namespace figures {
+enum class day_count;  // figures.h
+}
+
 enum class report_kind { ratenplan, einmalplan, zielkapital, zielrente, festgeld };
 
 // The five reports in the order a person meets them.
@@ -111,6 +115,9 @@ struct prepared_report {
   std::vector<std::string> notes;
   // Whether the Rechenweg is wanted with the report (rechenweg.h).
   bool rechenweg = false;
+  // festgeld: the day count (zinsmethode), which the list does not carry;
+  // the Rechenweg names it.
+  figures::day_count day_count{};
   // The line where its row starts in a batch file; 0 outside a batch.
   long line = 0;
 };

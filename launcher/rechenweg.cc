@@ -8,7 +8,9 @@
 #include <optional>
 #include <string_view>
 
+#include "launcher/figures.h"
 #include "launcher/input.h"
+#include "launcher/tables.h"
 
 namespace quantomat::launcher {
 namespace {
@@ -28,10 +30,150 @@ std::string rate_text(const prepared_report& report, std::size_t index) {
   return german(field(report, index)) + " %";
 }
 
+// The columns a UTF-8 text takes.
+std::size_t columns_of(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 std::string padded_left(const std::string& text, std::size_t width) {
-  const std::size_t shown = static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  const std::size_t shown = columns_of(text);
   return shown >= width ? text : std::string(width - shown, ' ') + text;
+}
+
+std::string padded_right(const std::string& text, std::size_t width) {
+  const std::size_t shown = columns_of(text);
+  return shown >= width ? text : text + std::string(width - shown, ' ');
+}
+
+constexpr std::size_t kWidth = 80;
+
+void append(std::vector<std::string>& lines, std::vector<std::string> more) {
+  for (std::string& l : more) lines.push_back(std::move(l));
+}
+
+// A sentence as lines of at most 80 columns, broken at spaces.
+void append_wrapped(std::vector<std::string>& lines, const std::string& text) {
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = text.find(' ', at);
+    const std::string word =
+        text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    at = space == std::string::npos ? text.size() : space + 1;
+    if (!line.empty() && columns_of(line) + 1 + columns_of(word) > kWidth) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+}
+
+// A non-negative rational in German notation, cut to places decimals, "…"
+// marking digits cut off; with trim an exact value drops trailing zeros
+// ("0,075", "12").
+std::string decimal(const mpq_class& x, int places, bool trim = false) {
+  mpz_class scale;
+  mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(places));
+  const mpz_class scaled = x.get_num() * scale;
+  mpz_class cut, rest;
+  mpz_fdiv_qr(cut.get_mpz_t(), rest.get_mpz_t(), scaled.get_mpz_t(), x.get_den_mpz_t());
+  std::string text = input::german_digits(cut.get_str(), places);
+  if (rest != 0) return text + "…";
+  if (trim && places > 0) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == ',') text.pop_back();
+  }
+  return text;
+}
+
+// "a = b = c" on lines of at most 80 columns: a part that does not fit goes
+// on the next line, its "=" under the first one.
+std::vector<std::string> equation(const std::vector<std::string>& parts) {
+  std::vector<std::string> lines = {parts.front()};
+  const std::size_t first = columns_of(parts.front());
+  const std::string indent(first + 1 <= 40 ? first + 1 : 4, ' ');
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    const std::string more = " = " + parts[k];
+    if (columns_of(lines.back()) + columns_of(more) <= kWidth) {
+      lines.back() += more;
+    } else {
+      lines.push_back(indent + "= " + parts[k]);
+    }
+  }
+  return lines;
+}
+
+// A column of a table: its heading in two lines, its figures right-aligned
+// unless left.
+struct column {
+  std::string top, bottom;
+  bool left = false;
+};
+
+// Tables that share their columns' widths, each its heading and its rows.
+// A row too wide for 80 columns even with single spaces between the cells
+// goes on two lines, the second right-aligned below the first.
+std::vector<std::vector<std::string>> table_lines(
+    const std::vector<column>& columns,
+    const std::vector<std::vector<std::vector<std::string>>>& tables) {
+  const std::size_t n = columns.size();
+  std::vector<std::size_t> width(n);
+  for (std::size_t c = 0; c < n; ++c) {
+    width[c] = std::max(columns_of(columns[c].top), columns_of(columns[c].bottom));
+  }
+  for (const auto& rows : tables) {
+    for (const auto& row : rows) {
+      for (std::size_t c = 0; c < n; ++c) width[c] = std::max(width[c], columns_of(row[c]));
+    }
+  }
+  std::size_t total = 0;
+  for (std::size_t w : width) total += w + 2;
+  const std::size_t gap = total <= kWidth ? 2 : 1;
+  // Where a row too wide is split: the cells before it on the first line.
+  std::size_t split = n, first_width = 0;
+  if (total - n > kWidth) {
+    for (split = 0; split < n && first_width + width[split] + 1 <= kWidth; ++split) {
+      first_width += width[split] + 1;
+    }
+  }
+  const auto cells = [&](const std::vector<std::string>& row, std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t c = from; c < to; ++c) {
+      text += std::string(gap, ' ') +
+              (columns[c].left ? padded_right(row[c], width[c]) : padded_left(row[c], width[c]));
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  const auto first_line = [&](const std::vector<std::string>& row) { return cells(row, 0, split); };
+  const auto second_line = [&](const std::vector<std::string>& row) {
+    return padded_left(cells(row, split, n), first_width);
+  };
+  std::vector<std::string> top, bottom;
+  for (const column& c : columns) {
+    top.push_back(c.top);
+    bottom.push_back(c.bottom);
+  }
+  std::vector<std::vector<std::string>> out;
+  for (const auto& rows : tables) {
+    std::vector<std::string> lines;
+    if (!rows.empty()) {
+      lines = {first_line(top), first_line(bottom)};
+      if (split < n) {
+        lines.push_back(second_line(top));
+        lines.push_back(second_line(bottom));
+      }
+      for (const auto& row : rows) {
+        lines.push_back(first_line(row));
+        if (split < n) lines.push_back(second_line(row));
+      }
+    }
+    out.push_back(std::move(lines));
+  }
+  return out;
 }
 
 // The report's lines as the module wrote them in mode 4, code page 437.
@@ -124,41 +266,20 @@ struct year_line {
 
 // The tables of the three rates' years, in the same columns, wide enough
 // for every figure, at most 80 characters a line.
-std::array<std::vector<std::string>, 3> year_tables(const std::array<std::vector<year_line>, 3>& rates) {
-  const std::array<std::array<std::string, 2>, 6> heading = {{{"Stand", "M/JJJJ"},
-                                                              {"Einzahlungen", "des Jahres"},
-                                                              {"Zinsen", "des Jahres"},
-                                                              {"Einzahlungen", "bisher"},
-                                                              {"Zinsen", "bisher"},
-                                                              {"Kapital", "am Ende"}}};
-  std::array<std::vector<std::array<std::string, 6>>, 3> cells;
-  std::array<std::size_t, 6> width{};
-  for (std::size_t c = 0; c < 6; ++c) width[c] = std::max(heading[c][0].size(), heading[c][1].size());
+std::array<std::vector<std::string>, 3> year_tables(
+    const std::array<std::vector<year_line>, 3>& rates) {
+  const std::vector<column> columns = {{"Stand", "M/JJJJ"},       {"Einzahlungen", "des Jahres"},
+                                       {"Zinsen", "des Jahres"},  {"Einzahlungen", "bisher"},
+                                       {"Zinsen", "bisher"},      {"Kapital", "am Ende"}};
+  std::vector<std::vector<std::vector<std::string>>> cells(3);
   for (std::size_t r = 0; r < 3; ++r) {
     for (const year_line& y : rates[r]) {
       cells[r].push_back({y.when, german(y.paid), german(y.interest), german(y.paid_so_far),
                           german(y.interest_so_far), german(y.capital)});
-      for (std::size_t c = 0; c < 6; ++c) width[c] = std::max(width[c], cells[r].back()[c].size());
     }
   }
-  std::size_t total = 0;
-  for (std::size_t w : width) total += w + 2;
-  const std::size_t gap = total <= 80 ? 2 : 1;
-  const auto line_of = [&](const std::array<std::string, 6>& row) {
-    std::string text;
-    for (std::size_t c = 0; c < 6; ++c) text += padded_left(row[c], width[c] + gap);
-    return text;
-  };
-  std::array<std::vector<std::string>, 3> tables;
-  for (std::size_t r = 0; r < 3; ++r) {
-    if (cells[r].empty()) continue;
-    for (std::size_t h = 0; h < 2; ++h) {
-      tables[r].push_back(line_of({heading[0][h], heading[1][h], heading[2][h], heading[3][h],
-                                   heading[4][h], heading[5][h]}));
-    }
-    for (const auto& row : cells[r]) tables[r].push_back(line_of(row));
-  }
-  return tables;
+  std::vector<std::vector<std::string>> lines = table_lines(columns, cells);
+  return {std::move(lines[0]), std::move(lines[1]), std::move(lines[2])};
 }
 
 // The years of one rate. ratenplan pays twelve monthly amounts every year,
@@ -175,7 +296,9 @@ std::vector<year_line> years_of(const printed_table& table, int rate, bool month
       break;
     }
     const mpz_class& capital = *row.capital[static_cast<std::size_t>(rate)];
-    const mpz_class paid = monthly ? mpz_class(12 * table.invested) : r == 0 ? table.invested : mpz_class(0);
+    const mpz_class paid = monthly  ? mpz_class(12 * table.invested)
+                           : r == 0 ? table.invested
+                                    : mpz_class(0);
     const mpz_class interest = capital - before - paid;
     paid_so_far += paid;
     interest_so_far += interest;
@@ -232,13 +355,15 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
         "- gedrucktes Kapital zu Jahresbeginn.",
     };
   }
-  intro.lines.push_back("In jeder Zeile: Einzahlungen bisher + Zinsen bisher = Kapital des Berichts.");
+  intro.lines.push_back(
+      "In jeder Zeile: Einzahlungen bisher + Zinsen bisher = Kapital des Berichts.");
   out.blocks.push_back(std::move(intro));
 
   std::array<std::vector<year_line>, 3> years;
   std::array<std::optional<std::string>, 3> overflow_from;
   for (int i = 0; i < 3; ++i) {
-    years[static_cast<std::size_t>(i)] = years_of(table, i, monthly, overflow_from[static_cast<std::size_t>(i)]);
+    years[static_cast<std::size_t>(i)] =
+        years_of(table, i, monthly, overflow_from[static_cast<std::size_t>(i)]);
   }
   std::array<std::vector<std::string>, 3> tables = year_tables(years);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -258,57 +383,425 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
   return out;
 }
 
-// zielkapital and zielrente: the report's figures.
-// TODO(rechenweg): the formulas with their values (f, s(n), q^n, the
-// rounding, the table check) replace this.
-rechenweg_text savings_goal_figures(const prepared_report& report) {
+// ---------------------------------------------------------------------------
+// Savings goals
+
+// A whole number of DM (or EUR) in German notation: "50.000".
+std::string whole(const mpz_class& amount) { return input::german_digits(amount.get_str(), 0); }
+
+std::string years_text(long years) {
+  return std::to_string(years) + (years == 1 ? " Jahr" : " Jahre");
+}
+
+// How one savings figure came about: its formula with the values, the
+// rounding up, and what the table report said about it.
+void goal_figure_lines(std::vector<std::string>& lines, const figures::goal_figure& g,
+                       figures::savings_table table, const mpz_class& goal, int years, int rate,
+                       const std::string& unit) {
+  const bool monthly = table == figures::savings_table::ratenplan;
+  const std::string module = monthly ? "ratenplan" : "einmalplan";
+  const std::string per = monthly ? " im Monat" : "";
+  if (g.not_asked == figures::goal_figure::unasked::no_saving_phase) {
+    if (monthly) {
+      lines.push_back("Ohne Sparphase (Laufzeit 0 Jahre) gibt es keine Sparrate: 0 " + unit + ".");
+    } else {
+      lines.push_back("Ohne Sparphase (Laufzeit 0 Jahre) ist q^0 = 1: die Einlage ist das");
+      lines.push_back("Endkapital selbst, " + whole(g.ceiling) + " " + unit +
+                      " (keine Tabelle zu befragen).");
+    }
+    lines.push_back("Im Bericht: " + german(g.printed * 100) + " " + unit);
+    return;
+  }
+  lines.push_back("aufgerundet auf volle " + unit + ": " + whole(g.ceiling) + " " + unit);
+  // The table's answers, from the ceiling up.
+  const std::string terms = years_text(years) + " zu " + german(mpz_class(rate)) + " %";
+  for (std::size_t k = 0; k < g.answers.size(); ++k) {
+    const figures::table_end& end = g.answers[k];
+    const mpz_class amount = g.ceiling + static_cast<long>(k);
+    const std::string asked = k == 0 ? "Probe mit der Tabelle von " + module + ": " : "";
+    if (end.what == figures::table_end::kind::overflowed) {
+      append_wrapped(lines, asked + whole(amount) + " " + unit + per + " über " + terms +
+                                " sind zu viel für die Spalten der Tabelle; es bleibt bei " +
+                                whole(amount) + " " + unit + ".");
+      continue;
+    }
+    const bool short_of_goal = end.pfennig < goal * 100;
+    append_wrapped(lines, asked + whole(amount) + " " + unit + per + " über " + terms +
+                              " enden bei " + german(end.pfennig) + " " + unit +
+                              (short_of_goal ? ", unter dem Endkapital " + german(goal * 100) +
+                                                   " " + unit + " (die Tabelle rundet jedes Jahr)."
+                                             : ", mindestens dem Endkapital " + german(goal * 100) +
+                                                   " " + unit + "."));
+  }
+  if (g.not_asked == figures::goal_figure::unasked::beyond_field) {
+    const mpz_class largest = figures::largest_table_amount(table, years);
+    append_wrapped(lines, whole(g.printed) + " " + unit + per + " sind mehr, als die Tabelle von " +
+                              module + " aufnimmt (höchstens " + whole(largest) + " " + unit +
+                              "): ohne Probe.");
+  }
+  if (g.added > 0) {
+    lines.push_back("Die Tabellenprobe hat " + std::to_string(g.added) + " " + unit +
+                    " hinzugefügt: " + whole(g.ceiling) + " + " + std::to_string(g.added) + " = " +
+                    whole(g.printed) + " " + unit + ".");
+  }
+  lines.push_back("Im Bericht: " + german(g.printed * 100) + " " + unit);
+}
+
+rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
   const bool for_pension = report.report == report_kind::zielrente;
   rechenweg_text out;
   out.heading = for_pension ? "So wurde gerechnet: Eine bestimmte Monatsrente erreichen"
                             : "So wurde gerechnet: Ein bestimmtes Endkapital erreichen";
-  const bool drawdown = report.parameters.at(6) == "J";
-  const long years = field(report, 4).get_si();
+  const std::string unit(unit_of(report.unit));
+  const int years = static_cast<int>(field(report, 4).get_si());
+  const int rate = static_cast<int>(field(report, 5).get_si());
+  const std::optional<int> drawdown =
+      report.parameters.at(6) == "J"
+          ? std::optional<int>(static_cast<int>(field(report, 10).get_si()))
+          : std::nullopt;
   const long first_year = field(report, 11).get_si();
-  rechenweg_block figures;
-  figures.lines = {
-      "Die Zahlen des Berichts (die Rechnung dazu wird hier noch nicht gezeigt):",
-      "",
-      "Rendite: " + rate_text(report, 5) + " im Jahr, Laufzeit " + std::to_string(years) +
-          (years == 1 ? " Jahr" : " Jahre") + " ab " + std::to_string(first_year),
-      "Endkapital: " + german(field(report, 7) * 100) + " DM",
-      "Monatliche Rente: " + german(field(report, 3) * 100) + " DM" +
-          (drawdown ? ", " + std::to_string(field(report, 10).get_si()) + " Jahre Kapitalverzehr"
-                    : ", ohne Kapitalverzehr"),
-      "Monatliche Sparrate: " + german(field(report, 8) * 100) + " DM",
-      "Einmalige Einlage: " + german(field(report, 9) * 100) + " DM",
+  const long pension_year = field(report, 12).get_si();
+  // The same computation as the report's figures, the tables asked again.
+  const figures::table_oracle tables = tables::module_tables(static_cast<int>(first_year));
+  const figures::savings_goal g =
+      for_pension
+          ? figures::savings_goal_for_pension(field(report, 3), years, rate, drawdown, tables)
+          : figures::savings_goal_for_capital(field(report, 7), years, rate, drawdown, tables);
+  const figures::pension_figures& p = g.pension;
+  const std::string i = decimal(g.i, 6, true), q = decimal(g.q, 6, true);
+  const auto s_of = [&](int k, const mpq_class& s) {
+    return rate == 0
+               ? equation(
+                     {"s(" + std::to_string(k) + ")", std::to_string(k) + " (bei 0 % Rendite)"})
+               : equation({"s(" + std::to_string(k) + ") = (q^" + std::to_string(k) + " - 1) / i",
+                           "(" + q + "^" + std::to_string(k) + " - 1) / " + i,
+                           decimal(s, 6, true)});
   };
-  out.blocks.push_back(std::move(figures));
+  const auto q_of = [&](int k, const mpq_class& power) {
+    return equation(
+        {"q^" + std::to_string(k), q + "^" + std::to_string(k), decimal(power, 6, true)});
+  };
+
+  rechenweg_block values;
+  values.lines = {
+      "Rendite p = " + german(mpz_class(rate)) + " % im Jahr: i = p / 100 = " + i +
+          ", q = 1 + i = " + q + ".",
+  };
+  for (std::string& l : equation({"f = 12 + 6,5 × i", "12 + 6,5 × " + i, decimal(g.f, 6, true)})) {
+    values.lines.push_back(std::move(l));
+  }
+  for (const char* l :
+       {"Zwölf Monatsraten, jeweils zu Monatsbeginn eingezahlt, bringen bis zum",
+        "Jahresende so viel wie f Raten an seinem Ende (wie die Tabelle von ratenplan).",
+        "s(k) = (q^k - 1) / i ist, was je 1 am Ende von k Jahren mit Zinseszins ergibt",
+        "(bei 0 % Rendite k); q^k ist, was aus 1 in k Jahren wird.",
+        "Gerundet wird erst am Ende: Sparrate und Einlage auf volle Beträge auf-,",
+        "die Rente abgerundet."}) {
+    values.lines.push_back(l);
+  }
+  out.blocks.push_back(std::move(values));
+
+  const std::string drawdown_text =
+      drawdown ? "mit Kapitalverzehr über m = " + years_text(*drawdown)
+               : std::string("ohne Kapitalverzehr (das Kapital bleibt erhalten)");
+  rechenweg_block pension;
+  if (for_pension) {
+    append_wrapped(pension.lines, "Gewünschte monatliche Rente R = " + whole(p.pension) + " " +
+                                      unit + " ab Januar " + std::to_string(pension_year) + ", " +
+                                      drawdown_text + "; das Endkapital E, das sie trägt:");
+    if (drawdown) {
+      append(pension.lines, q_of(*drawdown, p.q_m));
+      append(pension.lines, s_of(*drawdown, p.s_m));
+      append(pension.lines, equation({"E = R × f × s(m) / q^m",
+                                      whole(p.pension) + " × " + decimal(g.f, 6, true) + " × " +
+                                          decimal(p.s_m, 6, true) + " / " + decimal(p.q_m, 6, true),
+                                      decimal(p.exact, 4) + " " + unit}));
+    } else {
+      append(pension.lines, equation({"E = R × f / i", whole(p.pension) + " × " +
+                                                          decimal(g.f, 6, true) + " / " + i,
+                                      decimal(p.exact, 4) + " " + unit}));
+    }
+    pension.lines.push_back("aufgerundet auf volle " + unit + ": E = " + whole(p.capital) + " " +
+                            unit);
+  } else {
+    append_wrapped(pension.lines, "Monatliche Rente aus dem Endkapital E = " + whole(p.capital) +
+                                      " " + unit + " ab Januar " + std::to_string(pension_year) +
+                                      ", " + drawdown_text + ":");
+    if (drawdown) {
+      append(pension.lines, q_of(*drawdown, p.q_m));
+      append(pension.lines, s_of(*drawdown, p.s_m));
+      append(pension.lines,
+             equation({"E × q^m / (f × s(m))",
+                       whole(p.capital) + " × " + decimal(p.q_m, 6, true) + " / (" +
+                           decimal(g.f, 6, true) + " × " + decimal(p.s_m, 6, true) + ")",
+                       decimal(p.exact, 4) + " " + unit}));
+      pension.lines.push_back("abgerundet auf volle " + unit + ": " + whole(p.pension) + " " +
+                              unit + "; nach " + std::to_string(*drawdown) +
+                              (*drawdown == 1 ? " Jahr" : " Jahren") +
+                              " ist das Kapital aufgebraucht.");
+    } else if (rate == 0) {
+      pension.lines.push_back(
+          "Bei 0 % Rendite bringt das Kapital keine Zinsen: ohne Kapitalverzehr");
+      pension.lines.push_back("ist die Rente 0 " + unit + ".");
+    } else {
+      append(pension.lines,
+             equation({"E × i / f", whole(p.capital) + " × " + i + " / " + decimal(g.f, 6, true),
+                       decimal(p.exact, 4) + " " + unit}));
+      pension.lines.push_back("abgerundet auf volle " + unit + ": " + whole(p.pension) + " " +
+                              unit);
+    }
+  }
+  pension.lines.push_back("Im Bericht: " + german(p.pension * 100) + " " + unit +
+                          " Rente, Endkapital " + german(p.capital * 100) + " " + unit);
+
+  rechenweg_block saving;
+  saving.lines.push_back("Sparphase: n = " + years_text(years) + " ab " +
+                         std::to_string(first_year) + ", Endkapital E = " + whole(p.capital) + " " +
+                         unit + ".");
+  if (years > 0) {
+    append(saving.lines, s_of(years, g.s_n));
+    append(saving.lines, q_of(years, g.q_n));
+  }
+  rechenweg_block rate_block;
+  rate_block.lines.push_back("Monatliche Sparrate ab Januar " + std::to_string(first_year) + ":");
+  if (years > 0) {
+    append(rate_block.lines, equation({"E / (f × s(n))",
+                                       whole(p.capital) + " / (" + decimal(g.f, 6, true) + " × " +
+                                           decimal(g.s_n, 6, true) + ")",
+                                       decimal(g.savings_rate.exact, 4) + " " + unit}));
+  }
+  goal_figure_lines(rate_block.lines, g.savings_rate, figures::savings_table::ratenplan, p.capital,
+                    years, rate, unit);
+  rechenweg_block deposit_block;
+  deposit_block.lines.push_back("Einmalige Einlage im Jahr " + std::to_string(first_year) + ":");
+  if (years > 0) {
+    append(deposit_block.lines,
+           equation({"E / q^n", whole(p.capital) + " / " + decimal(g.q_n, 6, true),
+                     decimal(g.deposit.exact, 4) + " " + unit}));
+  }
+  goal_figure_lines(deposit_block.lines, g.deposit, figures::savings_table::einmalplan, p.capital,
+                    years, rate, unit);
+
+  if (for_pension) {
+    out.blocks.push_back(std::move(pension));
+    out.blocks.push_back(std::move(saving));
+  } else {
+    out.blocks.push_back(std::move(saving));
+  }
+  out.blocks.push_back(std::move(rate_block));
+  out.blocks.push_back(std::move(deposit_block));
+  if (!for_pension) out.blocks.push_back(std::move(pension));
   return out;
 }
 
-// festgeld: the report's figures.
-// TODO(rechenweg): the Zinsstaffel, one row per credit, replaces this.
-rechenweg_text festgeld_figures(const prepared_report& report) {
+// ---------------------------------------------------------------------------
+// Festgeld
+
+std::string date_text(figures::date d) {
+  const auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return two(static_cast<unsigned>(d.day())) + "." + two(static_cast<unsigned>(d.month())) + "." +
+         std::to_string(static_cast<int>(d.year()));
+}
+
+figures::date date_field(const prepared_report& report, std::size_t year_index) {
+  return std::chrono::year{static_cast<int>(field(report, year_index).get_si())} /
+         std::chrono::month{static_cast<unsigned>(field(report, year_index + 1).get_ui())} /
+         std::chrono::day{static_cast<unsigned>(field(report, year_index + 2).get_ui())};
+}
+
+std::string count(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The method, its year and how it counts the days.
+std::vector<std::string> method_lines(figures::day_count method) {
+  switch (method) {
+    case figures::day_count::german_30_360:
+      return {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+              "Jeder Monat hat 30 Zinstage, das Jahr 360: ein 31. zählt als 30., der letzte",
+              "Februartag zu Beginn als 30., wenn die Anlage in einem späteren Monat endet."};
+    case figures::day_count::european_30_360:
+      return {"30E/360 (europäische Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+              "Jeder Monat hat 30 Zinstage, das Jahr 360: nur ein 31. zählt als 30."};
+    case figures::day_count::act_360:
+      return {"act/360 (Euro-Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+              "Gezählt werden die Kalendertage; ein Jahr von 365 Tagen bringt 365/360."};
+    case figures::day_count::act_365:
+      return {"act/365 (englische Zinsmethode): jeder Tag bringt 1/365 des Jahreszinses.",
+              "Gezählt werden die Kalendertage, auch im Schaltjahr je 1/365."};
+    case figures::day_count::act_act:
+      return {"act/act (effektive Zinsmethode): ein Tag bringt 1/365 des Jahreszinses,",
+              "ein Tag eines Schaltjahres 1/366. Gezählt werden die Kalendertage."};
+  }
+  return {};
+}
+
+// The days of a credit by year length as a sum of fractions: "365/360",
+// "(184/365 + 182/366)".
+std::string day_fractions(const figures::credit& k) {
+  std::string text;
+  for (const figures::days_of_year& part : k.by_year) {
+    text += (text.empty() ? "" : " + ") + std::to_string(part.days) + "/" +
+            std::to_string(part.year_length);
+  }
+  return k.by_year.size() > 1 ? "(" + text + ")" : text;
+}
+
+rechenweg_text festgeld_rechenweg(const prepared_report& report) {
   rechenweg_text out;
   out.heading = "So wurde gerechnet: Zinsen nach Tagen";
-  const auto date = [&](std::size_t at) {
-    return report.parameters.at(at + 2) + "." + report.parameters.at(at + 1) + "." +
-           report.parameters.at(at);
-  };
-  rechenweg_block figures;
-  figures.lines = {
-      "Die Zahlen des Berichts (die Zinsstaffel dazu wird hier noch nicht gezeigt):",
-      "",
-      "Kapital: " + german(field(report, 3)) + " DM, Zinssatz " + rate_text(report, 13),
-      "vom " + date(4) + " bis zum " + date(7) + ": " +
-          input::german_digits(field(report, 14).get_str(), 0) + " Zinstage",
-      "Zinsertrag: " + german(field(report, 10)) + " DM",
-      "Auszahlungsbetrag: " + german(field(report, 11)) + " DM",
-  };
-  out.blocks.push_back(std::move(figures));
+  const std::string unit(unit_of(report.unit));
+  const std::string cent = report.unit == currency::eur ? "Cent" : "Pfennig";
+  const figures::date from = date_field(report, 4), to = date_field(report, 7);
+  const auto code = static_cast<figures::compounding>(report.parameters.at(12).at(0));
+  const int rate = static_cast<int>(field(report, 13).get_si());
+  // The same computation as the report's figures.
+  const figures::credit_schedule s =
+      figures::festgeld_schedule(field(report, 3), rate, from, to, report.day_count, code);
+  const bool act_act = s.method == figures::day_count::act_act;
+  const bool by_30 = s.method == figures::day_count::german_30_360 ||
+                     s.method == figures::day_count::european_30_360;
+  const std::string rate_shown = german(mpz_class(rate)) + " %";
+  const std::string rounding =
+      "auf den " + cent + " gerundet (ab einem halben " + cent + " aufgerundet)";
+
+  rechenweg_block intro;
+  append_wrapped(intro.lines, "Kapital " + german(s.capital) + " " + unit + " zu " + rate_shown +
+                                  " im Jahr, vom " + date_text(from) + " bis zum " + date_text(to) +
+                                  "; der erste Tag bringt Zinsen, der letzte nicht.");
+  append(intro.lines, method_lines(s.method));
+  intro.lines.push_back("Zinstage: " + input::german_digits(std::to_string(s.interest_days), 0) +
+                        " (" + count(s.length.years, "Jahr", "Jahre") + ", " +
+                        count(s.length.months, "Monat", "Monate") + ", " +
+                        count(s.length.days, "Tag", "Tage") + ")");
+  if (act_act) {
+    long common = 0, leap = 0;
+    for (const figures::credit& k : s.credits) {
+      for (const figures::days_of_year& part : k.by_year)
+        (part.year_length == 366 ? leap : common) += part.days;
+    }
+    append_wrapped(intro.lines, "davon " + count(common, "Tag", "Tage") +
+                                    " in Gemeinjahren (je 1/365) und " +
+                                    count(leap, "Tag", "Tage") + " in Schaltjahren (je 1/366)");
+  }
+  const std::string year = by_30 ? " (360 Zinstage)" : "";
+  const std::string month = by_30 ? " (30 Zinstage)" : "";
+  switch (code) {
+    case figures::compounding::yearly:
+      append_wrapped(intro.lines,
+                     "Verzinsung jährlich: die Zinsen jedes ganzen Jahres" + year +
+                         " werden an seinem Ende gutgeschrieben und danach mitverzinst, "
+                         "zuletzt die Zinsen der Resttage.");
+      break;
+    case figures::compounding::monthly:
+      append_wrapped(intro.lines,
+                     "Verzinsung monatlich: die Zinsen jedes ganzen Monats" + month +
+                         " werden an seinem Ende gutgeschrieben und danach mitverzinst, "
+                         "zuletzt die Zinsen der Resttage.");
+      break;
+    case figures::compounding::once:
+      append_wrapped(intro.lines,
+                     "Verzinsung einmalig am Ende: die Zinsen aller Zinstage werden auf "
+                     "einmal gutgeschrieben, ohne Zinseszins.");
+      break;
+    case figures::compounding::daily:
+      append_wrapped(intro.lines, "Verzinsung täglich: die Zinsen jedes Tages werden sofort "
+                                  "mitverzinst; gerundet wird nur einmal, am Ende.");
+      break;
+  }
+  out.blocks.push_back(std::move(intro));
+
+  rechenweg_block how;
+  if (code == figures::compounding::daily) {
+    std::string growth;
+    for (const figures::days_of_year& part : s.credits.front().by_year) {
+      growth += (growth.empty() ? "" : " × ") + std::string("(1 + ") + rate_shown + " / " +
+                std::to_string(part.year_length) + ")^" + std::to_string(part.days);
+    }
+    const auto cut_text = [](const mpz_class& value, int places, bool cut) {
+      return input::german_digits(value.get_str(), places) + (cut ? "…" : "");
+    };
+    append(how.lines,
+           equation({"Auszahlungsbetrag = Kapital × " + growth,
+                     german(s.capital) + " × " + cut_text(s.daily_growth, 12, s.daily_growth_cut),
+                     cut_text(s.daily_unrounded, 8, s.daily_unrounded_cut) + " " + unit}));
+    how.lines.push_back("einmal " + rounding + ":");
+    how.lines.push_back(german(s.payout) + " " + unit);
+  } else {
+    if (act_act) {
+      how.lines.push_back("Zinsen einer Zeile = Kapital vorher × " + rate_shown);
+      how.lines.push_back(
+          "                     × (Tage im Gemeinjahr / 365 + Tage im Schaltjahr / 366),");
+    } else {
+      how.lines.push_back("Zinsen einer Zeile = Kapital vorher × " + rate_shown + " × Zinstage / " +
+                          std::to_string(s.year_lengths.front()) + ",");
+    }
+    how.lines.push_back(rounding + ";");
+    how.lines.push_back("Kapital nachher = Kapital vorher + Zinsen.");
+    const figures::credit& first = s.credits.front();
+    const mpq_class exact = mpq_class(first.capital_before) * first.share / 100;
+    append(how.lines, equation({"Erste Zeile: " + german(first.capital_before) + " × " +
+                                    rate_shown + " × " + day_fractions(first),
+                                decimal(exact, 4) + " " + unit}));
+    how.lines.push_back("gerundet: " + german(first.interest) + " " + unit);
+  }
+  out.blocks.push_back(std::move(how));
+
+  rechenweg_block staffel;
+  staffel.lines.push_back("Zinsstaffel:");
+  std::vector<column> columns = {{"von", "", true}, {"bis", "", true}, {"Zins-", "tage"}};
+  if (act_act) columns.push_back({"davon im", "Schaltjahr"});
+  for (const column& c : std::initializer_list<column>{
+           {"Kapital", "vorher"}, {"Zinsen", ""}, {"Kapital", "nachher"}}) {
+    columns.push_back(c);
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (const figures::credit& k : s.credits) {
+    std::vector<std::string> row = {date_text(k.from), date_text(k.to),
+                                    input::german_digits(std::to_string(k.days), 0)};
+    if (act_act) {
+      long leap = 0;
+      for (const figures::days_of_year& part : k.by_year)
+        leap += part.year_length == 366 ? part.days : 0;
+      row.push_back(input::german_digits(std::to_string(leap), 0));
+    }
+    for (const mpz_class* v : {&k.capital_before, &k.interest, &k.capital_after})
+      row.push_back(german(*v));
+    rows.push_back(std::move(row));
+  }
+  append(staffel.lines, table_lines(columns, {rows}).front());
+  // The rest: the days after the last whole year or month.
+  if (code == figures::compounding::yearly || code == figures::compounding::monthly) {
+    const bool yearly = code == figures::compounding::yearly;
+    const bool rest = yearly ? s.length.months > 0 || s.length.days > 0 : s.length.days > 0;
+    const std::string after = yearly ? "dem letzten ganzen Jahr" : "dem letzten ganzen Monat";
+    const long whole_periods = yearly ? s.length.years : s.length.years * 12 + s.length.months;
+    if (rest) {
+      const figures::credit& k = s.credits.back();
+      const std::string days = input::german_digits(std::to_string(k.days), 0);
+      if (whole_periods > 0) {
+        append_wrapped(staffel.lines, "Resttage nach " + after + ": " + days + " vom " +
+                                          date_text(k.from) + " bis zum " + date_text(k.to) +
+                                          " (letzte Zeile).");
+      } else {
+        append_wrapped(staffel.lines,
+                       std::string(yearly ? "Kein ganzes Jahr" : "Kein ganzer Monat") +
+                           ": die Zeile sind die " + days + " Resttage.");
+      }
+    } else {
+      staffel.lines.push_back("Es bleiben keine Resttage.");
+    }
+  }
+  out.blocks.push_back(std::move(staffel));
+
+  rechenweg_block sums;
+  sums.lines.push_back("Summe der Zinsen = Zinsertrag: " + german(s.interest()) + " " + unit);
+  append(sums.lines,
+         equation({"Auszahlungsbetrag", german(s.capital) + " + " + german(s.interest()),
+                   german(s.payout) + " " + unit}));
+  out.blocks.push_back(std::move(sums));
   return out;
 }
-
 }  // namespace
 
 rechenweg_text rechenweg(const prepared_report& report) {
@@ -316,8 +809,8 @@ rechenweg_text rechenweg(const prepared_report& report) {
     case report_kind::ratenplan:
     case report_kind::einmalplan: return table_rechenweg(report);
     case report_kind::zielkapital:
-    case report_kind::zielrente: return savings_goal_figures(report);
-    case report_kind::festgeld: return festgeld_figures(report);
+    case report_kind::zielrente: return savings_goal_rechenweg(report);
+    case report_kind::festgeld: return festgeld_rechenweg(report);
   }
   return {};
 }

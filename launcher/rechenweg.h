@@ -1,8 +1,8 @@
 // How each figure of a report came about, in German plain text with the
 // numbers filled in, so that a person can follow it with a pocket
 // calculator. The figures are the report's own: the table capitals are read
-// from the module's report, built in process; nothing is worked out a second
-// way.
+// from the module's report, built in process, the others from the same
+// computation as the report's figures; nothing is worked out a second way.
 #pragma once
 
 #include <string>
@@ -26,8 +26,11 @@ struct rechenweg_text {
 
 // The Rechenweg of a prepared report: for ratenplan and einmalplan per rate
 // and year the payments and the interest of the year and their running
-// totals, which add up to the capital in the report's row. The other
-// reports show their figures only, for now.
+// totals, which add up to the capital in the report's row; for festgeld the
+// day count and the Zinsstaffel, one row per credit, its sum and the payout;
+// for zielkapital and zielrente each formula with its values, the rounding
+// and the table check. The figures come from the computation the report's
+// own come from (figures.h), run again on the report's inputs.
 rechenweg_text rechenweg(const prepared_report& report);
 
 // The Rechenweg as lines: the heading, then the blocks, a blank line

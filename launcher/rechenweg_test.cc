@@ -1,6 +1,8 @@
-// The Rechenweg: the running totals of the table reports against an
-// independent computation (launcher/expected_rechenweg.py prints them), the
-// totals adding up to each printed capital, and the form of the text.
+// The Rechenweg: the running totals of the table reports, the festgeld
+// Zinsstaffel and the savings-goal formulas against an independent
+// computation (launcher/expected_rechenweg.py prints them), the totals adding
+// up to each printed capital, the Zinsstaffel to the report's Zinsertrag and
+// Auszahlungsbetrag, and the form of the text.
 #include "launcher/rechenweg.h"
 
 #include <gtest/gtest.h>
@@ -216,8 +218,8 @@ TEST(RechenwegTest, CapitalsAreThoseOfTheReport) {
   }
 }
 
-// Plain text of at most 80 columns; the savings goals and festgeld show
-// their report's figures.
+// Plain text of at most 80 columns with the report's figures, in the
+// report's currency.
 TEST(RechenwegTest, EveryReportHasOne) {
   const struct {
     report_kind report;
@@ -238,19 +240,29 @@ TEST(RechenwegTest, EveryReportHasOne) {
       {report_kind::zielkapital,
        {{"endkapital", "50.000"}, {"laufzeit", "15"}, {"rendite", "7,5"}, {"sparjahr", "2010"},
         {"kapitalverzehr", "15"}},
-       {"Ein bestimmtes Endkapital erreichen", "Endkapital: 50.000,00 DM",
-        "Monatliche Rente: 453,00 DM, 15 Jahre Kapitalverzehr", "Monatliche Sparrate: 154,00 DM",
-        "Einmalige Einlage: 16.899,00 DM"}},
+       {"Ein bestimmtes Endkapital erreichen", "Im Bericht: 154,00 DM\n", "Im Bericht: 16.899,00 DM\n",
+        "Im Bericht: 453,00 DM Rente, Endkapital 50.000,00 DM\n"}},
       {report_kind::zielrente,
        {{"rente", "2.000"}, {"laufzeit", "25"}, {"rendite", "6,5"}, {"sparjahr", "2001"},
         {"kapitalverzehr", "N"}},
-       {"Eine bestimmte Monatsrente erreichen", "Endkapital: 382.231,00 DM", "ohne Kapitalverzehr"}},
+       {"Eine bestimmte Monatsrente erreichen", "aufgerundet auf volle DM: E = 382.231 DM\n",
+        "ohne Kapitalverzehr"}},
       {report_kind::festgeld,
        {{"kapital", "10.000,00"}, {"zinssatz", "5,5"}, {"von", "05.01.1996"}, {"bis", "31.12.1997"},
         {"verzinsung", "J"}},
-       {"Zinsen nach Tagen", "Kapital: 10.000,00 DM, Zinssatz 5,50 %",
-        "vom 05.01.1996 bis zum 31.12.1997: 715 Zinstage", "Zinsertrag: 1.122,19 DM",
-        "Auszahlungsbetrag: 11.122,19 DM"}},
+       {"Zinsen nach Tagen", "\nZinstage: 715 (1 Jahr, 11 Monate, 25 Tage)\n",
+        "\nSumme der Zinsen = Zinsertrag: 1.122,19 DM\n",
+        "\nAuszahlungsbetrag = 10.000,00 + 1.122,19 = 11.122,19 DM\n",
+        "\nauf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);\n"}},
+      {report_kind::festgeld,
+       {{"kapital", "10.000,00"}, {"zinssatz", "5,5"}, {"von", "05.01.1996"}, {"bis", "31.12.1997"},
+        {"verzinsung", "M"}, {"waehrung", "EUR"}},
+       {"\nSumme der Zinsen = Zinsertrag: 1.151,47 EUR\n",
+        "\nauf den Cent gerundet (ab einem halben Cent aufgerundet);\n"}},
+      {report_kind::zielkapital,
+       {{"endkapital", "274"}, {"laufzeit", "66"}, {"rendite", "4,5"}, {"sparjahr", "2000"},
+        {"kapitalverzehr", "N"}, {"waehrung", "EUR"}},
+       {"\naufgerundet auf volle EUR: 15 EUR\n", "\nIm Bericht: 16,00 EUR\n"}},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> lines = lines_of(rechenweg(prepared(c.report, c.given)));
@@ -265,6 +277,528 @@ TEST(RechenwegTest, EveryReportHasOne) {
     for (const std::string& h : c.holds) EXPECT_NE(all.find(h), std::string::npos) << h << "\n" << all;
   }
 }
+
+// ---------------------------------------------------------------------------
+// festgeld and the savings goals, against launcher/expected_rechenweg.py.
+
+// The lines as one text, each run of spaces and line breaks as one space, so
+// that a sentence or an equation reads the same wherever it was broken.
+std::string flowing(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) {
+    for (const std::string& w : words(l)) out += (out.empty() ? "" : " ") + w;
+  }
+  return out;
+}
+
+void expect_plain_lines(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) {
+    int columns = 0;
+    for (char ch : l) columns += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    EXPECT_LE(columns, 80) << l;
+    EXPECT_EQ(l.find_first_of("\x1b\r\f\t"), std::string::npos) << l;
+  }
+}
+
+// Pfennig in German notation: 1234567 is "12.345,67".
+std::string german_amount(long long pfennig) {
+  std::string whole = std::to_string(pfennig / 100), out;
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    if (k > 0 && (whole.size() - k) % 3 == 0) out += '.';
+    out += whole[k];
+  }
+  const long long cents = pfennig % 100;
+  return out + "," + (cents < 10 ? "0" : "") + std::to_string(cents);
+}
+
+bool is_date(const std::string& w) { return w.size() == 10 && w[2] == '.' && w[5] == '.'; }
+
+// The rows of the Zinsstaffel, each as its words: the lines below the
+// headings, a row too wide for one line continued on the next.
+std::vector<std::vector<std::string>> staffel_rows(const rechenweg_text& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const rechenweg_block& block : text.blocks) {
+    if (block.lines.empty() || block.lines.front() != "Zinsstaffel:") continue;
+    bool in_rows = false;
+    for (std::size_t k = 1; k < block.lines.size(); ++k) {
+      const std::vector<std::string> w = words(block.lines[k]);
+      if (w.empty() || block.lines[k].front() != ' ') break;
+      if (is_date(w.front())) {
+        in_rows = true;
+        rows.push_back(w);
+      } else if (in_rows) {
+        rows.back().insert(rows.back().end(), w.begin(), w.end());
+      }
+    }
+  }
+  return rows;
+}
+
+// The amount after "label:" in the module's report ("     Zinsertrag:   899,71").
+long long report_amount(const std::string& bytes, const std::string& label) {
+  const std::size_t at = bytes.find("     " + label + ":");
+  if (at == std::string::npos) return -1;
+  const std::vector<std::string> w = words(bytes.substr(at, bytes.find('\r', at) - at));
+  return pfennig(w.back());
+}
+
+struct festgeld_case {
+  const char* name;
+  inputs given;
+  std::size_t credits;
+  // The first rows and, after "...", the last ones:
+  // "von bis Zinstage [davon im Schaltjahr] vorher Zinsen nachher".
+  std::vector<std::string> rows;
+  std::vector<std::string> holds;  // key lines, as flowing text
+};
+
+const festgeld_case kFestgeldCases[] = {
+    {"YearlyGermanAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "J"}, {"zinsmethode", "30/360"}},
+     3, {"31.01.2023 31.01.2024 360 10.000,00 400,00 10.400,00", "31.01.2024 31.01.2025 360 10.400,00 416,00 10.816,00", "31.01.2025 31.03.2025 60 10.816,00 72,11 10.888,11"},
+     {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 780 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 360/360 = 400,0000 DM gerundet: 400,00 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Resttage nach dem letzten ganzen Jahr: 60 vom 31.01.2025 bis zum 31.03.2025 (letzte Zeile).",
+      "Summe der Zinsen = Zinsertrag: 888,11 DM",
+      "Auszahlungsbetrag = 10.000,00 + 888,11 = 10.888,11 DM"}},
+    {"MonthlyGermanAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "M"}, {"zinsmethode", "30/360"}},
+     26, {"31.01.2023 28.02.2023 30 10.000,00 33,33 10.033,33", "28.02.2023 31.03.2023 30 10.033,33 33,44 10.066,77", "...", "31.01.2025 28.02.2025 30 10.831,44 36,10 10.867,54", "28.02.2025 31.03.2025 30 10.867,54 36,23 10.903,77"},
+     {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 780 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 30/360 = 33,3333… DM gerundet: 33,33 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Es bleiben keine Resttage.",
+      "Summe der Zinsen = Zinsertrag: 903,77 DM",
+      "Auszahlungsbetrag = 10.000,00 + 903,77 = 10.903,77 DM"}},
+    {"DailyGermanAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "T"}, {"zinsmethode", "30/360"}},
+     1, {"31.01.2023 31.03.2025 780 10.000,00 905,28 10.905,28"},
+     {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 780 (2 Jahre, 2 Monate, 0 Tage)",
+      "Auszahlungsbetrag = Kapital × (1 + 4,00 % / 360)^780 = 10.000,00 × 1,090527857776… = 10.905,27857776… DM",
+      "einmal auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet): 10.905,28 DM",
+      "Summe der Zinsen = Zinsertrag: 905,28 DM",
+      "Auszahlungsbetrag = 10.000,00 + 905,28 = 10.905,28 DM"}},
+    {"OnceGermanAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "K"}, {"zinsmethode", "30/360"}},
+     1, {"31.01.2023 31.03.2025 780 10.000,00 866,67 10.866,67"},
+     {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 780 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 780/360 = 866,6666… DM gerundet: 866,67 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Summe der Zinsen = Zinsertrag: 866,67 DM",
+      "Auszahlungsbetrag = 10.000,00 + 866,67 = 10.866,67 DM"}},
+    {"YearlyEuropeanAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "J"}, {"zinsmethode", "30E/360"}},
+     3, {"31.01.2023 31.01.2024 360 10.000,00 400,00 10.400,00", "31.01.2024 31.01.2025 360 10.400,00 416,00 10.816,00", "31.01.2025 31.03.2025 60 10.816,00 72,11 10.888,11"},
+     {"30E/360 (europäische Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 780 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 360/360 = 400,0000 DM gerundet: 400,00 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Resttage nach dem letzten ganzen Jahr: 60 vom 31.01.2025 bis zum 31.03.2025 (letzte Zeile).",
+      "Summe der Zinsen = Zinsertrag: 888,11 DM",
+      "Auszahlungsbetrag = 10.000,00 + 888,11 = 10.888,11 DM"}},
+    {"MonthlyEuropeanAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "M"}, {"zinsmethode", "30E/360"}},
+     26, {"31.01.2023 28.02.2023 30 10.000,00 33,33 10.033,33", "28.02.2023 31.03.2023 30 10.033,33 33,44 10.066,77", "...", "31.01.2025 28.02.2025 30 10.831,44 36,10 10.867,54", "28.02.2025 31.03.2025 30 10.867,54 36,23 10.903,77"},
+     {"30E/360 (europäische Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 780 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 30/360 = 33,3333… DM gerundet: 33,33 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Es bleiben keine Resttage.",
+      "Summe der Zinsen = Zinsertrag: 903,77 DM",
+      "Auszahlungsbetrag = 10.000,00 + 903,77 = 10.903,77 DM"}},
+    {"DailyEuropeanAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "T"}, {"zinsmethode", "30E/360"}},
+     1, {"31.01.2023 31.03.2025 780 10.000,00 905,28 10.905,28"},
+     {"30E/360 (europäische Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 780 (2 Jahre, 2 Monate, 0 Tage)",
+      "Auszahlungsbetrag = Kapital × (1 + 4,00 % / 360)^780 = 10.000,00 × 1,090527857776… = 10.905,27857776… DM",
+      "einmal auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet): 10.905,28 DM",
+      "Summe der Zinsen = Zinsertrag: 905,28 DM",
+      "Auszahlungsbetrag = 10.000,00 + 905,28 = 10.905,28 DM"}},
+    {"OnceEuropeanAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "K"}, {"zinsmethode", "30E/360"}},
+     1, {"31.01.2023 31.03.2025 780 10.000,00 866,67 10.866,67"},
+     {"30E/360 (europäische Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 780 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 780/360 = 866,6666… DM gerundet: 866,67 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Summe der Zinsen = Zinsertrag: 866,67 DM",
+      "Auszahlungsbetrag = 10.000,00 + 866,67 = 10.866,67 DM"}},
+    {"YearlyAct360Across29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "J"}, {"zinsmethode", "act/360"}},
+     3, {"31.01.2023 31.01.2024 365 10.000,00 405,56 10.405,56", "31.01.2024 31.01.2025 366 10.405,56 423,16 10.828,72", "31.01.2025 31.03.2025 59 10.828,72 70,99 10.899,71"},
+     {"act/360 (Euro-Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 365/360 = 405,5555… DM gerundet: 405,56 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Resttage nach dem letzten ganzen Jahr: 59 vom 31.01.2025 bis zum 31.03.2025 (letzte Zeile).",
+      "Summe der Zinsen = Zinsertrag: 899,71 DM",
+      "Auszahlungsbetrag = 10.000,00 + 899,71 = 10.899,71 DM"}},
+    {"MonthlyAct360Across29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "M"}, {"zinsmethode", "act/360"}},
+     26, {"31.01.2023 28.02.2023 28 10.000,00 31,11 10.031,11", "28.02.2023 31.03.2023 31 10.031,11 34,55 10.065,66", "...", "31.01.2025 28.02.2025 28 10.844,62 33,74 10.878,36", "28.02.2025 31.03.2025 31 10.878,36 37,47 10.915,83"},
+     {"act/360 (Euro-Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 28/360 = 31,1111… DM gerundet: 31,11 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Es bleiben keine Resttage.",
+      "Summe der Zinsen = Zinsertrag: 915,83 DM",
+      "Auszahlungsbetrag = 10.000,00 + 915,83 = 10.915,83 DM"}},
+    {"DailyAct360Across29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "T"}, {"zinsmethode", "act/360"}},
+     1, {"31.01.2023 31.03.2025 790 10.000,00 917,40 10.917,40"},
+     {"act/360 (Euro-Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "Auszahlungsbetrag = Kapital × (1 + 4,00 % / 360)^790 = 10.000,00 × 1,091740161425… = 10.917,40161425… DM",
+      "einmal auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet): 10.917,40 DM",
+      "Summe der Zinsen = Zinsertrag: 917,40 DM",
+      "Auszahlungsbetrag = 10.000,00 + 917,40 = 10.917,40 DM"}},
+    {"OnceAct360Across29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "K"}, {"zinsmethode", "act/360"}},
+     1, {"31.01.2023 31.03.2025 790 10.000,00 877,78 10.877,78"},
+     {"act/360 (Euro-Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 790/360 = 877,7777… DM gerundet: 877,78 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Summe der Zinsen = Zinsertrag: 877,78 DM",
+      "Auszahlungsbetrag = 10.000,00 + 877,78 = 10.877,78 DM"}},
+    {"YearlyAct365Across29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "J"}, {"zinsmethode", "act/365"}},
+     3, {"31.01.2023 31.01.2024 365 10.000,00 400,00 10.400,00", "31.01.2024 31.01.2025 366 10.400,00 417,14 10.817,14", "31.01.2025 31.03.2025 59 10.817,14 69,94 10.887,08"},
+     {"act/365 (englische Zinsmethode): jeder Tag bringt 1/365 des Jahreszinses.",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 365/365 = 400,0000 DM gerundet: 400,00 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Resttage nach dem letzten ganzen Jahr: 59 vom 31.01.2025 bis zum 31.03.2025 (letzte Zeile).",
+      "Summe der Zinsen = Zinsertrag: 887,08 DM",
+      "Auszahlungsbetrag = 10.000,00 + 887,08 = 10.887,08 DM"}},
+    {"MonthlyAct365Across29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "M"}, {"zinsmethode", "act/365"}},
+     26, {"31.01.2023 28.02.2023 28 10.000,00 30,68 10.030,68", "28.02.2023 31.03.2023 31 10.030,68 34,08 10.064,76", "...", "31.01.2025 28.02.2025 28 10.832,62 33,24 10.865,86", "28.02.2025 31.03.2025 31 10.865,86 36,91 10.902,77"},
+     {"act/365 (englische Zinsmethode): jeder Tag bringt 1/365 des Jahreszinses.",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 28/365 = 30,6849… DM gerundet: 30,68 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Es bleiben keine Resttage.",
+      "Summe der Zinsen = Zinsertrag: 902,77 DM",
+      "Auszahlungsbetrag = 10.000,00 + 902,77 = 10.902,77 DM"}},
+    {"DailyAct365Across29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "T"}, {"zinsmethode", "act/365"}},
+     1, {"31.01.2023 31.03.2025 790 10.000,00 904,28 10.904,28"},
+     {"act/365 (englische Zinsmethode): jeder Tag bringt 1/365 des Jahreszinses.",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "Auszahlungsbetrag = Kapital × (1 + 4,00 % / 365)^790 = 10.000,00 × 1,090428348105… = 10.904,28348105… DM",
+      "einmal auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet): 10.904,28 DM",
+      "Summe der Zinsen = Zinsertrag: 904,28 DM",
+      "Auszahlungsbetrag = 10.000,00 + 904,28 = 10.904,28 DM"}},
+    {"OnceAct365Across29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "K"}, {"zinsmethode", "act/365"}},
+     1, {"31.01.2023 31.03.2025 790 10.000,00 865,75 10.865,75"},
+     {"act/365 (englische Zinsmethode): jeder Tag bringt 1/365 des Jahreszinses.",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 790/365 = 865,7534… DM gerundet: 865,75 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Summe der Zinsen = Zinsertrag: 865,75 DM",
+      "Auszahlungsbetrag = 10.000,00 + 865,75 = 10.865,75 DM"}},
+    {"YearlyActActAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "J"}, {"zinsmethode", "act/act"}},
+     3, {"31.01.2023 31.01.2024 365 30 10.000,00 399,91 10.399,91", "31.01.2024 31.01.2025 366 336 10.399,91 416,09 10.816,00", "31.01.2025 31.03.2025 59 0 10.816,00 69,93 10.885,93"},
+     {"act/act (effektive Zinsmethode): ein Tag bringt 1/365 des Jahreszinses,",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "davon 424 Tage in Gemeinjahren (je 1/365) und 366 Tage in Schaltjahren (je 1/366)",
+      "Erste Zeile: 10.000,00 × 4,00 % × (335/365 + 30/366) = 399,9101… DM gerundet: 399,91 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Resttage nach dem letzten ganzen Jahr: 59 vom 31.01.2025 bis zum 31.03.2025 (letzte Zeile).",
+      "Summe der Zinsen = Zinsertrag: 885,93 DM",
+      "Auszahlungsbetrag = 10.000,00 + 885,93 = 10.885,93 DM"}},
+    {"MonthlyActActAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "M"}, {"zinsmethode", "act/act"}},
+     26, {"31.01.2023 28.02.2023 28 0 10.000,00 30,68 10.030,68", "28.02.2023 31.03.2023 31 0 10.030,68 34,08 10.064,76", "...", "31.01.2025 28.02.2025 28 0 10.831,43 33,24 10.864,67", "28.02.2025 31.03.2025 31 0 10.864,67 36,91 10.901,58"},
+     {"act/act (effektive Zinsmethode): ein Tag bringt 1/365 des Jahreszinses,",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "davon 424 Tage in Gemeinjahren (je 1/365) und 366 Tage in Schaltjahren (je 1/366)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 28/365 = 30,6849… DM gerundet: 30,68 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Es bleiben keine Resttage.",
+      "Summe der Zinsen = Zinsertrag: 901,58 DM",
+      "Auszahlungsbetrag = 10.000,00 + 901,58 = 10.901,58 DM"}},
+    {"DailyActActAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "T"}, {"zinsmethode", "act/act"}},
+     1, {"31.01.2023 31.03.2025 790 366 10.000,00 903,09 10.903,09"},
+     {"act/act (effektive Zinsmethode): ein Tag bringt 1/365 des Jahreszinses,",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "davon 424 Tage in Gemeinjahren (je 1/365) und 366 Tage in Schaltjahren (je 1/366)",
+      "Auszahlungsbetrag = Kapital × (1 + 4,00 % / 365)^424 × (1 + 4,00 % / 366)^366 = 10.000,00 × 1,090308868731… = 10.903,08868731… DM",
+      "einmal auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet): 10.903,09 DM",
+      "Summe der Zinsen = Zinsertrag: 903,09 DM",
+      "Auszahlungsbetrag = 10.000,00 + 903,09 = 10.903,09 DM"}},
+    {"OnceActActAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "K"}, {"zinsmethode", "act/act"}},
+     1, {"31.01.2023 31.03.2025 790 366 10.000,00 864,66 10.864,66"},
+     {"act/act (effektive Zinsmethode): ein Tag bringt 1/365 des Jahreszinses,",
+      "Zinstage: 790 (2 Jahre, 2 Monate, 0 Tage)",
+      "davon 424 Tage in Gemeinjahren (je 1/365) und 366 Tage in Schaltjahren (je 1/366)",
+      "Erste Zeile: 10.000,00 × 4,00 % × (424/365 + 366/366) = 864,6575… DM gerundet: 864,66 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Summe der Zinsen = Zinsertrag: 864,66 DM",
+      "Auszahlungsbetrag = 10.000,00 + 864,66 = 10.864,66 DM"}},
+    {"MonthByMonthAct360", {{"kapital", "10.000,00"}, {"zinssatz", "6"}, {"von", "01.01.2024"}, {"bis", "01.05.2024"}, {"verzinsung", "M"}, {"zinsmethode", "act/360"}},
+     4, {"01.01.2024 01.02.2024 31 10.000,00 51,67 10.051,67", "01.02.2024 01.03.2024 29 10.051,67 48,58 10.100,25", "01.03.2024 01.04.2024 31 10.100,25 52,18 10.152,43", "01.04.2024 01.05.2024 30 10.152,43 50,76 10.203,19"},
+     {"act/360 (Euro-Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 121 (0 Jahre, 4 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 6,00 % × 31/360 = 51,6666… DM gerundet: 51,67 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Es bleiben keine Resttage.",
+      "Summe der Zinsen = Zinsertrag: 203,19 DM",
+      "Auszahlungsbetrag = 10.000,00 + 203,19 = 10.203,19 DM"}},
+    {"Year366Act360", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "01.01.2024"}, {"bis", "01.01.2025"}, {"verzinsung", "J"}, {"zinsmethode", "act/360"}},
+     1, {"01.01.2024 01.01.2025 366 10.000,00 406,67 10.406,67"},
+     {"act/360 (Euro-Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 366 (1 Jahr, 0 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 4,00 % × 366/360 = 406,6666… DM gerundet: 406,67 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Es bleiben keine Resttage.",
+      "Summe der Zinsen = Zinsertrag: 406,67 DM",
+      "Auszahlungsbetrag = 10.000,00 + 406,67 = 10.406,67 DM"}},
+    {"YearAcross29FebActAct", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "01.07.2003"}, {"bis", "01.07.2004"}, {"verzinsung", "J"}, {"zinsmethode", "act/act"}},
+     1, {"01.07.2003 01.07.2004 366 182 10.000,00 400,55 10.400,55"},
+     {"act/act (effektive Zinsmethode): ein Tag bringt 1/365 des Jahreszinses,",
+      "Zinstage: 366 (1 Jahr, 0 Monate, 0 Tage)",
+      "davon 184 Tage in Gemeinjahren (je 1/365) und 182 Tage in Schaltjahren (je 1/366)",
+      "Erste Zeile: 10.000,00 × 4,00 % × (184/365 + 182/366) = 400,5509… DM gerundet: 400,55 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Es bleiben keine Resttage.",
+      "Summe der Zinsen = Zinsertrag: 400,55 DM",
+      "Auszahlungsbetrag = 10.000,00 + 400,55 = 10.400,55 DM"}},
+    {"MonthAcross29FebActAct", {{"kapital", "10.000,00"}, {"zinssatz", "5"}, {"von", "15.02.2024"}, {"bis", "15.03.2024"}, {"verzinsung", "K"}, {"zinsmethode", "act/act"}},
+     1, {"15.02.2024 15.03.2024 29 29 10.000,00 39,62 10.039,62"},
+     {"act/act (effektive Zinsmethode): ein Tag bringt 1/365 des Jahreszinses,",
+      "Zinstage: 29 (0 Jahre, 1 Monat, 0 Tage)",
+      "davon 0 Tage in Gemeinjahren (je 1/365) und 29 Tage in Schaltjahren (je 1/366)",
+      "Erste Zeile: 10.000,00 × 5,00 % × 29/366 = 39,6174… DM gerundet: 39,62 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Summe der Zinsen = Zinsertrag: 39,62 DM",
+      "Auszahlungsbetrag = 10.000,00 + 39,62 = 10.039,62 DM"}},
+    {"MonthAcross29FebAct365Daily", {{"kapital", "10.000,00"}, {"zinssatz", "5"}, {"von", "15.02.2024"}, {"bis", "15.03.2024"}, {"verzinsung", "T"}, {"zinsmethode", "act/365"}},
+     1, {"15.02.2024 15.03.2024 29 10.000,00 39,80 10.039,80"},
+     {"act/365 (englische Zinsmethode): jeder Tag bringt 1/365 des Jahreszinses.",
+      "Zinstage: 29 (0 Jahre, 1 Monat, 0 Tage)",
+      "Auszahlungsbetrag = Kapital × (1 + 5,00 % / 365)^29 = 10.000,00 × 1,003980230831… = 10.039,80230831… DM",
+      "einmal auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet): 10.039,80 DM",
+      "Summe der Zinsen = Zinsertrag: 39,80 DM",
+      "Auszahlungsbetrag = 10.000,00 + 39,80 = 10.039,80 DM"}},
+    {"RestOnlyGerman", {{"kapital", "5.000,00"}, {"zinssatz", "4"}, {"von", "31.01.1996"}, {"bis", "15.03.1996"}, {"verzinsung", "M"}, {"zinsmethode", "30/360"}},
+     2, {"31.01.1996 29.02.1996 30 5.000,00 16,67 5.016,67", "29.02.1996 15.03.1996 15 5.016,67 8,36 5.025,03"},
+     {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 45 (0 Jahre, 1 Monat, 15 Tage)",
+      "Erste Zeile: 5.000,00 × 4,00 % × 30/360 = 16,6666… DM gerundet: 16,67 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Resttage nach dem letzten ganzen Monat: 15 vom 29.02.1996 bis zum 15.03.1996 (letzte Zeile).",
+      "Summe der Zinsen = Zinsertrag: 25,03 DM",
+      "Auszahlungsbetrag = 5.000,00 + 25,03 = 5.025,03 DM"}},
+    {"NoWholeYearAct365", {{"kapital", "1.000,00"}, {"zinssatz", "3"}, {"von", "01.01.2024"}, {"bis", "01.06.2024"}, {"verzinsung", "J"}, {"zinsmethode", "act/365"}},
+     1, {"01.01.2024 01.06.2024 152 1.000,00 12,49 1.012,49"},
+     {"act/365 (englische Zinsmethode): jeder Tag bringt 1/365 des Jahreszinses.",
+      "Zinstage: 152 (0 Jahre, 5 Monate, 0 Tage)",
+      "Erste Zeile: 1.000,00 × 3,00 % × 152/365 = 12,4931… DM gerundet: 12,49 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Kein ganzes Jahr: die Zeile sind die 152 Resttage.",
+      "Summe der Zinsen = Zinsertrag: 12,49 DM",
+      "Auszahlungsbetrag = 1.000,00 + 12,49 = 1.012,49 DM"}},
+    {"EqualDates", {{"kapital", "10.000,00"}, {"zinssatz", "5"}, {"von", "15.06.1996"}, {"bis", "15.06.1996"}, {"verzinsung", "J"}, {"zinsmethode", "30/360"}},
+     1, {"15.06.1996 15.06.1996 0 10.000,00 0,00 10.000,00"},
+     {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 0 (0 Jahre, 0 Monate, 0 Tage)",
+      "Erste Zeile: 10.000,00 × 5,00 % × 0/360 = 0,0000 DM gerundet: 0,00 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Es bleiben keine Resttage.",
+      "Summe der Zinsen = Zinsertrag: 0,00 DM",
+      "Auszahlungsbetrag = 10.000,00 + 0,00 = 10.000,00 DM"}},
+    {"HalfPfennigRoundsUp", {{"kapital", "0,50"}, {"zinssatz", "1"}, {"von", "01.01.2001"}, {"bis", "01.01.2002"}, {"verzinsung", "K"}, {"zinsmethode", "30/360"}},
+     1, {"01.01.2001 01.01.2002 360 0,50 0,01 0,51"},
+     {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 360 (1 Jahr, 0 Monate, 0 Tage)",
+      "Erste Zeile: 0,50 × 1,00 % × 360/360 = 0,0050 DM gerundet: 0,01 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Summe der Zinsen = Zinsertrag: 0,01 DM",
+      "Auszahlungsbetrag = 0,50 + 0,01 = 0,51 DM"}},
+    {"LargestCapital", {{"kapital", "9.999.999.999,99"}, {"zinssatz", "99,99"}, {"von", "01.01.1996"}, {"bis", "01.01.2015"}, {"verzinsung", "J"}, {"zinsmethode", "30/360"}},
+     19, {"01.01.1996 01.01.1997 360 9.999.999.999,99 9.998.999.999,99 19.998.999.999,98", "01.01.1997 01.01.1998 360 19.998.999.999,98 19.997.000.099,98 39.996.000.099,96", "...", "01.01.2013 01.01.2014 360 1.309.606.333.532.097,73 1.309.475.372.898.744,52 2.619.081.706.430.842,25", "01.01.2014 01.01.2015 360 2.619.081.706.430.842,25 2.618.819.798.260.199,17 5.237.901.504.691.041,42"},
+     {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 6.840 (19 Jahre, 0 Monate, 0 Tage)",
+      "Erste Zeile: 9.999.999.999,99 × 99,99 % × 360/360 = 9.998.999.999,9900… DM gerundet: 9.998.999.999,99 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Es bleiben keine Resttage.",
+      "Summe der Zinsen = Zinsertrag: 5.237.891.504.691.041,43 DM",
+      "Auszahlungsbetrag = 9.999.999.999,99 + 5.237.891.504.691.041,43 = 5.237.901.504.691.041,42 DM"}},
+};
+
+class FestgeldRechenweg : public ::testing::TestWithParam<festgeld_case> {};
+void PrintTo(const festgeld_case& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(FestgeldRechenweg, ZinsstaffelAddsUpToTheReport) {
+  const festgeld_case& c = GetParam();
+  const prepared_report p = prepared(report_kind::festgeld, c.given);
+  const rechenweg_text text = rechenweg(p);
+  const std::vector<std::string> lines = lines_of(text);
+  expect_plain_lines(lines);
+  const std::string all = flowing(lines);
+  for (const std::string& h : c.holds) EXPECT_NE(all.find(h), std::string::npos) << h << "\n" << all;
+
+  const std::vector<std::vector<std::string>> rows = staffel_rows(text);
+  ASSERT_EQ(rows.size(), c.credits) << all;
+  const bool act_act = c.given.at("zinsmethode") == "act/act";
+  const std::size_t before_at = act_act ? 4 : 3;
+  // Each row carries its capital into the next; the interest adds up to
+  // the report's Zinsertrag, the last capital is its Auszahlungsbetrag.
+  long long interest = 0, capital = pfennig(rows.front()[before_at]);
+  for (const std::vector<std::string>& row : rows) {
+    SCOPED_TRACE(joined(row));
+    ASSERT_EQ(row.size(), before_at + 3);
+    EXPECT_EQ(pfennig(row[before_at]), capital);
+    EXPECT_EQ(pfennig(row[before_at + 2]), capital + pfennig(row[before_at + 1]));
+    interest += pfennig(row[before_at + 1]);
+    capital = pfennig(row[before_at + 2]);
+  }
+  const std::string report = build(p).bytes;
+  EXPECT_EQ(interest, report_amount(report, "Zinsertrag"));
+  EXPECT_EQ(capital, report_amount(report, "Auszahlungsbetrag"));
+
+  std::size_t k = 0;
+  for (; k < c.rows.size() && c.rows[k] != "..."; ++k) EXPECT_EQ(joined(rows.at(k)), c.rows[k]);
+  for (std::size_t tail = c.rows.size(); k < c.rows.size() && --tail > k;) {
+    EXPECT_EQ(joined(rows.at(rows.size() - (c.rows.size() - tail))), c.rows[tail]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FestgeldRechenweg, ::testing::ValuesIn(kFestgeldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct goal_case {
+  const char* name;
+  report_kind report;
+  inputs given;
+  std::vector<std::string> holds;  // key lines, as flowing text
+};
+
+const goal_case kGoalCases[] = {
+    {"TableCheckAddsOneDM", report_kind::zielkapital, {{"endkapital", "274"}, {"laufzeit", "66"}, {"rendite", "4,50"}, {"sparjahr", "2000"}, {"kapitalverzehr", "N"}},
+     {"Rendite p = 4,50 % im Jahr: i = p / 100 = 0,045, q = 1 + i = 1,045.",
+      "f = 12 + 6,5 × i = 12 + 6,5 × 0,045 = 12,2925",
+      "E × i / f = 274 × 0,045 / 12,2925 = 1,0030… DM",
+      "abgerundet auf volle DM: 1 DM",
+      "s(66) = (q^66 - 1) / i = (1,045^66 - 1) / 0,045 = 383,718533…",
+      "q^66 = 1,045^66 = 18,267334…",
+      "E / (f × s(n)) = 274 / (12,2925 × 383,718533…) = 0,0580… DM",
+      "aufgerundet auf volle DM: 1 DM",
+      "Probe mit der Tabelle von ratenplan: 1 DM im Monat über 66 Jahre zu 4,50 % enden bei 4.717,16 DM, mindestens dem Endkapital 274,00 DM.",
+      "Im Bericht: 1,00 DM",
+      "E / q^n = 274 / 18,267334… = 14,9994… DM",
+      "aufgerundet auf volle DM: 15 DM",
+      "Probe mit der Tabelle von einmalplan: 15 DM über 66 Jahre zu 4,50 % enden bei 273,99 DM, unter dem Endkapital 274,00 DM (die Tabelle rundet jedes Jahr).",
+      "16 DM über 66 Jahre zu 4,50 % enden bei 292,26 DM, mindestens dem Endkapital 274,00 DM.",
+      "Die Tabellenprobe hat 1 DM hinzugefügt: 15 + 1 = 16 DM.",
+      "Im Bericht: 16,00 DM"}},
+    {"WorkedCaseWithDrawdown", report_kind::zielkapital, {{"endkapital", "50.000"}, {"laufzeit", "15"}, {"rendite", "7,50"}, {"sparjahr", "2010"}, {"kapitalverzehr", "15"}},
+     {"Rendite p = 7,50 % im Jahr: i = p / 100 = 0,075, q = 1 + i = 1,075.",
+      "f = 12 + 6,5 × i = 12 + 6,5 × 0,075 = 12,4875",
+      "q^15 = 1,075^15 = 2,958877…",
+      "s(15) = (q^15 - 1) / i = (1,075^15 - 1) / 0,075 = 26,118364…",
+      "E × q^m / (f × s(m)) = 50.000 × 2,958877… / (12,4875 × 26,118364…) = 453,6025… DM",
+      "abgerundet auf volle DM: 453 DM; nach 15 Jahren ist das Kapital aufgebraucht.",
+      "s(15) = (q^15 - 1) / i = (1,075^15 - 1) / 0,075 = 26,118364…",
+      "q^15 = 1,075^15 = 2,958877…",
+      "E / (f × s(n)) = 50.000 / (12,4875 × 26,118364…) = 153,3022… DM",
+      "aufgerundet auf volle DM: 154 DM",
+      "Probe mit der Tabelle von ratenplan: 154 DM im Monat über 15 Jahre zu 7,50 % enden bei 50.227,59 DM, mindestens dem Endkapital 50.000,00 DM.",
+      "Im Bericht: 154,00 DM",
+      "E / q^n = 50.000 / 2,958877… = 16.898,3009… DM",
+      "aufgerundet auf volle DM: 16.899 DM",
+      "Probe mit der Tabelle von einmalplan: 16.899 DM über 15 Jahre zu 7,50 % enden bei 50.002,07 DM, mindestens dem Endkapital 50.000,00 DM.",
+      "Im Bericht: 16.899,00 DM"}},
+    {"NoSavingPhaseAtZeroReturn", report_kind::zielkapital, {{"endkapital", "50.000"}, {"laufzeit", "0"}, {"rendite", "0,00"}, {"sparjahr", "2000"}, {"kapitalverzehr", "N"}},
+     {"Rendite p = 0,00 % im Jahr: i = p / 100 = 0, q = 1 + i = 1.",
+      "f = 12 + 6,5 × i = 12 + 6,5 × 0 = 12",
+      "Bei 0 % Rendite bringt das Kapital keine Zinsen: ohne Kapitalverzehr ist die Rente 0 DM.",
+      "Ohne Sparphase (Laufzeit 0 Jahre) gibt es keine Sparrate: 0 DM.",
+      "Endkapital selbst, 50.000 DM (keine Tabelle zu befragen).",
+      "Im Bericht: 50.000,00 DM"}},
+    {"ZeroReturnWithDrawdown", report_kind::zielkapital, {{"endkapital", "50.000"}, {"laufzeit", "10"}, {"rendite", "0,00"}, {"sparjahr", "2000"}, {"kapitalverzehr", "20"}},
+     {"Rendite p = 0,00 % im Jahr: i = p / 100 = 0, q = 1 + i = 1.",
+      "f = 12 + 6,5 × i = 12 + 6,5 × 0 = 12",
+      "q^20 = 1^20 = 1",
+      "s(20) = 20 (bei 0 % Rendite)",
+      "E × q^m / (f × s(m)) = 50.000 × 1 / (12 × 20) = 208,3333… DM",
+      "abgerundet auf volle DM: 208 DM; nach 20 Jahren ist das Kapital aufgebraucht.",
+      "s(10) = 10 (bei 0 % Rendite)",
+      "q^10 = 1^10 = 1",
+      "E / (f × s(n)) = 50.000 / (12 × 10) = 416,6666… DM",
+      "aufgerundet auf volle DM: 417 DM",
+      "Probe mit der Tabelle von ratenplan: 417 DM im Monat über 10 Jahre zu 0,00 % enden bei 50.040,00 DM, mindestens dem Endkapital 50.000,00 DM.",
+      "Im Bericht: 417,00 DM",
+      "E / q^n = 50.000 / 1 = 50.000,0000 DM",
+      "aufgerundet auf volle DM: 50.000 DM",
+      "Probe mit der Tabelle von einmalplan: 50.000 DM über 10 Jahre zu 0,00 % enden bei 50.000,00 DM, mindestens dem Endkapital 50.000,00 DM.",
+      "Im Bericht: 50.000,00 DM"}},
+    {"RateBeyondTheTable", report_kind::zielkapital, {{"endkapital", "99.999.999"}, {"laufzeit", "1"}, {"rendite", "0,00"}, {"sparjahr", "2000"}, {"kapitalverzehr", "1"}},
+     {"Rendite p = 0,00 % im Jahr: i = p / 100 = 0, q = 1 + i = 1.",
+      "f = 12 + 6,5 × i = 12 + 6,5 × 0 = 12",
+      "q^1 = 1^1 = 1",
+      "s(1) = 1 (bei 0 % Rendite)",
+      "E × q^m / (f × s(m)) = 99.999.999 × 1 / (12 × 1) = 8.333.333,2500 DM",
+      "abgerundet auf volle DM: 8.333.333 DM; nach 1 Jahr ist das Kapital aufgebraucht.",
+      "s(1) = 1 (bei 0 % Rendite)",
+      "q^1 = 1^1 = 1",
+      "E / (f × s(n)) = 99.999.999 / (12 × 1) = 8.333.333,2500 DM",
+      "aufgerundet auf volle DM: 8.333.334 DM",
+      "8.333.334 DM im Monat sind mehr, als die Tabelle von ratenplan aufnimmt (höchstens 9.999 DM): ohne Probe.",
+      "Im Bericht: 8.333.334,00 DM",
+      "E / q^n = 99.999.999 / 1 = 99.999.999,0000 DM",
+      "aufgerundet auf volle DM: 99.999.999 DM",
+      "99.999.999 DM sind mehr, als die Tabelle von einmalplan aufnimmt (höchstens 9.999.999 DM): ohne Probe.",
+      "Im Bericht: 99.999.999,00 DM"}},
+    {"PensionWithDrawdown", report_kind::zielrente, {{"rente", "2.000"}, {"laufzeit", "25"}, {"rendite", "6,50"}, {"sparjahr", "2001"}, {"kapitalverzehr", "20"}},
+     {"Rendite p = 6,50 % im Jahr: i = p / 100 = 0,065, q = 1 + i = 1,065.",
+      "f = 12 + 6,5 × i = 12 + 6,5 × 0,065 = 12,4225",
+      "q^20 = 1,065^20 = 3,523645…",
+      "s(20) = (q^20 - 1) / i = (1,065^20 - 1) / 0,065 = 38,825308…",
+      "E = R × f × s(m) / q^m = 2.000 × 12,4225 × 38,825308… / 3,523645… = 273.754,8125… DM",
+      "aufgerundet auf volle DM: E = 273.755 DM",
+      "s(25) = (q^25 - 1) / i = (1,065^25 - 1) / 0,065 = 58,887678…",
+      "q^25 = 1,065^25 = 4,827699…",
+      "E / (f × s(n)) = 273.755 / (12,4225 × 58,887678…) = 374,2214… DM",
+      "aufgerundet auf volle DM: 375 DM",
+      "Probe mit der Tabelle von ratenplan: 375 DM im Monat über 25 Jahre zu 6,50 % enden bei 274.324,57 DM, mindestens dem Endkapital 273.755,00 DM.",
+      "Im Bericht: 375,00 DM",
+      "E / q^n = 273.755 / 4,827699… = 56.705,0667… DM",
+      "aufgerundet auf volle DM: 56.706 DM",
+      "Probe mit der Tabelle von einmalplan: 56.706 DM über 25 Jahre zu 6,50 % enden bei 273.759,50 DM, mindestens dem Endkapital 273.755,00 DM.",
+      "Im Bericht: 56.706,00 DM"}},
+    {"PensionWithoutDrawdown", report_kind::zielrente, {{"rente", "2.000"}, {"laufzeit", "25"}, {"rendite", "6,50"}, {"sparjahr", "2001"}, {"kapitalverzehr", "N"}},
+     {"Rendite p = 6,50 % im Jahr: i = p / 100 = 0,065, q = 1 + i = 1,065.",
+      "f = 12 + 6,5 × i = 12 + 6,5 × 0,065 = 12,4225",
+      "E = R × f / i = 2.000 × 12,4225 / 0,065 = 382.230,7692… DM",
+      "aufgerundet auf volle DM: E = 382.231 DM",
+      "s(25) = (q^25 - 1) / i = (1,065^25 - 1) / 0,065 = 58,887678…",
+      "q^25 = 1,065^25 = 4,827699…",
+      "E / (f × s(n)) = 382.231 / (12,4225 × 58,887678…) = 522,5074… DM",
+      "aufgerundet auf volle DM: 523 DM",
+      "Probe mit der Tabelle von ratenplan: 523 DM im Monat über 25 Jahre zu 6,50 % enden bei 382.591,31 DM, mindestens dem Endkapital 382.231,00 DM.",
+      "Im Bericht: 523,00 DM",
+      "E / q^n = 382.231 / 4,827699… = 79.174,5697… DM",
+      "aufgerundet auf volle DM: 79.175 DM",
+      "Probe mit der Tabelle von einmalplan: 79.175 DM über 25 Jahre zu 6,50 % enden bei 382.233,07 DM, mindestens dem Endkapital 382.231,00 DM.",
+      "Im Bericht: 79.175,00 DM"}},
+};
+
+class SavingsGoalRechenweg : public ::testing::TestWithParam<goal_case> {};
+void PrintTo(const goal_case& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(SavingsGoalRechenweg, FormulasWithTheirValues) {
+  const goal_case& c = GetParam();
+  const prepared_report p = prepared(c.report, c.given);
+  const std::vector<std::string> lines = lines_of(rechenweg(p));
+  expect_plain_lines(lines);
+  const std::string all = flowing(lines);
+  for (const std::string& h : c.holds) EXPECT_NE(all.find(h), std::string::npos) << h << "\n" << all;
+  // The figures it ends with are the report's: rate, deposit, pension.
+  const auto amount = [&](std::size_t index) {
+    return german_amount(std::stoll(p.parameters.at(index)) * 100);
+  };
+  EXPECT_NE(all.find("Im Bericht: " + amount(8) + " DM"), std::string::npos) << all;
+  EXPECT_NE(all.find("Im Bericht: " + amount(9) + " DM"), std::string::npos) << all;
+  EXPECT_NE(all.find("Im Bericht: " + amount(3) + " DM Rente, Endkapital " + amount(7) + " DM"),
+            std::string::npos)
+      << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavingsGoalRechenweg, ::testing::ValuesIn(kGoalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RechenwegTest, WantedByTheRechenwegInput) {
   const inputs base = {{"einzahlung", "100"}, {"start", "01/1996"}, {"laufzeit", "2"}, {"zins", "5 6 7"}};

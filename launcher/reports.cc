@@ -561,7 +561,7 @@ preparation festgeld(const inputs& given) {
   }
   if (!r.ok()) return {std::nullopt, std::move(r.errors)};
   const auto part = [](auto v) { return static_cast<long>(v); };
-  return finished(
+  preparation p = finished(
       r, report_kind::festgeld, c,
       {digits(static_cast<long>(*capital), 12), digits(part(static_cast<int>(from->year())), 4),
        digits(part(static_cast<unsigned>(from->month())), 2),
@@ -572,6 +572,8 @@ preparation festgeld(const inputs& given) {
        digits(schedule.interest(), 18), digits(payout, 18),
        std::string(1, static_cast<char>(*code)), digits(*rate, 4), digits(schedule.interest_days, 5),
        digits(period.days, 3), digits(period.months, 5), digits(period.years, 3)});
+  if (p.report) p.report->day_count = *method;
+  return p;
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ def main():
                   ("Monatliche Einzahlung 100,00 DM", "= Kapital des Berichts.")]),
                 ("zielkapital", goal,
                  [("With 0 years of saving", "the final capital itself."),
-                  ("Die Zahlen des Berichts", "Einmalige Einlage: 50.000,00 DM")])]:
+                  ("Einmalige Einlage im Jahr 2000:", "(keine Tabelle zu befragen).")])]:
             pdf = os.path.join(out, name + "-gedruckt.pdf")
             browser.run(["--no-pdf-header-footer", "--print-to-pdf=" + pdf], url)
             pages = pdf_pages(pdf)
