@@ -125,15 +125,19 @@ std::string_view nearest(std::string_view typed, std::span<const std::string_vie
   const std::size_t allowed = typed.size() <= 2 ? 0 : typed.size() <= 5 ? 1 : 2;
   std::string_view best;
   std::size_t best_distance = allowed + 1;
+  bool tie = false;
   for (std::string_view name : names) {
     const std::size_t d = distance(typed, name);
     if (d == 0) return {};
     if (d < best_distance) {
       best = name;
       best_distance = d;
+      tie = false;
+    } else if (d == best_distance && !best.empty()) {
+      tie = true;
     }
   }
-  return best;
+  return tie ? std::string_view{} : best;
 }
 
 }  // namespace quantomat::language

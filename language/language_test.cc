@@ -98,6 +98,9 @@ TEST(NearestTest, ATypoGetsTheNearestNameAndAFarNameNone) {
       {"xyz", ""},
       {"", ""},
   };
+  constexpr std::string_view methods[] = {"30/360", "act/360", "act/365"};
+  EXPECT_EQ(nearest("act/366", methods), "");  // as near to act/360 as to act/365
+  EXPECT_EQ(nearest("act/356", methods), "act/365");
   for (const typo_case& c : cases) {
     SCOPED_TRACE(std::string(c.typed));
     EXPECT_EQ(nearest(c.typed, names), c.expected);

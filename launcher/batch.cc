@@ -6,13 +6,14 @@
 #include "launcher/csv.h"
 #include "launcher/input.h"
 #include "launcher/launcher.h"
+#include "launcher/phrases.h"
 
 namespace quantomat::launcher {
 
-std::string describe(const batch_error& error, std::string_view file) {
+std::string describe(const batch_error& error, std::string_view file, language::spoken in) {
   std::string out = std::string(file) + ":" + std::to_string(error.line) + ": ";
   if (!error.option.empty()) out += error.option + ": ";
-  return out + error.message;
+  return out + error.message.in(in);
 }
 
 batch prepare_batch(report_kind report, std::string_view text, const inputs& common) {
@@ -25,10 +26,9 @@ batch prepare_batch(report_kind report, std::string_view text, const inputs& com
   if (table.records.empty()) {
     out.errors.push_back({1,
                           {},
-                          "the file has no header row; the first row names the columns "
-                          "with option names, as in " +
-                              std::string(options_of(report)[2].name) + "," +
-                              std::string(options_of(report)[3].name)});
+                          language::text(phrases::batch_no_header,
+                                         std::string(options_of(report)[2].name) + "," +
+                                             std::string(options_of(report)[3].name))});
     return out;
   }
   const csv::record& header = table.records.front();
@@ -40,18 +40,23 @@ batch prepare_batch(report_kind report, std::string_view text, const inputs& com
     const bool known = std::any_of(options.begin(), options.end(),
                                    [&](const option_info& o) { return o.name == name; });
     if (!known) {
+      std::vector<std::string_view> option_names_list;
+      for (const option_info& o : options) option_names_list.push_back(o.name);
+      const std::string_view near = language::nearest(name, option_names_list);
       out.errors.push_back(
           {header.line, name.empty() ? std::string() : input::shown_name(name),
-           (name.empty() ? std::string("a column has no name")
-                         : "is not an option of " + std::string(name_of(report))) +
-               "; the columns are named by the options " + option_names(report)});
+           name.empty() ? language::text(phrases::batch_unnamed_column, option_names(report))
+           : !near.empty()
+               ? language::text(phrases::batch_not_a_column_near, std::string(name_of(report)),
+                                std::string(near))
+               : language::text(phrases::batch_not_a_column, std::string(name_of(report)),
+                                option_names(report))});
     } else if (!seen.insert(name).second) {
-      out.errors.push_back(
-          {header.line, input::shown_name(name), "names two columns; give each option once"});
+      out.errors.push_back({header.line, input::shown_name(name), language::text(phrases::batch_twice)});
     }
   }
   if (table.records.size() == 1) {
-    out.errors.push_back({header.line, {}, "the file has no rows below its header"});
+    out.errors.push_back({header.line, {}, language::text(phrases::batch_no_rows)});
   }
   if (!out.errors.empty()) return out;
 
@@ -60,9 +65,9 @@ batch prepare_batch(report_kind report, std::string_view text, const inputs& com
     if (row.fields.size() != header.fields.size()) {
       out.errors.push_back({row.line,
                             {},
-                            "the row has " + std::to_string(row.fields.size()) +
-                                " fields, but the header names " +
-                                std::to_string(header.fields.size()) + " columns"});
+                            language::text(phrases::batch_field_count,
+                                           std::to_string(row.fields.size()),
+                                           std::to_string(header.fields.size()))});
       continue;
     }
     inputs given = common;

@@ -1,5 +1,7 @@
 #include "launcher/csv.h"
 
+#include "launcher/phrases.h"
+
 namespace quantomat::launcher::csv {
 
 table read(std::string_view text) {
@@ -20,7 +22,7 @@ table read(std::string_view text) {
     return text[at] == '\n' ||
            (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
   };
-  const auto fail = [&](long at, std::string message) {
+  const auto fail = [&](long at, language::text message) {
     out.records.clear();
     out.fault_line = at;
     out.fault = std::move(message);
@@ -37,7 +39,7 @@ table read(std::string_view text) {
         ++k;
         while (true) {
           if (k == text.size()) {
-            return fail(row.line, "a quoted field is not closed; end it with a double quote");
+            return fail(row.line, language::text(phrases::csv_open_quote));
           }
           const char c = text[k++];
           if (c == '"') {
@@ -52,16 +54,12 @@ table read(std::string_view text) {
           field += c;
         }
         if (k < text.size() && text[k] != separator && !line_end(k)) {
-          return fail(line,
-                      "a quoted field goes on after its closing quote; double a quote "
-                      "inside a quoted field");
+          return fail(line, language::text(phrases::csv_after_quote));
         }
       } else {
         while (k < text.size() && text[k] != separator && !line_end(k)) {
           if (text[k] == '"') {
-            return fail(line,
-                        "a double quote inside a field that does not start with one; put "
-                        "the field in double quotes and double the quote");
+            return fail(line, language::text(phrases::csv_stray_quote));
           }
           field += text[k++];
         }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "language/language.h"
+
 namespace quantomat::launcher::csv {
 
 // One row: the line it starts on (from 1) and its fields.
@@ -19,7 +21,7 @@ struct table {
   std::vector<record> records;
   char separator = ',';
   std::optional<long> fault_line;
-  std::string fault;
+  language::text fault;
 };
 
 // Splits the text into rows and fields. Fields are separated by commas, or

@@ -14,6 +14,7 @@
 
 #include "frame/channel.h"
 #include "frame/module.h"
+#include "language/language.h"
 
 namespace quantomat::launcher {
 
@@ -31,11 +32,12 @@ std::optional<report_kind> report_named(std::string_view name);
 struct option_info {
   std::string_view name;           // "kapital", "zinssatz", "zins", "titel1", "ausgabe", ...
   std::string_view label;          // German label for a form: "Kapital (DM)"
-  std::string_view help;           // English, one line, for --help
+  language::phrase help;           // one line for --help, in both languages
   std::string_view example;        // a plausible value: "10.000,00"
   std::string_view default_value;  // taken when the input is absent; empty if none
   bool required = false;
   int values = 1;                  // 3 for zins: three rates, separated by spaces
+  std::span<const std::string_view> choices = {};  // the names it takes, if it is a choice
 };
 // The inputs of a report in the order a form shows them, the common ones
 // (titel1, titel2, ausgabe) included.
@@ -44,6 +46,10 @@ std::span<const option_info> options_of(report_kind report);
 // The option names of a report in the order of options_of, separated by
 // ", ": "titel1, titel2, einzahlung, ...".
 std::string option_names(report_kind report);
+
+// The fault of a name that is no option of the report: the nearest option
+// when one is near ("did you mean"), else every option.
+language::text not_an_option(report_kind report, std::string_view name);
 
 // A person's inputs: option name without dashes to the text as typed, UTF-8.
 // An absent name, or a value of nothing but spaces, takes its default;
@@ -55,8 +61,8 @@ using inputs = std::map<std::string, std::string, std::less<>>;
 
 // A fault in one input. The message quotes the value as typed (control
 // bytes as \xNN, cut after 40 characters), says what is wrong and what is
-// allowed, for example
-//   von: "30.02.1996" is not a calendar date: February 1996 has 29 days
+// allowed, in both languages, for example
+//   von: "30.02.1996" ist kein Kalenderdatum: der Februar 1996 hat 29 Tage
 // A figure that the launcher computes and that outgrows its report field
 // names the figure and the field's largest value, under the input it comes
 // from: the goal (endkapital, rente) for the savings figures, sparjahr for
@@ -66,7 +72,7 @@ using inputs = std::map<std::string, std::string, std::less<>>;
 // module's own: one that outgrows its column prints as its overflow mark.
 struct input_error {
   std::string option;   // option name without dashes; empty for the inputs as a whole
-  std::string message;  // English, one line: what is wrong and what is allowed
+  language::text message;  // one line: what is wrong and what is allowed
 };
 
 // A report ready to run.
@@ -77,7 +83,7 @@ struct prepared_report {
   std::vector<std::string> parameters;
   // What a person should know about the figures (for example that there is
   // no saving phase); printed on standard error or shown beside the form.
-  std::vector<std::string> notes;
+  std::vector<language::text> notes;
 };
 
 // Either a report or every fault found in the inputs (never both).
@@ -123,11 +129,12 @@ report_mode output_mode(const prepared_report& report);
 struct batch_error {
   long line = 0;
   std::string option;
-  std::string message;
+  language::text message;
 };
 // The fault as "FILE:LINE: option: message" ("FILE:LINE: message" when no
-// option is named).
-std::string describe(const batch_error& error, std::string_view file);
+// option is named), in the language.
+std::string describe(const batch_error& error, std::string_view file,
+                     language::spoken in = language::spoken::german);
 
 // Either one report per row, in the order of the rows, or every fault found
 // in any row (never both).
