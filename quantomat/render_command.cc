@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "quantomat/commands.h"
+#include "language/language.h"
+#include "quantomat/phrases.h"
 #include "quantomat/report_output.h"
+#include "quantomat/speech.h"
 #include "render/render.h"
 
 namespace quantomat::program {
@@ -30,9 +34,14 @@ struct render_options {
   std::string format;
 };
 
-void say(const std::string& message) { std::cerr << "quantomat render: " << message << '\n'; }
+using language::text;
 
-std::string cause() { return std::strerror(errno); }
+void tell(const std::string& message) { std::cerr << "quantomat render: " << message << '\n'; }
+void tell(const text& message) { tell(say(message)); }
+
+text cause() { return cause_of(errno); }
+
+constexpr std::string_view kFormats[] = {"pdf", "png", "svg", "html", "text"};
 
 // Whether both paths name one existing file.
 bool same_file(const std::string& a, const std::string& b) {
@@ -46,57 +55,63 @@ int run_render(const render_options& o) {
   std::optional<render::format> to;
   if (!o.format.empty()) {
     to = render::format_named(o.format);
+    if (!to || std::find(std::begin(kFormats), std::end(kFormats), o.format) == std::end(kFormats)) {
+      const std::string_view near = language::nearest(o.format, kFormats);
+      const std::string shown = "\"" + o.format.substr(0, 40) + "\"";
+      tell(near.empty() ? text(phrases::format_unknown, shown)
+                        : text(phrases::format_near, shown, std::string(near)));
+      return kBadInput;
+    }
   } else if (to_stdout) {
     to = render::format::text;
   } else {
     to = render::format_of_path(o.output);
     if (!to) {
-      say("cannot tell the format of " + o.output + " from its extension: give --format pdf|png|svg|html|text");
+      tell(text(phrases::format_of_path, o.output));
       return kBadInput;
     }
   }
   if (to_stdout && (*to == render::format::pdf || *to == render::format::png) && ::isatty(1) == 1) {
-    say("will not write " + std::string(*to == render::format::pdf ? "pdf" : "png") +
-        " to a terminal: give -o FILE or redirect the output");
+    tell(text(phrases::no_binary_to_terminal, *to == render::format::pdf ? "pdf" : "png"));
     return kBadInput;
   }
   if (o.input != "-" && !to_stdout && same_file(o.input, o.output)) {
-    say("the output " + o.output + " is the input itself: give another output");
+    tell(text(phrases::output_is_input, o.output));
     return kBadInput;
   }
 
   std::string fault;
   const std::optional<std::string> bytes = read_all(o.input, fault);
   if (!bytes) {
-    say(fault);
+    tell(fault);
     return kBadInput;
   }
-  const std::string name = o.input == "-" ? "standard input" : o.input;
+  const std::string name = o.input == "-" ? say(text(phrases::standard_input)) : o.input;
   const render::document doc = render::read_report(*bytes);
   if (const auto why = render::not_a_report(*bytes, doc)) {
-    say("cannot render " + name + ": " + *why);
+    tell(text(phrases::cannot_render, name, *why));
     return kBadInput;
   }
   for (std::size_t i = 0; i < doc.warnings.size() && i < kWarningsShown; ++i) {
-    say(name + ": offset " + std::to_string(doc.warnings[i].offset) + ": " + doc.warnings[i].message);
+    tell(text(phrases::offset_warning, name, std::to_string(doc.warnings[i].offset),
+              doc.warnings[i].message));
   }
   if (doc.warning_count > kWarningsShown) {
-    say(name + ": " + std::to_string(doc.warning_count - kWarningsShown) + " more warnings not shown");
+    tell(text(phrases::more_warnings, name, std::to_string(doc.warning_count - kWarningsShown)));
   }
 
   const render::drawing drawn = render::draw(doc, *to);
   if (!drawn.error.empty()) {
-    say(drawn.error);
+    tell(drawn.error);
     return kOutputFailed;
   }
   if (to_stdout) {
     if (drawn.files.size() != 1) {
-      say("the drawing has " + std::to_string(drawn.files.size()) +
-          " pages, one file each: give -o FILE to write them as FILE-1, FILE-2, ...");
+      tell(text(phrases::pages_need_file, std::to_string(drawn.files.size())));
       return kBadInput;
     }
     if (!write_standard_output(drawn.files.front())) {
-      say("cannot write to standard output: " + cause());
+      tell(text(phrases::cannot_write_stdout, cause()));
       return kOutputFailed;
     }
     return 0;
@@ -104,13 +119,13 @@ int run_render(const render_options& o) {
   const std::vector<std::string> names = render::page_file_names(o.output, drawn.files.size());
   for (const std::string& n : names) {
     if (o.input != "-" && same_file(o.input, n)) {
-      say("the output " + n + " is the input itself: give another output");
+      tell(text(phrases::output_is_input, n));
       return kBadInput;
     }
   }
-  if (const auto refused = refused_outputs(names)) return say(*refused), kBadInput;
+  if (const auto refused = refused_outputs(names)) return tell(*refused), kBadInput;
   if (auto failure = write_files(names, drawn.files)) {
-    say(*failure);
+    tell(*failure);
     return kOutputFailed;
   }
   return 0;
@@ -120,25 +135,12 @@ int run_render(const render_options& o) {
 
 void add_render_command(CLI::App& app, int& status) {
   auto options = std::make_shared<render_options>();
-  CLI::App* render = app.add_subcommand(
-      "render", "Show a report file (QUANTOMA.TXT) or the bytes a printer mode sent as pdf, png, svg, html or text");
-  render->add_option("INPUT", options->input, "The report bytes; - for standard input")->required();
-  render->add_option("-o,--output", options->output,
-                     "Where to write; - or none for standard output. png and svg write one file per page: "
-                     "FILE for one page, else FILE-1, FILE-2, ... before the extension");
-  render->add_option("--format", options->format, "pdf, png, svg, html or text; by default from the "
-                                                  "output's extension, text on standard output")
-      ->check(CLI::IsMember({"pdf", "png", "svg", "html", "text"}));
-  render->footer(
-      "Emphasis shows as bold; the tables of ratenplan and einmalplan are followed by a chart (pdf, png, svg, "
-      "html). Bytes that fit no rule are shown and warned about on standard error with their offset. "
-      "A line longer than 80 columns wraps onto the next line, as an 80-column printer prints it; of a run "
-      "of empty pages one is shown. Both are warned about.\n"
-      "Limits: at most 64 MiB of input and 10000 pages (thousands of reports).\n"
-      "Exit status: 0 drawn; 2 bad input or usage (a missing or unreadable input, one that is no report, "
-      "one too large, an unknown format); 1 the output could not be written.\n"
-      "Examples:\n  quantomat render QUANTOMA.TXT | less -R\n"
-      "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf\n");
+  CLI::App* render = app.add_subcommand("render", say(text(phrases::help_render)));
+  render->set_help_flag("-h,--help", say(text(phrases::help_flag)));
+  render->add_option("INPUT", options->input, say(text(phrases::help_render_input)))->required();
+  render->add_option("-o,--output", options->output, say(text(phrases::help_render_output)));
+  render->add_option("--format", options->format, say(text(phrases::help_render_format)));
+  render->footer(say(text(phrases::render_footer)));
   render->callback([options, &status] { status = run_render(*options); });
 }
 

@@ -14,9 +14,12 @@
 
 #include "frame/posix_target.h"
 #include "frame/program.h"
+#include "launcher/input.h"
 #include "launcher/launcher.h"
 #include "quantomat/commands.h"
+#include "quantomat/phrases.h"
 #include "quantomat/report_output.h"
+#include "quantomat/speech.h"
 #include "render/render.h"
 
 namespace quantomat::program {
@@ -26,6 +29,7 @@ namespace {
 using launcher::option_info;
 using launcher::prepared_report;
 using launcher::report_kind;
+using language::text;
 
 constexpr int kBadInputStatus = 2;
 // A drawing or the parameter list could not be written (the channel's
@@ -62,6 +66,8 @@ struct report_command {
 
 void print_error(const std::string& line) { std::cerr << line << '\n'; }
 
+bool terminal_watches() { return ::isatty(STDERR_FILENO) == 1; }
+
 std::string shell_word(std::string_view text) {
   if (!text.empty() && text.find_first_of(" \"'$\\`!*?;&|<>()#~") == std::string_view::npos) {
     return std::string(text);
@@ -87,9 +93,7 @@ std::string example_of(report_kind report) {
       command += " " + shell_word(info.example);
     }
   }
-  return "\nExample:\n  " + command +
-         "\nappends the report to QUANTOMA.TXT in the current folder; --parameter shows the "
-         "module's parameter list instead, --pdf FILE draws the report.\n";
+  return say(text(phrases::example_footer, command));
 }
 
 // The person's inputs as the command line gave them.
@@ -115,7 +119,7 @@ bool takes_drawdown(const report_command& command) {
 }
 
 void print_notes(const report_command& command, const prepared_report& report) {
-  for (const std::string& note : report.notes) print_error(command.prefix() + "note: " + note);
+  for (const text& note : report.notes) print_error(command.prefix() + say(text(phrases::note, note)));
 }
 
 int print_parameters(const report_command& command, const std::vector<prepared_report>& reports) {
@@ -124,16 +128,16 @@ int print_parameters(const report_command& command, const std::vector<prepared_r
     for (const std::string& parameter : report.parameters) list += parameter + '\n';
   }
   if (!write_standard_output(list)) {
-    print_error(command.prefix() + "cannot write the parameter list to standard output: " +
-                std::strerror(errno));
+    print_error(command.prefix() + say(text(phrases::cannot_list, cause_of(errno))));
     return kOutputFailedStatus;
   }
   return 0;
 }
 
 int internal_fault(const report_command& command, const report_outcome& outcome) {
-  print_error(command.prefix() + "internal fault: the module refused the parameter list" +
-              (outcome.fault.empty() ? std::string() : ": " + outcome.fault));
+  print_error(command.prefix() + say(outcome.fault.empty()
+                                         ? text(phrases::internal_fault)
+                                         : text(phrases::internal_fault_because, outcome.fault)));
   return kInternalFaultStatus;
 }
 
@@ -158,8 +162,8 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
   }
   const render::document document = render::read_report(bytes);
   for (const render::warning& warning : document.warnings) {
-    print_error(command.prefix() + "byte " + std::to_string(warning.offset) + ": " +
-                warning.message);
+    print_error(command.prefix() +
+                say(text(phrases::byte_warning, std::to_string(warning.offset), warning.message)));
   }
   std::vector<std::string> paths;
   std::vector<std::string> contents;
@@ -167,8 +171,8 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
     if (wanted.given->count() == 0) continue;
     render::drawing drawing = render::draw(document, wanted.format);
     if (!drawing.error.empty()) {
-      print_error(command.prefix() + "--" + std::string(wanted.option) + ": cannot draw the " +
-                  std::string(wanted.option) + ": " + drawing.error);
+      print_error(command.prefix() +
+                  say(text(phrases::cannot_draw, std::string(wanted.option), drawing.error)));
       return kOutputFailedStatus;
     }
     std::vector<std::string> names = render::page_file_names(wanted.path, drawing.files.size());
@@ -184,7 +188,33 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
     print_error(command.prefix() + *error);
     return kOutputFailedStatus;
   }
+  if (terminal_watches()) {
+    std::string names;
+    for (const std::string& path : paths) names += (names.empty() ? "" : ", ") + path;
+    print_error(say(text(phrases::drawn, names)));
+  }
   return 0;
+}
+
+std::string number(std::size_t n) { return launcher::input::german(static_cast<std::int64_t>(n), 0); }
+
+// On a terminal, one line that says where the reports went: the report
+// file and how many reports it now holds, or the printer.
+void tell_where(report_mode mode, std::size_t written) {
+  if (!terminal_watches()) return;
+  if (mode != report_mode::report_file) {
+    const std::string printer(printer_path());
+    print_error(say(written == 1 ? text(phrases::printed, printer)
+                                 : text(phrases::printed_batch, printer, number(written))));
+    return;
+  }
+  const std::optional<report_file_count> count = count_report_file();
+  if (!count) return;
+  const std::string file = "./QUANTOMA.TXT";
+  print_error(say(written == 1 ? text(phrases::appended, file, number(count->reports),
+                                      number(count->bytes))
+                               : text(phrases::appended_batch, file, number(count->reports),
+                                      number(count->bytes), number(written))));
 }
 
 // One report through the module into the printer or QUANTOMA.TXT here.
@@ -193,6 +223,7 @@ int write_report(const report_command& command, const prepared_report& report) {
   const report_outcome outcome = launcher::run(report, target);
   switch (outcome.what) {
     case report_outcome::kind::completed:
+      tell_where(launcher::output_mode(report), 1);
       return 0;
     case report_outcome::kind::rejected:
       return internal_fault(command, outcome);
@@ -214,15 +245,14 @@ int run_single(const report_command& command) {
   const launcher::inputs given = inputs_of(command);
   bool drawdown_missing = false;
   if (takes_drawdown(command) && given.find(kDrawdown) == given.end()) {
-    print_error(command.prefix() +
-                "--kapitalverzehr: give the drawdown years (1 to 99) or --ohne-kapitalverzehr");
+    print_error(command.prefix() + say(text(phrases::drawdown_missing)));
     drawdown_missing = true;
   }
   const launcher::preparation preparation = launcher::prepare(command.report, given);
   for (const launcher::input_error& error : preparation.errors) {
     if (drawdown_missing && error.option == kDrawdown) continue;
     print_error(command.prefix() + (error.option.empty() ? "" : "--" + error.option + ": ") +
-                error.message);
+                say(error.message));
   }
   if (!preparation.report || drawdown_missing) return kBadInputStatus;
   const prepared_report& report = *preparation.report;
@@ -236,27 +266,27 @@ int run_single(const report_command& command) {
 int run_batch(const report_command& command) {
   const auto start = std::chrono::steady_clock::now();
   std::string fault;
-  const std::optional<std::string> text = read_all(command.csv, fault);
-  if (!text) {
-    print_error(command.prefix() + "--csv: " + fault);
+  const std::optional<std::string> csv_text = read_all(command.csv, fault);
+  if (!csv_text) {
+    print_error(command.prefix() + say(text(phrases::csv_fault, fault)));
     return kBadInputStatus;
   }
-  const std::string file_name = command.csv == "-" ? "<stdin>" : command.csv;
+  const std::string file_name =
+      command.csv == "-" ? say(text(phrases::standard_input_name)) : command.csv;
 
-  launcher::batch batch = launcher::prepare_batch(command.report, *text, inputs_of(command));
+  launcher::batch batch = launcher::prepare_batch(command.report, *csv_text, inputs_of(command));
   for (const launcher::batch_error& error : batch.errors) {
-    print_error(launcher::describe(error, file_name));
+    print_error(launcher::describe(error, file_name, spoken()));
   }
   if (!batch.errors.empty()) return kBadInputStatus;
   std::vector<prepared_report>& reports = batch.reports;
   if (reports.empty()) {
-    print_error(command.prefix() + "--csv: " + file_name +
-                " holds no rows; after the header, give one row per report");
+    print_error(command.prefix() + say(text(phrases::csv_no_rows, file_name)));
     return kBadInputStatus;
   }
   for (std::size_t i = 0; i < reports.size(); ++i) {
-    for (const std::string& note : reports[i].notes) {
-      print_error(command.prefix() + "report " + std::to_string(i + 1) + ": note: " + note);
+    for (const text& note : reports[i].notes) {
+      print_error(command.prefix() + say(text(phrases::report_note, std::to_string(i + 1), note)));
     }
   }
   if (command.list_parameters) return print_parameters(command, reports);
@@ -265,8 +295,7 @@ int run_batch(const report_command& command) {
   const report_mode mode = launcher::output_mode(reports.front());
   for (std::size_t i = 1; i < reports.size(); ++i) {
     if (launcher::output_mode(reports[i]) != mode) {
-      print_error(command.prefix() + "--csv: the reports of a batch go to one output; report " +
-                  std::to_string(i + 1) + " has another --ausgabe than report 1");
+      print_error(command.prefix() + say(text(phrases::batch_one_output, std::to_string(i + 1))));
       return kBadInputStatus;
     }
   }
@@ -281,11 +310,13 @@ int run_batch(const report_command& command) {
       if (outcome.what == report_outcome::kind::channel_failure) {
         progress.clear();
         return channel_failure(command, outcome.error, mode, printer.failure(),
-                               "; " + std::to_string(i) + " of " + std::to_string(reports.size()) +
-                                   " reports went to the printer before");
+                               say(text(phrases::printed_before, std::to_string(i),
+                                        std::to_string(reports.size()))));
       }
       progress.update(i + 1);
     }
+    progress.clear();
+    tell_where(mode, reports.size());
     return 0;
   }
 
@@ -300,7 +331,7 @@ int run_batch(const report_command& command) {
     progress.update(i + 1);
   }
   progress.clear();
-  const std::string none_written = "; nothing of the batch was written";
+  const std::string none_written = say(text(phrases::nothing_of_batch));
   posix_target file;
   if (const std::optional<error_number> error = file.open(report_mode::report_file)) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
@@ -308,6 +339,7 @@ int run_batch(const report_command& command) {
   if (const std::optional<error_number> error = file.commit(bytes)) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
+  tell_where(mode, reports.size());
   return 0;
 }
 
@@ -318,13 +350,13 @@ bool conflicting(const report_command& command) {
     if (wanted.given->count() == 0) continue;
     const std::string option = "--" + std::string(wanted.option);
     if (command.list_parameters) {
-      print_error(command.prefix() + option + ": either draw the report or list its parameters");
+      print_error(command.prefix() + say(text(phrases::draw_or_list, std::string(wanted.option))));
       conflict = true;
     }
     for (std::size_t i = 0; i < command.infos.size(); ++i) {
       if (command.infos[i]->name == "ausgabe" && command.options[i]->count() > 0) {
-        print_error(command.prefix() + option +
-                    ": draws the report with its own emphasis; leave out --ausgabe");
+        print_error(command.prefix() +
+                    say(text(phrases::draw_without_output, std::string(wanted.option))));
         conflict = true;
       }
     }
@@ -353,15 +385,12 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
   for (const option_info& info : launcher::options_of(report)) command->infos.push_back(&info);
   command->values.resize(command->infos.size());
 
-  static const std::string descriptions[] = {
-      "Savings plan with a monthly payment: the capital at the end of each year for three rates",
-      "One-time deposit: the capital at the end of each year for three rates",
-      "Savings goal: the monthly rate or the deposit that reaches a final capital, and its pension",
-      "Savings goal: the final capital, monthly rate or deposit that pays a monthly pension",
-      "Fixed-term deposit: interest by days from the capital, the rate and the dates",
+  static constexpr const language::phrase* descriptions[] = {
+      &phrases::describe_ratenplan, &phrases::describe_einmalplan, &phrases::describe_zielkapital,
+      &phrases::describe_zielrente, &phrases::describe_festgeld,
   };
   CLI::App* sub =
-      app.add_subcommand(command->name, descriptions[static_cast<int>(report)]);
+      app.add_subcommand(command->name, say(text(*descriptions[static_cast<int>(report)])));
   sub->footer(example_of(report));
   // The help flag comes with the other options, after the required ones.
   sub->set_help_flag();
@@ -371,9 +400,9 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
   CLI::Option* drawdown = nullptr;
   auto add = [&](std::size_t i) {
     const option_info& info = *command->infos[i];
-    std::string help(info.help);
+    std::string help = say(text(info.help));
     if (!info.example.empty() && info.default_value.empty()) {
-      help += " (for example " + std::string(info.example) + ")";
+      help = say(text(phrases::help_with_example, help, std::string(info.example)));
     }
     CLI::Option* option =
         sub->add_option("--" + std::string(info.name), command->values[i], help);
@@ -389,33 +418,36 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
     if (!info.default_value.empty()) option->default_str(std::string(info.default_value));
     // Required inputs are checked by the launcher, so that every missing one
     // is named at once, and so that a batch can give them as columns.
-    option->group(info.required ? "Required" : "Options");
+    option->group(say(text(info.required ? phrases::group_required : phrases::group_options)));
     command->options[i] = option;
     if (info.name == kDrawdown) drawdown = option;
   };
   for (int pass = 0; pass < 3; ++pass) {
-    if (pass == 2) sub->set_help_flag("-h,--help", "print this help and exit")->group("Options");
+    if (pass == 2) {
+      sub->set_help_flag("-h,--help", say(text(phrases::help_flag)))
+          ->group(say(text(phrases::group_options)));
+    }
     for (std::size_t i = 0; i < command->infos.size(); ++i) {
       const option_info& info = *command->infos[i];
       const int wanted = info.name == kDrawdown ? 1 : info.required ? 0 : 2;
       if (wanted == pass) add(i);
     }
     if (pass == 1 && drawdown != nullptr) {
-      drawdown->group("Required, one of");
+      const std::string one_of = say(text(phrases::group_one_of));
+      drawdown->group(one_of);
       CLI::Option* without = sub->add_flag("--ohne-kapitalverzehr", command->without_drawdown,
-                                           "pension without drawdown: the capital stays whole");
-      without->group("Required, one of");
+                                           say(text(phrases::help_without_drawdown)));
+      without->group(one_of);
       without->excludes(drawdown);
     }
   }
 
-  sub->add_flag("--parameter", command->list_parameters,
-                "print the module's parameter list, one argument per line, and write no report");
-  command->csv_option =
-      sub->add_option("--csv", command->csv,
-                      "batch: one report per row of the CSV file (- for standard input), its "
-                      "header naming the options without dashes");
-  command->csv_option->type_name("FILE");
+  const std::string options_group = say(text(phrases::group_options));
+  const std::string file = say(text(phrases::file_placeholder));
+  sub->add_flag("--parameter", command->list_parameters, say(text(phrases::help_parameter)))
+      ->group(options_group);
+  command->csv_option = sub->add_option("--csv", command->csv, say(text(phrases::help_csv)));
+  command->csv_option->type_name(file)->group(options_group);
   command->renderings = {
       {"pdf", render::format::pdf, {}, nullptr},
       {"html", render::format::html, {}, nullptr},
@@ -423,13 +455,11 @@ void add_report_command(CLI::App& app, int& status, report_kind report) {
       {"svg", render::format::svg, {}, nullptr},
   };
   for (rendering& wanted : command->renderings) {
-    const std::string what = wanted.option == "png" || wanted.option == "svg"
-                                 ? " (one file per page: FILE-1, FILE-2, ... for more than one)"
-                                 : "";
-    wanted.given = sub->add_option("--" + std::string(wanted.option), wanted.path,
-                                   "draw the report with emphasis into FILE as " +
-                                       upper(wanted.option) + what + " instead of writing it");
-    wanted.given->type_name("FILE");
+    const bool pages = wanted.option == "png" || wanted.option == "svg";
+    wanted.given = sub->add_option(
+        "--" + std::string(wanted.option), wanted.path,
+        say(text(pages ? phrases::help_draw_pages : phrases::help_draw, upper(wanted.option))));
+    wanted.given->type_name(file)->group(options_group);
   }
 
   sub->callback([command, &status] { status = run_command(*command); });

@@ -1,0 +1,20 @@
+// The language the quantomat program speaks in this run, chosen once from
+// the environment, and its messages put into words in it.
+#pragma once
+
+#include <string>
+
+#include "language/language.h"
+
+namespace quantomat::program {
+
+// The language of this run: from the environment, read on the first call.
+language::spoken spoken();
+
+// The text in the language of this run.
+std::string say(const language::text& t);
+
+// What the system says about an error number, in words of both languages.
+language::text cause_of(int error);
+
+}  // namespace quantomat::program
