@@ -135,15 +135,21 @@ struct choice {
   std::string_view value;
   std::string_view label;
 };
-std::vector<choice> choices_of(std::string_view option) {
-  if (option == "verzinsung") {
-    return {{"J", "jährlich"}, {"M", "monatlich"}, {"T", "täglich"},
-            {"K", "einmalig am Ende der Anlagezeit"}};
+// The choices of an input come from the launcher's option table; the form
+// gives some of them a label of their own.
+std::vector<choice> choices_of(const launcher::option_info& o) {
+  constexpr choice labels[] = {{"J", "jährlich"},
+                               {"M", "monatlich"},
+                               {"T", "täglich"},
+                               {"K", "einmalig am Ende der Anlagezeit"},
+                               {"30/360", "30/360 (deutsche Methode)"}};
+  std::vector<choice> out;
+  for (std::string_view value : o.choices) {
+    const auto label = std::find_if(std::begin(labels), std::end(labels),
+                                    [&](const choice& c) { return c.value == value; });
+    out.push_back({value, label != std::end(labels) ? label->label : value});
   }
-  if (option == "zinsmethode") {
-    return {{"30/360", "30/360 (deutsche Methode)"}, {"act/360", "act/360"}, {"act/365", "act/365"}};
-  }
-  return {};
+  return out;
 }
 
 // The inputs of a request for one report: the values as given and every
@@ -272,7 +278,7 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
     }
     if (!matched) option_tag(value, value, true);
     out += "</select>";
-  } else if (const std::vector<choice> codes = choices_of(o.name); !codes.empty()) {
+  } else if (const std::vector<choice> codes = choices_of(o); !codes.empty()) {
     out += "<select id=\"" + id + "\" name=\"" + name + "\"" + described + ">";
     bool matched = false;
     if (o.default_value.empty()) option_tag("", "bitte wählen", value.empty());
