@@ -3,6 +3,13 @@
 // phrases, each in German and in English; a text is a phrase with its
 // arguments (themselves texts), or a literal that reads the same in both
 // (a quoted value, a number, a name).
+//
+// The catalogs are tables in the source, not gettext catalogs: gettext
+// answers the C locale with the message as written and ignores LANGUAGE
+// there, and it speaks a language only when that locale is installed, so
+// English under LANG=en_US.UTF-8 on a machine that has only C.UTF-8 would
+// be out of reach; and one process needs both languages at once (the web
+// page is German whatever the server's locale).
 #pragma once
 
 #include <cstdlib>

@@ -15,6 +15,7 @@
 
 #include "quantomat/commands.h"
 #include "language/language.h"
+#include "launcher/input.h"
 #include "quantomat/phrases.h"
 #include "quantomat/report_output.h"
 #include "quantomat/speech.h"
@@ -57,7 +58,7 @@ int run_render(const render_options& o) {
     to = render::format_named(o.format);
     if (!to || std::find(std::begin(kFormats), std::end(kFormats), o.format) == std::end(kFormats)) {
       const std::string_view near = language::nearest(o.format, kFormats);
-      const std::string shown = "\"" + o.format.substr(0, 40) + "\"";
+      const std::string shown = launcher::input::quoted(o.format);
       tell(near.empty() ? text(phrases::format_unknown, shown)
                         : text(phrases::format_near, shown, std::string(near)));
       return kBadInput;
