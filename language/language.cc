@@ -127,8 +127,9 @@ std::string_view nearest(std::string_view typed, std::span<const std::string_vie
   std::size_t best_distance = allowed + 1;
   bool tie = false;
   for (std::string_view name : names) {
+    if (typed == name) return {};
     const std::size_t d = distance(typed, name);
-    if (d == 0) return {};
+    if (d == 0) return name;  // the name itself in another case
     if (d < best_distance) {
       best = name;
       best_distance = d;

@@ -81,9 +81,9 @@ std::string phrase_fault(const phrase& p);
 // The name nearest to the typed one by the Damerau-Levenshtein distance
 // (letters in either case alike, a swap of two neighbours one step), when
 // it is near enough to be a typo: at most one step for 3 to 5 characters,
-// two for longer names, none for one or two. Empty when no name is near,
-// when two are equally near (a guess between them would mislead), or when
-// the typed name is one of them.
+// two for longer names, none for one or two; a name in another case is
+// nearest of all. Empty when no name is near, when two are equally near (a
+// guess between them would mislead), or when the typed name is one of them.
 std::string_view nearest(std::string_view typed, std::span<const std::string_view> names);
 
 }  // namespace quantomat::language

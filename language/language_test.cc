@@ -85,7 +85,8 @@ TEST(NearestTest, ATypoGetsTheNearestNameAndAFarNameNone) {
   const typo_case cases[] = {
       {"ratenpaln", "ratenplan"},   // two neighbours swapped
       {"ratnplan", "ratenplan"},    // one left out
-      {"Festgeld", ""},             // a name itself, in another case, is no typo
+      {"festgeld", ""},             // a name itself is no typo
+      {"Festgeld", "festgeld"},     // in another case it is the nearest
       {"festgelt", "festgeld"},     // one changed
       {"zielrnte", "zielrente"},
       {"zielkaptial", "zielkapital"},

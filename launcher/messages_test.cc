@@ -137,6 +137,21 @@ TEST(NotationTest, NearMissesStayFaultsThatNameTheirFault) {
   }
 }
 
+TEST(TypoTest, AChoiceOrOptionInAnotherCaseGetsItsSpelling) {
+  const preparation output = prepare(report_kind::festgeld, with(kFestgeld, {{"ausgabe", "Datei"}}));
+  ASSERT_EQ(output.errors.size(), 1u);
+  EXPECT_EQ(output.errors[0].message.german(),
+            "\"Datei\" ist keine Ausgabe; gemeint ist wohl \"datei\"");
+  const preparation option = prepare(report_kind::festgeld, with(kFestgeld, {{"Kapital", "1"}}));
+  ASSERT_EQ(option.errors.size(), 1u);
+  EXPECT_EQ(option.errors[0].message.german(),
+            "ist keine Option von festgeld; gemeint ist wohl \"kapital\"");
+  // The compounding and the day count take either case.
+  EXPECT_TRUE(prepare(report_kind::festgeld, with(kFestgeld, {{"verzinsung", "m"},
+                                                               {"zinsmethode", "ACT/365"}}))
+                  .report);
+}
+
 TEST(TitleTest, TypographicSignsAreWrittenAsOnATypewriterWithANoteEach) {
   const preparation p = prepare(
       report_kind::festgeld,
