@@ -420,14 +420,12 @@ parsed<std::string> title(std::string_view utf8) {
   std::vector<char32_t> seen;
   std::vector<text> notes;
   std::vector<char32_t> replaced;
-  std::size_t characters = 0;
   std::string_view rest = utf8;
   while (!rest.empty()) {
     const utf8_character c = first_utf8_character(rest);
     if (c.length == 0) return result::fail(text(say::title_not_utf8, quoted(utf8)));
     const std::string_view glyph = rest.substr(0, c.length);
     rest.remove_prefix(c.length);
-    ++characters;
     if (const std::optional<char> byte = cp437_byte(c.code)) {
       bytes += *byte;
       continue;
@@ -455,7 +453,6 @@ parsed<std::string> title(std::string_view utf8) {
     return result::fail(
         text(say::title_characters, text(say::list_and, text::joined(std::move(missing), ", "), last)));
   }
-  (void)characters;
   if (bytes.size() > static_cast<std::size_t>(kTitleWidth)) {
     return result::fail(text(say::title_too_long, quoted(utf8), std::to_string(bytes.size()),
                              std::to_string(kTitleWidth)));
