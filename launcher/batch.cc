@@ -7,13 +7,14 @@
 #include "launcher/csv.h"
 #include "launcher/input.h"
 #include "launcher/launcher.h"
+#include "launcher/phrases.h"
 
 namespace quantomat::launcher {
 
-std::string describe(const batch_error& error, std::string_view file) {
+std::string describe(const batch_error& error, std::string_view file, language::spoken in) {
   std::string out = std::string(file) + ":" + std::to_string(error.line) + ": ";
   if (!error.option.empty()) out += error.option + ": ";
-  return out + error.message;
+  return out + error.message.in(in);
 }
 
 struct batch_reader::impl {
@@ -41,10 +42,9 @@ std::vector<batch_error> batch_reader::impl::read_header() {
     if (rows.fault_line() || rows.read_failed()) return errors;
     errors.push_back({1,
                       {},
-                      "the file has no header row; the first row names the columns "
-                      "with option names, as in " +
-                          std::string(options_of(report)[2].name) + "," +
-                          std::string(options_of(report)[3].name)});
+                      language::text(phrases::batch_no_header,
+                                     std::string(options_of(report)[2].name) + "," +
+                                         std::string(options_of(report)[3].name))});
     return errors;
   }
   header_line = header->line;
@@ -56,14 +56,19 @@ std::vector<batch_error> batch_reader::impl::read_header() {
     const bool known = std::any_of(options.begin(), options.end(),
                                    [&](const option_info& o) { return o.name == name; });
     if (!known) {
+      std::vector<std::string_view> option_names_list;
+      for (const option_info& o : options) option_names_list.push_back(o.name);
+      const std::string_view near = language::nearest(name, option_names_list);
       errors.push_back(
           {header->line, name.empty() ? std::string() : input::shown_name(name),
-           (name.empty() ? std::string("a column has no name")
-                         : "is not an option of " + std::string(name_of(report))) +
-               "; the columns are named by the options " + option_names(report)});
+           name.empty() ? language::text(phrases::batch_unnamed_column, option_names(report))
+           : !near.empty()
+               ? language::text(phrases::batch_not_a_column_near, std::string(name_of(report)),
+                                std::string(near))
+               : language::text(phrases::batch_not_a_column, std::string(name_of(report)),
+                                option_names(report))});
     } else if (!seen.insert(name).second) {
-      errors.push_back(
-          {header->line, input::shown_name(name), "names two columns; give each option once"});
+      errors.push_back({header->line, input::shown_name(name), language::text(phrases::batch_twice)});
     }
   }
   return errors;
@@ -96,7 +101,7 @@ std::optional<batch_reader::row> batch_reader::next() {
       in.done = true;
       if (in.header_line != 0 && !in.rows.next() && !in.rows.fault_line() &&
           !in.rows.read_failed()) {
-        errors.push_back({in.header_line, {}, "the file has no rows below its header"});
+        errors.push_back({in.header_line, {}, language::text(phrases::batch_no_rows)});
       }
       return row{errors.front().line, std::nullopt, std::move(errors)};
     }
@@ -106,7 +111,7 @@ std::optional<batch_reader::row> batch_reader::next() {
     if (in.rows.fault_line() || in.rows.read_failed()) return in.structure_fault();
     in.done = true;
     if (in.any_row) return std::nullopt;
-    return row{in.header_line, std::nullopt, {{in.header_line, {}, "the file has no rows below its header"}}};
+    return row{in.header_line, std::nullopt, {{in.header_line, {}, language::text(phrases::batch_no_rows)}}};
   }
   in.any_row = true;
   row out;
@@ -114,9 +119,9 @@ std::optional<batch_reader::row> batch_reader::next() {
   if (record->fields.size() != in.columns) {
     out.errors.push_back({record->line,
                           {},
-                          "the row has " + std::to_string(record->fields.size()) +
-                              " fields, but the header names " + std::to_string(in.columns) +
-                              " columns"});
+                          language::text(phrases::batch_field_count,
+                                         std::to_string(record->fields.size()),
+                                         std::to_string(in.columns))});
     return out;
   }
   inputs given = in.common;

@@ -64,7 +64,7 @@ TEST(CsvTest, BrokenQuotes) {
     const csv::table t = csv::read(c.text);
     ASSERT_TRUE(t.fault_line);
     EXPECT_EQ(*t.fault_line, c.line);
-    EXPECT_EQ(t.fault, c.fault);
+    EXPECT_EQ(t.fault.english(), c.fault);
     EXPECT_TRUE(t.records.empty());
   }
 }
@@ -123,7 +123,7 @@ TEST(BatchTest, EveryFaultOfEveryRowAndNoReport) {
   struct batch_case {
     std::string_view name;
     std::string_view csv;
-    std::vector<std::string> expected;  // describe() of each fault, file "plan.csv"
+    std::vector<std::string> expected;  // describe() of each fault in English, file "plan.csv"
   };
   const batch_case cases[] = {
       {"BadRows",
@@ -167,6 +167,53 @@ TEST(BatchTest, EveryFaultOfEveryRowAndNoReport) {
     SCOPED_TRACE(c.name);
     const batch b = prepare_batch(report_kind::ratenplan, c.csv);
     EXPECT_TRUE(b.reports.empty());
+    std::vector<std::string> described;
+    for (const batch_error& e : b.errors) {
+      described.push_back(describe(e, "plan.csv", language::spoken::english));
+    }
+    EXPECT_EQ(described, c.expected);
+  }
+}
+
+TEST(BatchTest, TheFaultsInGerman) {
+  struct batch_case {
+    std::string_view name;
+    std::string_view csv;
+    std::vector<std::string> expected;  // describe() of each fault in German
+  };
+  const batch_case cases[] = {
+      {"BadRows",
+       "einzahlung,start,laufzeit,zins\n"
+       "100,13/1996,10,5 6\n",
+       {"plan.csv:2: start: \"13/1996\" hat keinen Monat 13; Monate gehen von 01 bis 12",
+        "plan.csv:2: zins: \"5 6\" nennt 2 Zinssätze; geben Sie genau drei an, durch "
+        "Leerzeichen getrennt, wie 5,5 6,5 7,5"}},
+      {"MisspeltAndUnknownColumns",
+       "einzahlng,start,start,dauer,\n1,2,3,4,5\n",
+       {"plan.csv:1: einzahlng: ist keine Option von ratenplan; gemeint ist wohl \"einzahlung\"",
+        "plan.csv:1: start: benennt zwei Spalten; geben Sie jede Option einmal an",
+        "plan.csv:1: dauer: ist keine Option von ratenplan; die Spalten heißen wie die Optionen "
+        "titel1, titel2, einzahlung, start, laufzeit, agio, zins, waehrung, ausgabe, rechenweg",
+        "plan.csv:1: eine Spalte hat keinen Namen; die Spalten heißen wie die Optionen titel1, "
+        "titel2, einzahlung, start, laufzeit, agio, zins, waehrung, ausgabe, rechenweg"}},
+      {"FieldCount", "einzahlung,start,laufzeit,zins\n100,01/1996,10\n",
+       {"plan.csv:2: die Zeile hat 3 Felder, die Kopfzeile nennt aber 4 Spalten"}},
+      {"MissingInput", "einzahlung,start,laufzeit\n100,01/1996,10\n",
+       {"plan.csv:2: zins: fehlt; geben Sie drei Zinssätze an, etwa 5,5 6,5 7,5"}},
+      {"Empty", "",
+       {"plan.csv:1: die Datei hat keine Kopfzeile; die erste Zeile benennt die Spalten mit "
+        "Optionsnamen, wie in einzahlung,start"}},
+      {"HeaderOnly", "einzahlung,start,laufzeit,zins\r\n",
+       {"plan.csv:1: die Datei hat keine Zeilen unter ihrer Kopfzeile"}},
+      {"BrokenQuote", "einzahlung,start,laufzeit,zins\n\"100,01/1996,10,5 6 7\n",
+       {"plan.csv:2: ein Feld in Anführungszeichen ist nicht geschlossen; beenden Sie es mit "
+        "einem Anführungszeichen"}},
+      {"MisspeltChoice", "einzahlung,start,laufzeit,zins,ausgabe\n100,01/1996,10,5 6 7,epson-fet\n",
+       {"plan.csv:2: ausgabe: \"epson-fet\" ist keine Ausgabe; gemeint ist wohl \"epson-fett\""}},
+  };
+  for (const batch_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const batch b = prepare_batch(report_kind::ratenplan, c.csv);
     std::vector<std::string> described;
     for (const batch_error& e : b.errors) described.push_back(describe(e, "plan.csv"));
     EXPECT_EQ(described, c.expected);

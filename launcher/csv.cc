@@ -1,5 +1,7 @@
 #include "launcher/csv.h"
 
+#include "launcher/phrases.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -37,7 +39,7 @@ int reader::peek(std::size_t offset) {
   return end_ - at_ > offset ? static_cast<unsigned char>(buffer_[at_ + offset]) : -1;
 }
 
-std::nullopt_t reader::fail(long line, std::string message) {
+std::nullopt_t reader::fail(long line, language::text message) {
   fault_line_ = line;
   fault_ = std::move(message);
   return std::nullopt;
@@ -88,7 +90,7 @@ std::optional<record> reader::next() {
           const int c = peek(0);
           if (c < 0) {
             if (read_failed_) return std::nullopt;
-            return fail(row.line, "a quoted field is not closed; end it with a double quote");
+            return fail(row.line, language::text(phrases::csv_open_quote));
           }
           ++at_;
           if (c == '"') {
@@ -102,27 +104,23 @@ std::optional<record> reader::next() {
           if (c == '\n') ++line_;
           field += static_cast<char>(c);
           if (row_bytes + field.size() > kMaxRowBytes) {
-            return fail(row.line, "the row is longer than " + std::to_string(kMaxRowBytes >> 20) +
-                                      " MiB; split its fields");
+            return fail(row.line, language::text(phrases::csv_row_too_long,
+                                                 std::to_string(kMaxRowBytes >> 20)));
           }
         }
         if (peek(0) >= 0 && peek(0) != separator && !line_end(0)) {
-          return fail(line_,
-                      "a quoted field goes on after its closing quote; double a quote "
-                      "inside a quoted field");
+          return fail(line_, language::text(phrases::csv_after_quote));
         }
       } else {
         while (peek(0) >= 0 && peek(0) != separator && !line_end(0)) {
           if (peek(0) == '"') {
-            return fail(line_,
-                        "a double quote inside a field that does not start with one; put "
-                        "the field in double quotes and double the quote");
+            return fail(line_, language::text(phrases::csv_stray_quote));
           }
           field += static_cast<char>(peek(0));
           ++at_;
           if (row_bytes + field.size() > kMaxRowBytes) {
-            return fail(row.line, "the row is longer than " + std::to_string(kMaxRowBytes >> 20) +
-                                      " MiB; split its fields");
+            return fail(row.line, language::text(phrases::csv_row_too_long,
+                                                 std::to_string(kMaxRowBytes >> 20)));
           }
         }
       }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "language/language.h"
+
 namespace quantomat::launcher::csv {
 
 // One row: the line it starts on (from 1) and its fields.
@@ -39,14 +41,14 @@ class reader {
   // The separator, settled by the first line once next() has been called.
   char separator() const { return separator_; }
   const std::optional<long>& fault_line() const { return fault_line_; }
-  const std::string& fault() const { return fault_; }
+  const language::text& fault() const { return fault_; }
   bool read_failed() const { return read_failed_; }
 
  private:
   // The byte at offset from the current one, or -1 past the end.
   int peek(std::size_t offset);
   void fill(std::size_t wanted);
-  std::nullopt_t fail(long line, std::string message);
+  std::nullopt_t fail(long line, language::text message);
 
   source read_;
   std::vector<char> buffer_;
@@ -58,7 +60,7 @@ class reader {
   char separator_ = ',';
   long line_ = 1;
   std::optional<long> fault_line_;
-  std::string fault_;
+  language::text fault_;
 };
 
 // The rows of a text, or the first fault in its structure.
@@ -66,7 +68,7 @@ struct table {
   std::vector<record> records;
   char separator = ',';
   std::optional<long> fault_line;
-  std::string fault;
+  language::text fault;
 };
 
 // Splits the whole text into rows and fields, as reader does.

@@ -136,7 +136,8 @@ TEST(CurrencyTest, ChoiceAndFaults) {
   ASSERT_EQ(p.errors.size(), 2u);
   EXPECT_EQ(p.errors[0].option, "laufzeit");
   EXPECT_EQ(p.errors[1].option, "waehrung");
-  EXPECT_EQ(p.errors[1].message, "\"USD\" is not a currency of the reports; give DM or EUR");
+  EXPECT_EQ(p.errors[1].message.german(), "\"USD\" ist keine Währung der Berichte; geben Sie DM oder EUR an");
+  EXPECT_EQ(p.errors[1].message.english(), "\"USD\" is not a currency of the reports; give DM or EUR");
 }
 
 TEST(CurrencyTest, MessagesAndNotesNameTheUnit) {
@@ -145,7 +146,7 @@ TEST(CurrencyTest, MessagesAndNotesNameTheUnit) {
                   {"zins", "5 6 7"}, {"waehrung", "EUR"}};
   const preparation p = prepare(report_kind::ratenplan, given);
   ASSERT_EQ(p.errors.size(), 1u);
-  EXPECT_EQ(p.errors[0].message,
+  EXPECT_EQ(p.errors[0].message.english(),
             "the total of payments comes to 11.878.812,00 EUR, more than its report field holds "
             "(at most 9.999.999,99 EUR)");
   const preparation none = prepare(
@@ -153,7 +154,8 @@ TEST(CurrencyTest, MessagesAndNotesNameTheUnit) {
                                  {"sparjahr", "1996"}, {"kapitalverzehr", "20"}, {"waehrung", "EUR"}});
   ASSERT_TRUE(none.report);
   ASSERT_EQ(none.report->notes.size(), 1u);
-  EXPECT_NE(none.report->notes[0].find("is 0 EUR and"), std::string::npos) << none.report->notes[0];
+  EXPECT_NE(none.report->notes[0].english().find("is 0 EUR and"), std::string::npos) << none.report->notes[0];
+  EXPECT_NE(none.report->notes[0].german().find("ist 0 EUR, und"), std::string::npos) << none.report->notes[0];
 }
 
 TEST(CurrencyTest, LabelsOfAmountsNameTheUnit) {

@@ -251,7 +251,10 @@ TEST(SavingsGoalFiguresTest, NotesForNoSavingPhaseAndANoughtPension) {
                                     {"rendite", "6,5"}, {"sparjahr", "1996"}});
   ASSERT_TRUE(none.report);
   ASSERT_EQ(none.report->notes.size(), 1u);
-  EXPECT_EQ(none.report->notes[0],
+  EXPECT_EQ(none.report->notes[0].german(),
+            "Mit 0 Sparjahren gibt es keine Sparphase: die monatliche Sparrate ist 0 DM, und die "
+            "Einmalanlage ist das Endkapital selbst.");
+  EXPECT_EQ(none.report->notes[0].english(),
             "With 0 years of saving there is no saving phase: the monthly savings rate is 0 DM "
             "and the one-time deposit is the final capital itself.");
   const preparation nought = prepare(report_kind::zielkapital,
@@ -259,7 +262,10 @@ TEST(SavingsGoalFiguresTest, NotesForNoSavingPhaseAndANoughtPension) {
                                       {"rendite", "0"}, {"sparjahr", "1996"}});
   ASSERT_TRUE(nought.report);
   ASSERT_EQ(nought.report->notes.size(), 1u);
-  EXPECT_EQ(nought.report->notes[0],
+  EXPECT_EQ(nought.report->notes[0].german(),
+            "Bei einer Rendite von 0 % bringt das Kapital nichts ein; ohne Kapitalverzehr ist die "
+            "monatliche Rente daher 0 DM.");
+  EXPECT_EQ(nought.report->notes[0].english(),
             "At a return of 0 % the capital earns nothing, so without drawdown the monthly "
             "pension is 0 DM.");
   const preparation plain = prepare(report_kind::zielkapital,

@@ -7,6 +7,7 @@
 #include "frame/cp437.h"
 #include "frame/outside_text.h"
 #include "frame/parameters.h"
+#include "launcher/phrases.h"
 
 namespace quantomat::launcher::input {
 namespace {
@@ -46,17 +47,61 @@ std::string code_point(char32_t c) {
   return buffer;
 }
 
-constexpr const char* kMonthNames[] = {"January",   "February", "March",    "April",
-                                       "May",       "June",     "July",     "August",
-                                       "September", "October",  "November", "December"};
+using language::text;
+namespace say = phrases;
+
+constexpr const language::phrase* kMonthNames[] = {
+    &say::month_1, &say::month_2, &say::month_3,  &say::month_4,  &say::month_5,  &say::month_6,
+    &say::month_7, &say::month_8, &say::month_9,  &say::month_10, &say::month_11, &say::month_12};
 
 // The checks shared by dates and months: month and year ranges.
-std::optional<std::string> month_year_fault(std::string_view text, int month, int year) {
-  if (year == 0) return quoted(text) + " has the year 0000; years go from 0001 to 9999";
-  if (month < 1 || month > 12) {
-    return quoted(text) + " has no month " + std::to_string(month) + "; months go from 01 to 12";
-  }
+std::optional<text> month_year_fault(std::string_view typed, int month, int year) {
+  if (year == 0) return text(say::has_year_zero, quoted(typed));
+  if (month < 1 || month > 12) return text(say::has_no_month, quoted(typed), std::to_string(month));
   return std::nullopt;
+}
+
+// The spaces people put between groups of three digits: U+0020, U+00A0 and
+// U+202F; the length of the one at the start of the text, or 0.
+std::size_t group_space(std::string_view s) {
+  if (s.starts_with(' ')) return 1;
+  if (s.starts_with("\xC2\xA0")) return 2;
+  if (s.starts_with("\xE2\x80\xAF")) return 3;
+  return 0;
+}
+
+// The text without a space of any of these kinds at its end.
+std::string_view without_trailing_space(std::string_view s) {
+  for (;;) {
+    if (s.ends_with(' ')) {
+      s.remove_suffix(1);
+    } else if (s.ends_with("\xC2\xA0")) {
+      s.remove_suffix(2);
+    } else if (s.ends_with("\xE2\x80\xAF")) {
+      s.remove_suffix(3);
+    } else {
+      return s;
+    }
+  }
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[k]) != lower(b[k])) return false;
+  }
+  return true;
+}
+
+// The currency a unit names: DM or EUR (also €), in either case; empty for
+// anything else.
+std::string_view currency_named(std::string_view unit) {
+  if (same_letters(unit, "DM")) return "DM";
+  if (same_letters(unit, "EUR") || unit == "\xE2\x82\xAC") return "EUR";
+  return {};
 }
 
 }  // namespace
@@ -96,106 +141,120 @@ std::string german(std::int64_t value, int decimals) {
   return (value < 0 ? "-" : "") + german_digits(digits, decimals);
 }
 
-parsed<std::int64_t> amount(std::string_view text, int integer_digits, bool whole_dm) {
+parsed<std::int64_t> amount(std::string_view typed, int integer_digits, bool whole,
+                            std::string_view currency) {
   using result = parsed<std::int64_t>;
-  const std::string example = whole_dm ? "10.000" : "10.000,50";
-  const std::string q = quoted(text);
-  if (!text.empty() && text.front() == '-') {
-    return result::fail(q + " is negative; amounts go from 0 to " +
-                        largest(integer_digits, whole_dm ? 0 : 2));
+  const std::string example = whole ? "10.000" : "10.000,50";
+  const std::string q = quoted(typed);
+  if (!typed.empty() && typed.front() == '-') {
+    return result::fail(text(say::amount_negative, q, largest(integer_digits, whole ? 0 : 2)));
   }
-  const std::size_t comma = text.find(',');
-  std::string_view whole = text.substr(0, comma);
+  // The unit after the amount: letters or € at the end, after a space or not.
+  std::string_view rest = typed;
+  std::size_t unit_start = rest.size();
+  if (rest.ends_with("\xE2\x82\xAC")) {
+    unit_start -= 3;
+  } else {
+    while (unit_start > 0 && is_letter(rest[unit_start - 1])) --unit_start;
+  }
+  if (unit_start < rest.size() && unit_start > 0) {
+    const std::string_view unit = rest.substr(unit_start);
+    const std::string_view named = currency_named(unit);
+    if (named.empty()) {
+      return result::fail(text(say::amount_unit, q, quoted(unit), std::string(currency),
+                               example + " " + std::string(currency)));
+    }
+    if (named != currency) {
+      return result::fail(text(say::amount_other_currency, q, std::string(named),
+                               std::string(currency), example + " " + std::string(currency)));
+    }
+    rest = without_trailing_space(rest.substr(0, unit_start));
+  }
+  // ",-" and ",--" stand for ",00".
+  bool dashes = false;
+  if (rest.ends_with(",--") || rest.ends_with(",-")) {
+    rest.remove_suffix(rest.ends_with(",--") ? 2 : 1);
+    dashes = true;
+  }
+  const std::size_t comma = rest.find(',');
+  std::string_view whole_part = rest.substr(0, comma);
   std::string_view fraction =
-      comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-  // A "." is only allowed between groups of three digits; anything else
-  // there is most likely a decimal point.
+      comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+  const bool no_decimals = dashes && fraction.empty();
+  // A "." or a space is only allowed between groups of three digits;
+  // anything else there is most likely a decimal point.
   std::string digits;
   std::size_t group = 0;
-  for (std::size_t k = 0; k < whole.size(); ++k) {
-    const char c = whole[k];
-    if (c == '.') {
-      const std::string_view after = whole.substr(k + 1);
+  bool points = false, spaces = false;
+  for (std::size_t k = 0; k < whole_part.size();) {
+    const char c = whole_part[k];
+    const std::size_t space = group_space(whole_part.substr(k));
+    if (c == '.' || space > 0) {
+      const std::size_t mark = c == '.' ? 1 : space;
+      const std::string_view after = whole_part.substr(k + mark);
       std::size_t run = 0;
       while (run < after.size() && is_digit(after[run])) ++run;
-      const bool three = run == 3 && (run == after.size() || after[run] == '.');
+      const bool three =
+          run == 3 && (run == after.size() || after[run] == '.' || group_space(after.substr(run)) > 0);
       if (!three) {
-        return result::fail(q +
-                            " has a \".\" that is not followed by three digits; "
-                            "use a comma for decimals, as in 1,50 (a \".\" only between thousands, "
-                            "as in 10.000)");
+        return result::fail(text(c == '.' ? say::amount_point_not_three : say::amount_space_not_three, q));
       }
-      if (group == 0 || group > 3) {
-        return result::fail(q +
-                            " is not an amount; a \".\" may only stand between groups of "
-                            "three digits, as in " +
-                            example);
-      }
+      if (group == 0 || group > 3) return result::fail(text(say::amount_group, q, example));
+      (c == '.' ? points : spaces) = true;
+      if (points && spaces) return result::fail(text(say::amount_mixed_groups, q));
       group = 0;
+      k += mark;
     } else if (is_digit(c)) {
       digits += c;
       ++group;
+      ++k;
     } else {
-      return result::fail(q +
-                          " is not an amount; write digits with a comma before the "
-                          "decimals, as in " +
-                          example);
+      return result::fail(text(say::amount_not, q, example));
     }
   }
-  if (digits.empty() || (comma != std::string_view::npos && !all_digits(fraction))) {
+  if (digits.empty() || (comma != std::string_view::npos && !no_decimals && !all_digits(fraction))) {
     if (fraction.find('.') != std::string_view::npos ||
         fraction.find(',') != std::string_view::npos) {
-      return result::fail(q +
-                          " is not an amount; write a \".\" between thousands and one comma "
-                          "before the decimals, as in " +
-                          example);
+      return result::fail(text(say::amount_two_marks, q, example));
     }
-    return result::fail(q +
-                        " is not an amount; write digits with a comma before the "
-                        "decimals, as in " +
-                        example);
+    return result::fail(text(say::amount_not, q, example));
   }
-  if (whole_dm) {
+  if (whole) {
     if (fraction.size() > 2 || fraction.find_first_not_of('0') != std::string_view::npos) {
-      return result::fail(q + " has decimals; this field takes whole DM, as in 100 or 100,00");
+      return result::fail(text(say::amount_whole, q, std::string(currency)));
     }
   } else if (fraction.size() > 2) {
-    return result::fail(q + " has " + std::to_string(fraction.size()) +
-                        " decimals; at most 2 are allowed, as in " + example);
+    return result::fail(text(say::amount_decimals, q, std::to_string(fraction.size()), example));
   }
   const std::string_view significant = without_leading_zeros(digits);
   if (significant.size() > static_cast<std::size_t>(integer_digits)) {
-    return result::fail(q + " does not fit its report field; the largest amount is " +
-                        largest(integer_digits, whole_dm ? 0 : 2));
+    return result::fail(text(say::amount_too_large, q, largest(integer_digits, whole ? 0 : 2)));
   }
   std::int64_t cents = value_of(significant) * 100;
-  if (!whole_dm && !fraction.empty()) {
+  if (!whole && !fraction.empty()) {
     cents += value_of(fraction) * (fraction.size() == 1 ? 10 : 1);
   }
   return result::ok(cents);
 }
 
-parsed<int> rate(std::string_view text) {
+parsed<int> rate(std::string_view typed) {
   using result = parsed<int>;
-  const std::string q = quoted(text);
-  if (!text.empty() && text.front() == '-') {
-    return result::fail(q + " is negative; rates go from 0 to 99,99");
-  }
-  const std::size_t mark = text.find_first_of(",.");
-  const std::string_view whole = text.substr(0, mark);
+  const std::string q = quoted(typed);
+  if (!typed.empty() && typed.front() == '-') return result::fail(text(say::rate_negative, q));
+  std::string_view number = typed;
+  if (number.ends_with('%')) number = without_trailing_space(number.substr(0, number.size() - 1));
+  const std::size_t mark = number.find_first_of(",.");
+  const std::string_view whole = number.substr(0, mark);
   const std::string_view fraction =
-      mark == std::string_view::npos ? std::string_view{} : text.substr(mark + 1);
+      mark == std::string_view::npos ? std::string_view{} : number.substr(mark + 1);
   if (!all_digits(whole) || (mark != std::string_view::npos && !all_digits(fraction))) {
-    return result::fail(q + " is not a rate; write a percentage from 0 to 99,99, as in 6,5");
+    return result::fail(text(say::rate_not, q));
   }
   if (fraction.size() > 2) {
-    return result::fail(q + " has " + std::to_string(fraction.size()) +
-                        " decimals; a rate has at most 2, as in 6,25");
+    return result::fail(text(say::rate_decimals, q, std::to_string(fraction.size())));
   }
   const std::string_view significant = without_leading_zeros(whole);
-  if (significant.size() > 2) {
-    return result::fail(q + " is 100 % or more; rates go from 0 to 99,99");
-  }
+  if (significant.size() > 2) return result::fail(text(say::rate_hundred, q));
   int hundredths = static_cast<int>(value_of(significant)) * 100;
   if (!fraction.empty()) {
     hundredths += static_cast<int>(value_of(fraction)) * (fraction.size() == 1 ? 10 : 1);
@@ -203,152 +262,202 @@ parsed<int> rate(std::string_view text) {
   return result::ok(hundredths);
 }
 
-parsed<std::array<int, 3>> three_rates(std::string_view text) {
+parsed<std::array<int, 3>> three_rates(std::string_view typed) {
   using result = parsed<std::array<int, 3>>;
-  std::array<int, 3> rates{};
-  std::size_t count = 0;
-  std::string faults;
-  std::string_view rest = text;
+  // The rates, each with the "%" that stands apart after it.
+  std::vector<std::string_view> words;
+  std::string_view rest = typed;
   while (true) {
     rest = trimmed(rest);
     if (rest.empty()) break;
     const std::size_t end = rest.find_first_of(" \t");
     const std::string_view one = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
-    if (count < 3) {
-      const parsed<int> r = rate(one);
-      if (r) {
-        rates[count] = *r.value;
-      } else {
-        faults += (faults.empty() ? "" : "; ") + std::string("rate ") + std::to_string(count + 1) +
-                  ": " + r.error;
-      }
+    if (one == "%" && !words.empty() && !words.back().ends_with('%')) {
+      const char* first = words.back().data();
+      words.back() = std::string_view(first, static_cast<std::size_t>(one.data() + 1 - first));
+    } else {
+      words.push_back(one);
     }
-    ++count;
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
   }
-  if (count != 3) {
-    return result::fail(quoted(text) + " gives " + std::to_string(count) +
-                        (count == 1 ? " rate" : " rates") +
-                        "; give exactly three rates separated by spaces, as in 5,5 6,5 7,5");
+  if (words.size() != 3) {
+    return result::fail(words.size() == 1 ? text(say::rates_one, quoted(typed))
+                                          : text(say::rates_count, quoted(typed),
+                                                 std::to_string(words.size())));
   }
-  if (!faults.empty()) return result::fail(faults);
+  std::array<int, 3> rates{};
+  std::vector<text> faults;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const parsed<int> r = rate(words[k]);
+    if (r) {
+      rates[k] = *r.value;
+    } else {
+      faults.push_back(text(say::rate_numbered, std::to_string(k + 1), r.error));
+    }
+  }
+  if (!faults.empty()) return result::fail(text::joined(std::move(faults), "; "));
   return result::ok(rates);
 }
 
-parsed<std::chrono::year_month_day> date(std::string_view text) {
+parsed<std::chrono::year_month_day> date(std::string_view typed) {
   using result = parsed<std::chrono::year_month_day>;
-  const std::string q = quoted(text);
-  const std::size_t dot1 = text.find('.');
-  const std::size_t dot2 = dot1 == std::string_view::npos ? dot1 : text.find('.', dot1 + 1);
-  if (dot2 == std::string_view::npos) {
-    return result::fail(q + " is not a date; write TT.MM.JJJJ, as in 05.01.1996");
+  const std::string q = quoted(typed);
+  std::string_view d, m, y;
+  const bool iso = typed.find('-') != std::string_view::npos;
+  const char mark = iso ? '-' : '.';
+  const std::size_t mark1 = typed.find(mark);
+  const std::size_t mark2 = mark1 == std::string_view::npos ? mark1 : typed.find(mark, mark1 + 1);
+  if (mark2 == std::string_view::npos) return result::fail(text(say::date_not, q));
+  const std::string_view first = typed.substr(0, mark1);
+  const std::string_view second = typed.substr(mark1 + 1, mark2 - mark1 - 1);
+  const std::string_view third = typed.substr(mark2 + 1);
+  if (iso) {
+    y = first, m = second, d = third;
+  } else {
+    d = first, m = second, y = third;
   }
-  const std::string_view d = text.substr(0, dot1);
-  const std::string_view m = text.substr(dot1 + 1, dot2 - dot1 - 1);
-  const std::string_view y = text.substr(dot2 + 1);
   if (!all_digits(d) || !all_digits(m) || !all_digits(y) || d.size() > 2 || m.size() > 2) {
-    return result::fail(q + " is not a date; write TT.MM.JJJJ, as in 05.01.1996");
+    return result::fail(text(say::date_not, q));
   }
-  if (y.size() != 4) {
-    return result::fail(q + " has no four-digit year; write TT.MM.JJJJ, as in 05.01.1996");
-  }
+  if (y.size() != 4) return result::fail(text(iso ? say::date_iso_short_year : say::date_short_year, q));
   const int day = static_cast<int>(value_of(d));
   const int month = static_cast<int>(value_of(m));
   const int year = static_cast<int>(value_of(y));
-  if (auto fault = month_year_fault(text, month, year)) return result::fail(*fault);
+  if (auto fault = month_year_fault(typed, month, year)) return result::fail(*fault);
   using namespace std::chrono;
   const year_month_day_last last{std::chrono::year{year} /
                                  std::chrono::month{static_cast<unsigned>(month)} /
                                  std::chrono::last};
   const int days_in_month = static_cast<int>(static_cast<unsigned>(last.day()));
   if (day < 1 || day > days_in_month) {
-    return result::fail(q + " is not a calendar date: " + kMonthNames[month - 1] + " " +
-                        std::string(y) + " has " + std::to_string(days_in_month) + " days");
+    return result::fail(text(say::date_calendar, q, text(*kMonthNames[month - 1]), std::string(y),
+                             std::to_string(days_in_month)));
   }
   return result::ok(std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
                     std::chrono::day{static_cast<unsigned>(day)});
 }
 
-parsed<month_and_year> month_year(std::string_view text) {
+parsed<month_and_year> month_year(std::string_view typed) {
   using result = parsed<month_and_year>;
-  const std::string q = quoted(text);
-  const std::size_t mark = text.find_first_of("/.");
-  const std::string_view m = text.substr(0, mark);
+  const std::size_t mark = typed.find_first_of("/.");
+  const std::string_view m = typed.substr(0, mark);
   const std::string_view y =
-      mark == std::string_view::npos ? std::string_view{} : text.substr(mark + 1);
+      mark == std::string_view::npos ? std::string_view{} : typed.substr(mark + 1);
   if (!all_digits(m) || !all_digits(y) || m.size() > 2 || y.size() != 4) {
-    return result::fail(q + " is not a month; write MM/JJJJ, as in 01/1996");
+    return result::fail(text(say::month_not, quoted(typed)));
   }
   const int month = static_cast<int>(value_of(m));
   const int year = static_cast<int>(value_of(y));
-  if (auto fault = month_year_fault(text, month, year)) return result::fail(*fault);
+  if (auto fault = month_year_fault(typed, month, year)) return result::fail(*fault);
   return result::ok({month, year});
 }
 
-parsed<int> year(std::string_view text) {
+parsed<int> year(std::string_view typed) {
   using result = parsed<int>;
-  if (!all_digits(text) || text.size() != 4) {
-    return result::fail(quoted(text) + " is not a year; write four digits, as in 1996");
-  }
-  const int y = static_cast<int>(value_of(text));
-  if (y == 0) return result::fail(quoted(text) + " is the year 0000; years go from 0001 to 9999");
+  if (!all_digits(typed) || typed.size() != 4) return result::fail(text(say::year_not, quoted(typed)));
+  const int y = static_cast<int>(value_of(typed));
+  if (y == 0) return result::fail(text(say::year_zero, quoted(typed)));
   return result::ok(y);
 }
 
-parsed<int> years(std::string_view text, int least) {
+parsed<int> years(std::string_view typed, int least) {
   using result = parsed<int>;
-  const std::string range = std::to_string(least) + " to 99";
-  if (!text.empty() && text.front() == '-') {
-    return result::fail(quoted(text) + " is negative; give whole years from " + range);
+  const std::string from = std::to_string(least);
+  if (!typed.empty() && typed.front() == '-') {
+    return result::fail(text(say::years_negative, quoted(typed), from));
   }
-  if (!all_digits(text)) {
-    return result::fail(quoted(text) + " is not a number of years; give whole years from " + range);
-  }
-  const std::string_view significant = without_leading_zeros(text);
+  if (!all_digits(typed)) return result::fail(text(say::years_not, quoted(typed), from));
+  const std::string_view significant = without_leading_zeros(typed);
   const int n = significant.size() > 2 ? 100 : static_cast<int>(value_of(significant));
-  if (n < least || n > 99) {
-    return result::fail(quoted(text) + " is out of range; give whole years from " + range);
-  }
+  if (n < least || n > 99) return result::fail(text(say::years_range, quoted(typed), from));
   return result::ok(n);
 }
+
+namespace {
+
+// What a typewriter writes for a typographic sign that code page 437 lacks.
+struct typewritten {
+  char32_t code;
+  std::string_view as;
+};
+constexpr typewritten kTypewritten[] = {
+    {U'\u201E', "\""}, {U'\u201C', "\""}, {U'\u201D', "\""}, {U'\u201A', "'"},
+    {U'\u2018', "'"},  {U'\u2019', "'"},  {U'\u2013', "-"},  {U'\u2014', "-"},
+    {U'\u2026', "..."}, {U'\u20AC', "EUR"},
+};
+
+bool is_control(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
+
+}  // namespace
 
 parsed<std::string> title(std::string_view utf8) {
   using result = parsed<std::string>;
   std::string bytes;
+  std::vector<text> missing;        // each character without a byte, once
+  std::vector<char32_t> seen;
+  std::vector<text> notes;
+  std::vector<char32_t> replaced;
   std::string_view rest = utf8;
   while (!rest.empty()) {
     const utf8_character c = first_utf8_character(rest);
-    if (c.length == 0) {
-      return result::fail(quoted(utf8) + " is not UTF-8 text");
-    }
-    const std::optional<char> byte = cp437_byte(c.code);
-    if (!byte) {
-      const std::string shown = c.code < 0x20 || c.code == 0x7F || (c.code >= 0x80 && c.code < 0xA0)
-                                    ? std::string{}
-                                    : "\"" + std::string(rest.substr(0, c.length)) + "\" ";
-      return result::fail("the character " + shown + "(" + code_point(c.code) +
-                          ") has no code page 437 byte; a title takes letters, digits and "
-                          "signs of code page 437, such as ä, ö, ü and ß");
-    }
-    bytes += *byte;
+    if (c.length == 0) return result::fail(text(say::title_not_utf8, quoted(utf8)));
+    const std::string_view glyph = rest.substr(0, c.length);
     rest.remove_prefix(c.length);
+    if (const std::optional<char> byte = cp437_byte(c.code)) {
+      bytes += *byte;
+      continue;
+    }
+    const auto typed = std::find_if(std::begin(kTypewritten), std::end(kTypewritten),
+                                    [&](const typewritten& t) { return t.code == c.code; });
+    if (typed != std::end(kTypewritten)) {
+      bytes += typed->as;
+      if (std::find(replaced.begin(), replaced.end(), c.code) == replaced.end()) {
+        replaced.push_back(c.code);
+        notes.push_back(text(say::title_replaced, std::string(glyph), std::string(typed->as)));
+      }
+      continue;
+    }
+    if (std::find(seen.begin(), seen.end(), c.code) != seen.end()) continue;
+    seen.push_back(c.code);
+    missing.push_back(is_control(c.code) ? "(" + code_point(c.code) + ")"
+                                         : "\"" + std::string(glyph) + "\" (" +
+                                               code_point(c.code) + ")");
+  }
+  if (!missing.empty()) {
+    if (missing.size() == 1) return result::fail(text(say::title_character, missing.front()));
+    text last = std::move(missing.back());
+    missing.pop_back();
+    return result::fail(
+        text(say::title_characters, text(say::list_and, text::joined(std::move(missing), ", "), last)));
   }
   if (bytes.size() > static_cast<std::size_t>(kTitleWidth)) {
-    return result::fail(quoted(utf8) + " has " + std::to_string(bytes.size()) +
-                        " characters; a title holds at most " + std::to_string(kTitleWidth));
+    return result::fail(text(say::title_too_long, quoted(utf8), std::to_string(bytes.size()),
+                             std::to_string(kTitleWidth)));
   }
-  return result::ok(std::move(bytes));
+  return result::ok(std::move(bytes), std::move(notes));
 }
 
-parsed<report_mode> output(std::string_view text) {
+std::optional<std::size_t> choice(std::string_view typed, std::span<const std::string_view> names,
+                                  bool any_case) {
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (any_case ? same_letters(typed, names[k]) : typed == names[k]) return k;
+  }
+  return std::nullopt;
+}
+
+text not_a_choice(std::string_view typed, std::span<const std::string_view> names,
+                  const language::phrase& short_fault, const language::phrase& listed_fault) {
+  const std::string_view near = language::nearest(typed, names);
+  if (!near.empty()) return text(say::did_you_mean, text(short_fault, quoted(typed)), std::string(near));
+  return text(listed_fault, quoted(typed));
+}
+
+parsed<report_mode> output(std::string_view typed) {
   using result = parsed<report_mode>;
-  if (text == "datei") return result::ok(report_mode::report_file);
-  if (text == "epson-doppeldruck") return result::ok(report_mode::epson_double_strike);
-  if (text == "epson-fett") return result::ok(report_mode::epson_emphasized);
-  if (text == "pcl") return result::ok(report_mode::pcl_bold);
-  return result::fail(quoted(text) +
-                      " is not an output; give datei (QUANTOMA.TXT), epson-doppeldruck, "
-                      "epson-fett or pcl (the printer)");
+  constexpr report_mode modes[] = {report_mode::report_file, report_mode::epson_double_strike,
+                                   report_mode::epson_emphasized, report_mode::pcl_bold};
+  if (const auto k = choice(typed, kOutputs, false)) return result::ok(modes[*k]);
+  return result::fail(not_a_choice(typed, kOutputs, say::output_not, say::output_choices));
 }
 
 }  // namespace quantomat::launcher::input

@@ -1,7 +1,8 @@
 // A person's input as typed: German amounts, rates, dates, years,
 // durations, titles and the output. Every parser returns the value or one
-// English message that says what is wrong and what is allowed; the message
-// quotes the text as typed and never names the option (the caller does).
+// message (in both languages) that says what is wrong and what is allowed;
+// the message quotes the text as typed and never names the option (the
+// caller does).
 #pragma once
 
 #include <array>
@@ -11,18 +12,26 @@
 #include <string>
 #include <string_view>
 
+#include <span>
+#include <vector>
+
 #include "frame/channel.h"
+#include "language/language.h"
 
 namespace quantomat::launcher::input {
 
-// A parsed value, or the message of what is wrong with the text.
+// A parsed value, or the message of what is wrong with the text; with the
+// value, what a person should know about how it was read.
 template <class T>
 struct parsed {
   std::optional<T> value;
-  std::string error;
+  language::text error;
+  std::vector<language::text> notes;
 
-  static parsed ok(T v) { return {std::move(v), {}}; }
-  static parsed fail(std::string message) { return {std::nullopt, std::move(message)}; }
+  static parsed ok(T v, std::vector<language::text> notes = {}) {
+    return {std::move(v), {}, std::move(notes)};
+  }
+  static parsed fail(language::text message) { return {std::nullopt, std::move(message), {}}; }
   explicit operator bool() const { return value.has_value(); }
 };
 
@@ -46,18 +55,25 @@ std::string german_digits(std::string_view digits, int decimals);
 std::string german(std::int64_t value, int decimals);
 
 // An amount in German notation ("10.000,50", "10000,50", "10000"), in cents.
-// integer_digits is the report field's integer width; whole_dm fields take
-// no decimals but ",00".
-parsed<std::int64_t> amount(std::string_view text, int integer_digits, bool whole_dm);
+// Also as people write it besides: a space (U+0020, U+00A0 or U+202F)
+// between groups of three digits like a "." ("10 000,50"), ",-" or ",--"
+// for ",00", and the currency after the amount ("10.000 DM", "10.000,-
+// EUR", "10.000 €"); a currency other than the report's is a fault.
+// integer_digits is the report field's integer width; whole fields take no
+// decimals but ",00".
+parsed<std::int64_t> amount(std::string_view text, int integer_digits, bool whole,
+                            std::string_view currency = "DM");
 
 // A rate in percent, "6,5", "6,50" or "6.5", 0 to 99,99, in hundredths of a
-// percent (650).
+// percent (650); a "%" may follow, with or without a space ("6,5 %").
 parsed<int> rate(std::string_view text);
 
-// Exactly three rates separated by spaces: "5,5 6,5 7,5".
+// Exactly three rates separated by spaces: "5,5 6,5 7,5" (each may have its
+// "%": "5,5 % 6,5 % 7,5 %").
 parsed<std::array<int, 3>> three_rates(std::string_view text);
 
-// A calendar date TT.MM.JJJJ of the Gregorian calendar, years 0001 to 9999.
+// A calendar date TT.MM.JJJJ, or JJJJ-MM-TT, of the Gregorian calendar,
+// years 0001 to 9999.
 parsed<std::chrono::year_month_day> date(std::string_view text);
 
 struct month_and_year {
@@ -74,9 +90,27 @@ parsed<int> year(std::string_view text);
 parsed<int> years(std::string_view text, int least);
 
 // A title in UTF-8 as code page 437 bytes, at most 58 characters, not padded.
+// Typographic signs that code page 437 lacks are written as on a typewriter
+// („“” as ", ‚‘’ as ', – and — as -, … as ..., € as EUR), each named in a
+// note ("„ is written as \""); any other character without a byte is a
+// fault that names every such character.
 parsed<std::string> title(std::string_view utf8);
+
+// The names of the outputs, in the order of their modes' choice.
+inline constexpr std::string_view kOutputs[] = {"datei", "epson-doppeldruck", "epson-fett", "pcl"};
 
 // The output by name: datei, epson-doppeldruck, epson-fett, pcl.
 parsed<report_mode> output(std::string_view text);
+
+// The place of a choice among the names, letters in either case alike when
+// any_case; nothing when it is none of them.
+std::optional<std::size_t> choice(std::string_view text, std::span<const std::string_view> names,
+                                  bool any_case);
+
+// The fault of a value that is none of the choices: the short fault with
+// the nearest choice when one is near, else the fault that lists them.
+language::text not_a_choice(std::string_view text, std::span<const std::string_view> names,
+                            const language::phrase& short_fault,
+                            const language::phrase& listed_fault);
 
 }  // namespace quantomat::launcher::input

@@ -38,7 +38,7 @@ TEST(AmountTest, GermanNotation) {
       {".000", 10, false, -1},
       {"1.000,5.0", 10, false, -1},
       {"+5", 10, false, -1},
-      {"5 000", 10, false, -1},
+      {"5 000", 10, false, 500000},
       {"1e3", 10, false, -1},
       {"", 10, false, -1},
       {"99999999999999999999999", 10, false, -1},
@@ -64,7 +64,7 @@ TEST(RateTest, CommaOrPointAndTwoDecimals) {
   const rate_case cases[] = {
       {"6,5", 650}, {"6,50", 650}, {"6.5", 650}, {"6", 600},     {"0", 0},
       {"99,99", 9999}, {"0,01", 1}, {"06,5", 650}, {"099,99", 9999}, {"100", -1},
-      {"100,00", -1}, {"6,", -1},  {",5", -1},    {"6,5,0", -1},  {"6 %", -1}, {"", -1},
+      {"100,00", -1}, {"6,", -1},  {",5", -1},    {"6,5,0", -1},  {"6 %", 600}, {"", -1},
   };
   for (const rate_case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
@@ -80,12 +80,16 @@ TEST(RateTest, CommaOrPointAndTwoDecimals) {
   ASSERT_TRUE(three) << three.error;
   EXPECT_EQ(*three.value, (std::array<int, 3>{550, 650, 700}));
   EXPECT_FALSE(three_rates("5 6 7 8"));
-  EXPECT_EQ(three_rates("5 6 7 8").error,
+  EXPECT_EQ(three_rates("5 6 7 8").error.english(),
             "\"5 6 7 8\" gives 4 rates; give exactly three rates separated by spaces, as in "
             "5,5 6,5 7,5");
-  EXPECT_EQ(three_rates("x 6 100").error,
-            "rate 1: \"x\" is not a rate; write a percentage from 0 to 99,99, as in 6,5; "
+  EXPECT_EQ(three_rates("x 6 100").error.english(),
+            "rate 1: \"x\" is not a rate; write a percentage from 0 to 99,99, as in 6,5 or 6,5 %; "
             "rate 3: \"100\" is 100 % or more; rates go from 0 to 99,99");
+  EXPECT_EQ(three_rates("x 6 100").error.german(),
+            "Zinssatz 1: \"x\" ist kein Zinssatz; schreiben Sie einen Prozentsatz von 0 bis 99,99, "
+            "wie 6,5 oder 6,5 %; Zinssatz 3: \"100\" ist 100 % oder mehr; Zinssätze gehen von 0 "
+            "bis 99,99");
 }
 
 TEST(DateTest, GregorianCalendar) {
@@ -100,6 +104,8 @@ TEST(DateTest, GregorianCalendar) {
       {"31.12.9999", 9999, 12, 31}, {"01.01.0001", 1, 1, 1},   {"01.01.0000", 0, 0, 0},
       {"00.01.1996", 0, 0, 0},     {"01.00.1996", 0, 0, 0},    {"001.01.1996", 0, 0, 0},
       {"01.01.19960", 0, 0, 0},    {"01/01/1996", 0, 0, 0},    {"01.01.1996.", 0, 0, 0},
+      {"1996-01-05", 1996, 1, 5}, {"2000-02-29", 2000, 2, 29}, {"1999-02-29", 0, 0, 0},
+      {"96-01-05", 0, 0, 0},      {"1996-1-5", 1996, 1, 5},   {"05-01-1996", 0, 0, 0},
   };
   for (const date_case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
@@ -113,9 +119,14 @@ TEST(DateTest, GregorianCalendar) {
       EXPECT_EQ(static_cast<unsigned>(d.value->day()), static_cast<unsigned>(c.day));
     }
   }
-  EXPECT_EQ(date("00.01.1996").error,
+  EXPECT_EQ(date("00.01.1996").error.english(),
             "\"00.01.1996\" is not a calendar date: January 1996 has 31 days");
-  EXPECT_EQ(date("01.01.0000").error, "\"01.01.0000\" has the year 0000; years go from 0001 to 9999");
+  EXPECT_EQ(date("00.01.1996").error.german(),
+            "\"00.01.1996\" ist kein Kalenderdatum: der Januar 1996 hat 31 Tage");
+  EXPECT_EQ(date("01.01.0000").error.english(),
+            "\"01.01.0000\" has the year 0000; years go from 0001 to 9999");
+  EXPECT_EQ(date("01.01.0000").error.german(),
+            "\"01.01.0000\" hat das Jahr 0000; Jahre gehen von 0001 bis 9999");
 }
 
 TEST(MonthYearTest, SlashOrPoint) {
@@ -126,7 +137,10 @@ TEST(MonthYearTest, SlashOrPoint) {
   EXPECT_FALSE(month_year("0/1996"));
   EXPECT_FALSE(month_year("01-1996"));
   EXPECT_FALSE(month_year("01/96"));
-  EXPECT_EQ(month_year("1996").error, "\"1996\" is not a month; write MM/JJJJ, as in 01/1996");
+  EXPECT_EQ(month_year("1996").error.english(),
+            "\"1996\" is not a month; write MM/JJJJ, as in 01/1996");
+  EXPECT_EQ(month_year("1996").error.german(),
+            "\"1996\" ist kein Monat; schreiben Sie MM/JJJJ, wie 01/1996");
 }
 
 TEST(YearsTest, WholeYearsFromTheLeastTo99) {
@@ -135,7 +149,9 @@ TEST(YearsTest, WholeYearsFromTheLeastTo99) {
   EXPECT_FALSE(years("0", 1));
   EXPECT_FALSE(years("100", 0));
   EXPECT_FALSE(years("0100", 0));
-  EXPECT_EQ(years("-1", 0).error, "\"-1\" is negative; give whole years from 0 to 99");
+  EXPECT_EQ(years("-1", 0).error.english(), "\"-1\" is negative; give whole years from 0 to 99");
+  EXPECT_EQ(years("-1", 0).error.german(),
+            "\"-1\" ist negativ; geben Sie ganze Jahre von 0 bis 99 an");
   EXPECT_EQ(*year("0001").value, 1);
   EXPECT_FALSE(year("10000"));
   EXPECT_FALSE(year("0000"));
@@ -152,15 +168,23 @@ TEST(TitleTest, CodePage437BytesOfAtMost58Characters) {
   }();
   EXPECT_EQ(*title(umlauts).value, std::string(58, '\x84'));
   EXPECT_FALSE(title(umlauts + "a"));
-  EXPECT_EQ(title("Gr\xC3").error, "\"Gr\\xC3\" is not UTF-8 text");
-  EXPECT_EQ(title("\xC0\x80").error, "\"\\xC0\\x80\" is not UTF-8 text");   // overlong
-  EXPECT_EQ(title("\xED\xA0\x80").error, "\"\\xED\\xA0\\x80\" is not UTF-8 text");  // surrogate
-  EXPECT_EQ(title("a\tb").error,
+  EXPECT_EQ(title("Gr\xC3").error.english(), "\"Gr\\xC3\" is not UTF-8 text");
+  EXPECT_EQ(title("Gr\xC3").error.german(), "\"Gr\\xC3\" ist kein UTF-8-Text");
+  EXPECT_EQ(title("\xC0\x80").error.english(), "\"\\xC0\\x80\" is not UTF-8 text");   // overlong
+  EXPECT_EQ(title("\xED\xA0\x80").error.english(), "\"\\xED\\xA0\\x80\" is not UTF-8 text");  // surrogate
+  EXPECT_EQ(title("a\tb").error.english(),
             "the character (U+0009) has no code page 437 byte; a title takes letters, digits "
             "and signs of code page 437, such as ä, ö, ü and ß");
-  EXPECT_EQ(title("Smile 😀").error,
+  EXPECT_EQ(title("Smile 😀").error.english(),
             "the character \"😀\" (U+1F600) has no code page 437 byte; a title takes letters, "
             "digits and signs of code page 437, such as ä, ö, ü and ß");
+  EXPECT_EQ(title("Smile 😀").error.german(),
+            "das Zeichen \"😀\" (U+1F600) hat kein Byte in Codepage 437; ein Titel nimmt "
+            "Buchstaben, Ziffern und Zeichen der Codepage 437, etwa ä, ö, ü und ß");
+  // Each character without a byte is named once, in the order met.
+  EXPECT_EQ(title("😀 a 😀 ✓").error.german(),
+            "die Zeichen \"😀\" (U+1F600) und \"✓\" (U+2713) haben kein Byte in Codepage 437; "
+            "ein Titel nimmt Buchstaben, Ziffern und Zeichen der Codepage 437, etwa ä, ö, ü und ß");
 }
 
 TEST(OutputTest, TheFourOutputs) {

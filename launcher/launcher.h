@@ -18,6 +18,7 @@
 #include "frame/channel.h"
 #include "frame/currency.h"
 #include "frame/module.h"
+#include "language/language.h"
 
 namespace quantomat::launcher {
 
@@ -39,7 +40,7 @@ std::optional<report_kind> report_named(std::string_view name);
 struct option_info {
   std::string_view name;           // "kapital", "zinssatz", "zins", "titel1", "ausgabe", ...
   std::string_view label;          // German label for a form, without its unit: "Kapital"
-  std::string_view help;           // English, one line, for --help
+  language::phrase help;           // one line for --help, in both languages
   std::string_view example;        // a plausible value: "10.000,00"
   std::string_view default_value;  // taken when the input is absent; empty if none
   bool required = false;
@@ -47,6 +48,7 @@ struct option_info {
                                    // flag (rechenweg): no value on the command line, ja or
                                    // nein in a batch or a form
   bool amount = false;             // an amount in the report's currency
+  std::span<const std::string_view> choices = {};  // the names it takes, if it is a choice
 };
 // The label with the unit of an amount: "Kapital (EUR)"; other labels as
 // they stand ("Laufzeit (Jahre)").
@@ -69,13 +71,17 @@ struct choice {
 // them; empty for any other input.
 std::span<const choice> choices_of(std::string_view option);
 
-// How a report works out its figures, for --help: English lines of at most
-// 80 characters, starting with a blank line, with a worked case.
-std::string method_of(report_kind report);
+// How a report works out its figures, for --help: lines of at most 80
+// characters in the language, starting with a blank line, with a worked case.
+std::string method_of(report_kind report, language::spoken in = language::spoken::german);
 
 // The option names of a report in the order of options_of, separated by
 // ", ": "titel1, titel2, einzahlung, ...".
 std::string option_names(report_kind report);
+
+// The fault of a name that is no option of the report: the nearest option
+// when one is near ("did you mean"), else every option.
+language::text not_an_option(report_kind report, std::string_view name);
 
 // A person's inputs: option name without dashes to the text as typed, UTF-8.
 // An absent name, or a value of nothing but spaces, takes its default;
@@ -87,8 +93,8 @@ using inputs = std::map<std::string, std::string, std::less<>>;
 
 // A fault in one input. The message quotes the value as typed (control
 // bytes as \xNN, cut after 40 characters), says what is wrong and what is
-// allowed, for example
-//   von: "30.02.1996" is not a calendar date: February 1996 has 29 days
+// allowed, in both languages, for example
+//   von: "30.02.1996" ist kein Kalenderdatum: der Februar 1996 hat 29 Tage
 // A figure that the launcher computes and that outgrows its report field
 // names the figure and the field's largest value, under the input it comes
 // from: the goal (endkapital, rente) for the savings figures, sparjahr for
@@ -99,7 +105,7 @@ using inputs = std::map<std::string, std::string, std::less<>>;
 // and the report's notes say where it begins.
 struct input_error {
   std::string option;   // option name without dashes; empty for the inputs as a whole
-  std::string message;  // English, one line: what is wrong and what is allowed
+  language::text message;  // one line: what is wrong and what is allowed
 };
 
 // A report ready to run.
@@ -112,7 +118,7 @@ struct prepared_report {
   currency unit = currency::dm;
   // What a person should know about the figures (for example that there is
   // no saving phase); printed on standard error or shown beside the form.
-  std::vector<std::string> notes;
+  std::vector<language::text> notes;
   // Whether the Rechenweg is wanted with the report (rechenweg.h).
   bool rechenweg = false;
   // festgeld: the day count (zinsmethode), which the list does not carry;
@@ -174,11 +180,12 @@ report_mode output_mode(const prepared_report& report);
 struct batch_error {
   long line = 0;
   std::string option;
-  std::string message;
+  language::text message;
 };
 // The fault as "FILE:LINE: option: message" ("FILE:LINE: message" when no
-// option is named).
-std::string describe(const batch_error& error, std::string_view file);
+// option is named), in the language.
+std::string describe(const batch_error& error, std::string_view file,
+                     language::spoken in = language::spoken::german);
 
 // Either one report per row, in the order of the rows, or every fault found
 // in any row (never both).

@@ -817,7 +817,8 @@ TEST(RechenwegTest, WantedByTheRechenwegInput) {
   const preparation p = prepare(report_kind::ratenplan, bad);
   ASSERT_EQ(p.errors.size(), 1u);
   EXPECT_EQ(p.errors[0].option, "rechenweg");
-  EXPECT_EQ(p.errors[0].message, "\"vielleicht\" is neither ja nor nein; give ja or nein");
+  EXPECT_EQ(p.errors[0].message.english(), "\"vielleicht\" is neither ja nor nein; give ja or nein");
+  EXPECT_EQ(p.errors[0].message.german(), "\"vielleicht\" ist weder ja noch nein; geben Sie ja oder nein an");
 }
 
 }  // namespace

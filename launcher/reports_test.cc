@@ -108,170 +108,314 @@ TEST(ParameterListTest, LargestValuesThatStillFit) {
   }
 }
 
-TEST(BadInputTest, EveryFaultWithItsMessage) {
+// Each fault in both languages: the German that a C or German locale
+// shows, and the English of an English locale.
+struct fault_text {
+  std::string option;
+  std::string german;
+  std::string english;
+};
+
+TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
   struct bad_case {
     std::string_view name;
     report_kind report;
     inputs given;
-    std::vector<input_error> expected;
+    std::vector<fault_text> expected;
   };
   const std::string long_title(59, 'x');
+  const std::string festgeld_options =
+      "titel1, titel2, kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe, rechenweg";
+  const std::string outputs_de =
+      " ist keine Ausgabe; möglich sind datei (QUANTOMA.TXT), epson-doppeldruck, epson-fett oder "
+      "pcl (der Drucker)";
+  const std::string outputs_en =
+      " is not an output; give datei (QUANTOMA.TXT), epson-doppeldruck, epson-fett or pcl (the "
+      "printer)";
+  const std::string point_de =
+      " hat einen \".\", auf den nicht drei Ziffern folgen; Dezimalstellen stehen nach einem "
+      "Komma, wie in 1,50 (ein \".\" nur zwischen Tausendern, wie in 10.000)";
+  const std::string point_en =
+      " has a \".\" that is not followed by three digits; use a comma for decimals, as in 1,50 "
+      "(a \".\" only between thousands, as in 10.000)";
+  const std::string title_de =
+      " kein Byte in Codepage 437; ein Titel nimmt Buchstaben, Ziffern und Zeichen der Codepage "
+      "437, etwa ä, ö, ü und ß";
+  const std::string title_en =
+      " no code page 437 byte; a title takes letters, digits and signs of code page 437, such as "
+      "ä, ö, ü and ß";
   const bad_case cases[] = {
       {"ThirtiethOfFebruary", report_kind::festgeld, with(kFestgeld, {{"von", "30.02.1996"}}),
-       {{"von", "\"30.02.1996\" is not a calendar date: February 1996 has 29 days"}}},
+       {{"von", "\"30.02.1996\" ist kein Kalenderdatum: der Februar 1996 hat 29 Tage",
+         "\"30.02.1996\" is not a calendar date: February 1996 has 29 days"}}},
       {"LeapDayOfACommonYear", report_kind::festgeld, with(kFestgeld, {{"bis", "29.02.1999"}}),
-       {{"bis", "\"29.02.1999\" is not a calendar date: February 1999 has 28 days"}}},
+       {{"bis", "\"29.02.1999\" ist kein Kalenderdatum: der Februar 1999 hat 28 Tage",
+         "\"29.02.1999\" is not a calendar date: February 1999 has 28 days"}}},
       {"NoLeapDayIn1900", report_kind::festgeld, with(kFestgeld, {{"von", "29.02.1900"}}),
-       {{"von", "\"29.02.1900\" is not a calendar date: February 1900 has 28 days"}}},
+       {{"von", "\"29.02.1900\" ist kein Kalenderdatum: der Februar 1900 hat 28 Tage",
+         "\"29.02.1900\" is not a calendar date: February 1900 has 28 days"}}},
+      {"IsoLeapDayOfACommonYear", report_kind::festgeld, with(kFestgeld, {{"bis", "1999-02-29"}}),
+       {{"bis", "\"1999-02-29\" ist kein Kalenderdatum: der Februar 1999 hat 28 Tage",
+         "\"1999-02-29\" is not a calendar date: February 1999 has 28 days"}}},
       {"MonthThirteen", report_kind::festgeld, with(kFestgeld, {{"von", "01.13.1996"}}),
-       {{"von", "\"01.13.1996\" has no month 13; months go from 01 to 12"}}},
+       {{"von", "\"01.13.1996\" hat keinen Monat 13; Monate gehen von 01 bis 12",
+         "\"01.13.1996\" has no month 13; months go from 01 to 12"}}},
       {"DayThirtyTwo", report_kind::festgeld, with(kFestgeld, {{"von", "32.01.1996"}}),
-       {{"von", "\"32.01.1996\" is not a calendar date: January 1996 has 31 days"}}},
-      {"NotADate", report_kind::festgeld, with(kFestgeld, {{"von", "1996-01-01"}}),
-       {{"von", "\"1996-01-01\" is not a date; write TT.MM.JJJJ, as in 05.01.1996"}}},
+       {{"von", "\"32.01.1996\" ist kein Kalenderdatum: der Januar 1996 hat 31 Tage",
+         "\"32.01.1996\" is not a calendar date: January 1996 has 31 days"}}},
+      {"NotADate", report_kind::festgeld, with(kFestgeld, {{"von", "1996/01/01"}}),
+       {{"von", "\"1996/01/01\" ist kein Datum; schreiben Sie TT.MM.JJJJ, wie 05.01.1996 (oder "
+                "JJJJ-MM-TT, wie 1996-01-05)",
+         "\"1996/01/01\" is not a date; write TT.MM.JJJJ, as in 05.01.1996 (or JJJJ-MM-TT, as "
+         "in 1996-01-05)"}}},
       {"TwoDigitYear", report_kind::festgeld, with(kFestgeld, {{"von", "01.01.96"}}),
-       {{"von", "\"01.01.96\" has no four-digit year; write TT.MM.JJJJ, as in 05.01.1996"}}},
+       {{"von", "\"01.01.96\" hat kein vierstelliges Jahr; schreiben Sie TT.MM.JJJJ, wie 05.01.1996",
+         "\"01.01.96\" has no four-digit year; write TT.MM.JJJJ, as in 05.01.1996"}}},
       {"EndBeforeStart", report_kind::festgeld, with(kFestgeld, {{"bis", "31.12.1995"}}),
-       {{"bis", "\"31.12.1995\" is before the start date 01.01.1996; the end date must be on "
-                "or after the start date"}}},
+       {{"bis", "\"31.12.1995\" liegt vor dem Anlagedatum 01.01.1996; das Enddatum darf nicht vor "
+                "dem Anlagedatum liegen",
+         "\"31.12.1995\" is before the start date 01.01.1996; the end date must be on or after "
+         "the start date"}}},
       {"DotInTheDecimals", report_kind::festgeld, with(kFestgeld, {{"kapital", "1.00"}}),
-       {{"kapital", "\"1.00\" has a \".\" that is not followed by three digits; use a comma for "
-                    "decimals, as in 1,50 (a \".\" only between thousands, as in 10.000)"}}},
+       {{"kapital", "\"1.00\"" + point_de, "\"1.00\"" + point_en}}},
       {"DotBeforeTheDecimals", report_kind::festgeld, with(kFestgeld, {{"kapital", "10.000.50"}}),
-       {{"kapital", "\"10.000.50\" has a \".\" that is not followed by three digits; use a comma "
-                    "for decimals, as in 1,50 (a \".\" only between thousands, as in 10.000)"}}},
+       {{"kapital", "\"10.000.50\"" + point_de, "\"10.000.50\"" + point_en}}},
       {"GroupOfFour", report_kind::festgeld, with(kFestgeld, {{"kapital", "10000.000"}}),
-       {{"kapital", "\"10000.000\" is not an amount; a \".\" may only stand between groups of "
-                    "three digits, as in 10.000,50"}}},
+       {{"kapital", "\"10000.000\" ist kein Betrag; ein \".\" steht nur zwischen Gruppen von drei "
+                    "Ziffern, wie in 10.000,50",
+         "\"10000.000\" is not an amount; a \".\" may only stand between groups of three digits, "
+         "as in 10.000,50"}}},
       {"ThreeDecimals", report_kind::festgeld, with(kFestgeld, {{"kapital", "100,505"}}),
-       {{"kapital", "\"100,505\" has 3 decimals; at most 2 are allowed, as in 10.000,50"}}},
+       {{"kapital", "\"100,505\" hat 3 Dezimalstellen; erlaubt sind höchstens 2, wie in 10.000,50",
+         "\"100,505\" has 3 decimals; at most 2 are allowed, as in 10.000,50"}}},
       {"NegativeCapital", report_kind::festgeld, with(kFestgeld, {{"kapital", "-100"}}),
-       {{"kapital", "\"-100\" is negative; amounts go from 0 to 9.999.999.999,99"}}},
+       {{"kapital", "\"-100\" ist negativ; Beträge gehen von 0 bis 9.999.999.999,99",
+         "\"-100\" is negative; amounts go from 0 to 9.999.999.999,99"}}},
       {"CapitalTooLarge", report_kind::festgeld, with(kFestgeld, {{"kapital", "10.000.000.000"}}),
-       {{"kapital", "\"10.000.000.000\" does not fit its report field; the largest amount is "
-                    "9.999.999.999,99"}}},
+       {{"kapital", "\"10.000.000.000\" passt nicht in sein Feld im Bericht; der größte Betrag ist "
+                    "9.999.999.999,99",
+         "\"10.000.000.000\" does not fit its report field; the largest amount is "
+         "9.999.999.999,99"}}},
+      {"CapitalInAnotherCurrency", report_kind::festgeld, with(kFestgeld, {{"kapital", "10.000 EUR"}}),
+       {{"kapital", "\"10.000 EUR\" ist in EUR, der Bericht rechnet aber in DM; geben Sie den "
+                    "Betrag in DM an, wie 10.000,50 DM",
+         "\"10.000 EUR\" is in EUR, but the report is in DM; give the amount in DM, as in "
+         "10.000,50 DM"}}},
+      {"CapitalInNoCurrency", report_kind::festgeld, with(kFestgeld, {{"kapital", "10.000 Taler"}}),
+       {{"kapital", "\"10.000 Taler\" endet auf \"Taler\", das keine Währung ist; nach dem Betrag "
+                    "steht höchstens die Währung DM, wie 10.000,50 DM",
+         "\"10.000 Taler\" ends in \"Taler\", which is no currency; after the amount only the "
+         "currency DM may follow, as in 10.000,50 DM"}}},
+      {"SpaceBeforeTwoDigits", report_kind::festgeld, with(kFestgeld, {{"kapital", "10 00,00"}}),
+       {{"kapital", "\"10 00,00\" hat ein Leerzeichen, auf das nicht drei Ziffern folgen; ein "
+                    "Leerzeichen steht nur zwischen Tausendern, wie in 10 000,50",
+         "\"10 00,00\" has a space that is not followed by three digits; a space only stands "
+         "between thousands, as in 10 000,50"}}},
+      {"PointsAndSpaces", report_kind::festgeld, with(kFestgeld, {{"kapital", "1.000 000"}}),
+       {{"kapital", "\"1.000 000\" trennt Tausender mit \".\" und mit Leerzeichen; nehmen Sie eines "
+                    "davon, wie in 1.000.000",
+         "\"1.000 000\" separates thousands with \".\" and with spaces; use one of them, as in "
+         "1.000.000"}}},
       {"RateOfHundred", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "100"}}),
-       {{"zinssatz", "\"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+       {{"zinssatz", "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
+         "\"100\" is 100 % or more; rates go from 0 to 99,99"}}},
       {"NegativeRate", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "-1"}}),
-       {{"zinssatz", "\"-1\" is negative; rates go from 0 to 99,99"}}},
+       {{"zinssatz", "\"-1\" ist negativ; Zinssätze gehen von 0 bis 99,99",
+         "\"-1\" is negative; rates go from 0 to 99,99"}}},
       {"RateWithThreeDecimals", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "5,555"}}),
-       {{"zinssatz", "\"5,555\" has 3 decimals; a rate has at most 2, as in 6,25"}}},
+       {{"zinssatz", "\"5,555\" hat 3 Dezimalstellen; ein Zinssatz hat höchstens 2, wie 6,25",
+         "\"5,555\" has 3 decimals; a rate has at most 2, as in 6,25"}}},
+      {"PercentFirst", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "% 5,5"}}),
+       {{"zinssatz", "\"% 5,5\" ist kein Zinssatz; schreiben Sie einen Prozentsatz von 0 bis "
+                     "99,99, wie 6,5 oder 6,5 %",
+         "\"% 5,5\" is not a rate; write a percentage from 0 to 99,99, as in 6,5 or 6,5 %"}}},
       {"UnknownCompounding", report_kind::festgeld, with(kFestgeld, {{"verzinsung", "X"}}),
-       {{"verzinsung", "\"X\" is not a compounding; give J (yearly), M (monthly), T (daily) or K "
-                       "(once at the end)"}}},
+       {{"verzinsung", "\"X\" ist keine Verzinsung; möglich sind J (jährlich), M (monatlich), T "
+                       "(täglich) oder K (einmal am Ende)",
+         "\"X\" is not a compounding; give J (yearly), M (monthly), T (daily) or K (once at the "
+         "end)"}}},
       {"UnknownDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "act/366"}}),
-       {{"zinsmethode", "\"act/366\" is not a day count; give 30/360 (German), 30E/360 "
-                        "(European), act/360, act/365 or act/act"}}},
+       {{"zinsmethode", "\"act/366\" ist keine Zinsmethode; möglich sind 30/360 (deutsche), "
+                        "30E/360 (europäische), act/360 (Euro-Zinsmethode), act/365 (englische) "
+                        "oder act/act (effektive Zinsmethode)",
+         "\"act/366\" is not a day count; give 30/360 (German), 30E/360 (European), act/360, act/365 or act/act"}}},
+      {"MisspeltDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "act/356"}}),
+       {{"zinsmethode", "\"act/356\" ist keine Zinsmethode; gemeint ist wohl \"act/365\"",
+         "\"act/356\" is not a day count; did you mean \"act/365\"?"}}},
+      {"FarDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "taggenau"}}),
+       {{"zinsmethode", "\"taggenau\" ist keine Zinsmethode; möglich sind 30/360 (deutsche), "
+                        "30E/360 (europäische), act/360 (Euro-Zinsmethode), act/365 (englische) "
+                        "oder act/act (effektive Zinsmethode)",
+         "\"taggenau\" is not a day count; give 30/360 (German), 30E/360 (European), act/360, act/365 or act/act"}}},
       {"UnknownOutput", report_kind::festgeld, with(kFestgeld, {{"ausgabe", "drucker"}}),
-       {{"ausgabe", "\"drucker\" is not an output; give datei (QUANTOMA.TXT), epson-doppeldruck, "
-                    "epson-fett or pcl (the printer)"}}},
+       {{"ausgabe", "\"drucker\"" + outputs_de, "\"drucker\"" + outputs_en}}},
+      {"MisspeltOutput", report_kind::festgeld, with(kFestgeld, {{"ausgabe", "epson-fet"}}),
+       {{"ausgabe", "\"epson-fet\" ist keine Ausgabe; gemeint ist wohl \"epson-fett\"",
+         "\"epson-fet\" is not an output; did you mean \"epson-fett\"?"}}},
       {"TitleTooLong", report_kind::festgeld, with(kFestgeld, {{"titel1", long_title}}),
-       {{"titel1", "\"" + std::string(40, 'x') + "...\" has 59 characters; a title holds at most 58"}}},
-      {"TitleOutsideCodePage437", report_kind::festgeld, with(kFestgeld, {{"titel2", "Preis in €"}}),
-       {{"titel2", "the character \"€\" (U+20AC) has no code page 437 byte; a title takes "
-                   "letters, digits and signs of code page 437, such as ä, ö, ü and ß"}}},
+       {{"titel1", "\"" + std::string(40, 'x') + "...\" hat 59 Zeichen; ein Titel fasst höchstens 58",
+         "\"" + std::string(40, 'x') + "...\" has 59 characters; a title holds at most 58"}}},
+      {"TitleOutsideCodePage437", report_kind::festgeld, with(kFestgeld, {{"titel2", "Preis ✓"}}),
+       {{"titel2", "das Zeichen \"✓\" (U+2713) hat" + title_de,
+         "the character \"✓\" (U+2713) has" + title_en}}},
+      {"TitleWithThreeCharactersOutside", report_kind::festgeld,
+       with(kFestgeld, {{"titel2", "✓ 😀 ✓ ₽"}}),
+       {{"titel2", "die Zeichen \"✓\" (U+2713), \"😀\" (U+1F600) und \"₽\" (U+20BD) haben" + title_de,
+         "the characters \"✓\" (U+2713), \"😀\" (U+1F600) and \"₽\" (U+20BD) have" + title_en}}},
       {"TitleWithALineBreak", report_kind::festgeld, with(kFestgeld, {{"titel1", "eins\nzwei"}}),
-       {{"titel1", "the character (U+000A) has no code page 437 byte; a title takes "
-                   "letters, digits and signs of code page 437, such as ä, ö, ü and ß"}}},
+       {{"titel1", "das Zeichen (U+000A) hat" + title_de, "the character (U+000A) has" + title_en}}},
       {"TooManyInterestDays", report_kind::festgeld, with(kFestgeld, {{"bis", "01.01.2300"}}),
-       {{"bis", "the period has 109.440 interest days, more than their report field holds (at "
-                "most 99.999)"}}},
+       {{"bis", "der Zeitraum hat 109.440 Zinstage, mehr als ihr Feld im Bericht fasst (höchstens "
+                "99.999)",
+         "the period has 109.440 interest days, more than their report field holds (at most "
+         "99.999)"}}},
       {"OneInterestDayTooMany", report_kind::festgeld,
        with(kFestgeld, {{"von", "01.01.1900"}, {"bis", "11.10.2177"}}),
-       {{"bis", "the period has 100.000 interest days, more than their report field holds (at "
-                "most 99.999)"}}},
+       {{"bis", "der Zeitraum hat 100.000 Zinstage, mehr als ihr Feld im Bericht fasst (höchstens "
+                "99.999)",
+         "the period has 100.000 interest days, more than their report field holds (at most "
+         "99.999)"}}},
       {"PayoutTooLarge", report_kind::festgeld,
        with(kFestgeld, {{"kapital", "9.999.999.999,99"}, {"zinssatz", "99,99"},
                         {"bis", "01.01.2016"}, {"von", "01.01.1996"}}),
-       {{"kapital", "the payout comes to more than its report field holds (at most "
-                    "9.999.999.999.999.999,99 DM)"}}},
+       {{"kapital", "die Auszahlung ist größer, als ihr Feld im Bericht fasst (höchstens "
+                    "9.999.999.999.999.999,99 DM)",
+         "the payout comes to more than its report field holds (at most "
+         "9.999.999.999.999.999,99 DM)"}}},
       {"MissingCapital", report_kind::festgeld, with(kFestgeld, {{"kapital", ""}}),
-       {{"kapital", "is missing; give a value such as 10.000,00"}}},
+       {{"kapital", "fehlt; geben Sie einen Wert an, etwa 10.000,00",
+         "is missing; give a value such as 10.000,00"}}},
       {"UnknownOption", report_kind::festgeld, with(kFestgeld, {{"zins", "5"}}),
-       {{"zins", "is not an option of festgeld; its options are titel1, titel2, kapital, "
-                 "zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe, rechenweg"}}},
+       {{"zins", "ist keine Option von festgeld; seine Optionen sind " + festgeld_options,
+         "is not an option of festgeld; its options are " + festgeld_options}}},
+      {"MisspeltOption", report_kind::festgeld, with(kFestgeld, {{"kapitel", "5"}}),
+       {{"kapitel", "ist keine Option von festgeld; gemeint ist wohl \"kapital\"",
+         "is not an option of festgeld; did you mean \"kapital\"?"}}},
       {"UnknownOptionWithAnEscape", report_kind::festgeld, with(kFestgeld, {{"von\x1b[2J", "1"}}),
-       {{"\"von\\x1B[2J\"", "is not an option of festgeld; its options are titel1, titel2, "
-                          "kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe, rechenweg"}}},
+       {{"\"von\\x1B[2J\"", "ist keine Option von festgeld; seine Optionen sind " + festgeld_options,
+         "is not an option of festgeld; its options are " + festgeld_options}}},
       {"EveryFaultAtOnce", report_kind::festgeld,
        with(kFestgeld, {{"kapital", "1.0"}, {"zinssatz", "100"}, {"von", "30.02.1996"},
                         {"ausgabe", "x"}}),
-       {{"kapital", "\"1.0\" has a \".\" that is not followed by three digits; use a comma for "
-                    "decimals, as in 1,50 (a \".\" only between thousands, as in 10.000)"},
-        {"zinssatz", "\"100\" is 100 % or more; rates go from 0 to 99,99"},
-        {"von", "\"30.02.1996\" is not a calendar date: February 1996 has 29 days"},
-        {"ausgabe", "\"x\" is not an output; give datei (QUANTOMA.TXT), epson-doppeldruck, "
-                    "epson-fett or pcl (the printer)"}}},
+       {{"kapital", "\"1.0\"" + point_de, "\"1.0\"" + point_en},
+        {"zinssatz", "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
+         "\"100\" is 100 % or more; rates go from 0 to 99,99"},
+        {"von", "\"30.02.1996\" ist kein Kalenderdatum: der Februar 1996 hat 29 Tage",
+         "\"30.02.1996\" is not a calendar date: February 1996 has 29 days"},
+        {"ausgabe", "\"x\"" + outputs_de, "\"x\"" + outputs_en}}},
       {"TwoRatesForThree", report_kind::ratenplan, with(kRatenplan, {{"zins", "5,5 6,5"}}),
-       {{"zins", "\"5,5 6,5\" gives 2 rates; give exactly three rates separated by spaces, as in "
-                 "5,5 6,5 7,5"}}},
+       {{"zins", "\"5,5 6,5\" nennt 2 Zinssätze; geben Sie genau drei an, durch Leerzeichen "
+                 "getrennt, wie 5,5 6,5 7,5",
+         "\"5,5 6,5\" gives 2 rates; give exactly three rates separated by spaces, as in 5,5 6,5 "
+         "7,5"}}},
+      {"OneRateForThree", report_kind::ratenplan, with(kRatenplan, {{"zins", "5,5 %"}}),
+       {{"zins", "\"5,5 %\" nennt 1 Zinssatz; geben Sie genau drei an, durch Leerzeichen getrennt, "
+                 "wie 5,5 6,5 7,5",
+         "\"5,5 %\" gives 1 rate; give exactly three rates separated by spaces, as in 5,5 6,5 "
+         "7,5"}}},
       {"OneOfThreeRatesTooHigh", report_kind::ratenplan, with(kRatenplan, {{"zins", "5,5 100 7"}}),
-       {{"zins", "rate 2: \"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+       {{"zins", "Zinssatz 2: \"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
+         "rate 2: \"100\" is 100 % or more; rates go from 0 to 99,99"}}},
       {"DecimalsInAWholeDmField", report_kind::ratenplan, with(kRatenplan, {{"einzahlung", "100,50"}}),
-       {{"einzahlung", "\"100,50\" has decimals; this field takes whole DM, as in 100 or 100,00"}}},
+       {{"einzahlung", "\"100,50\" hat Dezimalstellen; dieses Feld nimmt ganze DM, wie 100 oder 100,00",
+         "\"100,50\" has decimals; this field takes whole DM, as in 100 or 100,00"}}},
       {"PaymentTooLarge", report_kind::ratenplan, with(kRatenplan, {{"einzahlung", "10.000"}}),
-       {{"einzahlung", "\"10.000\" does not fit its report field; the largest amount is 9.999"}}},
+       {{"einzahlung", "\"10.000\" passt nicht in sein Feld im Bericht; der größte Betrag ist 9.999",
+         "\"10.000\" does not fit its report field; the largest amount is 9.999"}}},
+      {"PaymentWithCurrencyTooLarge", report_kind::ratenplan, with(kRatenplan, {{"einzahlung", "10.000 DM"}}),
+       {{"einzahlung", "\"10.000 DM\" passt nicht in sein Feld im Bericht; der größte Betrag ist 9.999",
+         "\"10.000 DM\" does not fit its report field; the largest amount is 9.999"}}},
       {"NegativePayment", report_kind::ratenplan, with(kRatenplan, {{"einzahlung", "-5"}}),
-       {{"einzahlung", "\"-5\" is negative; amounts go from 0 to 9.999"}}},
+       {{"einzahlung", "\"-5\" ist negativ; Beträge gehen von 0 bis 9.999",
+         "\"-5\" is negative; amounts go from 0 to 9.999"}}},
       {"AgioOfHundred", report_kind::ratenplan, with(kRatenplan, {{"agio", "100"}}),
-       {{"agio", "\"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+       {{"agio", "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
+         "\"100\" is 100 % or more; rates go from 0 to 99,99"}}},
       {"StartMonthThirteen", report_kind::ratenplan, with(kRatenplan, {{"start", "13/1996"}}),
-       {{"start", "\"13/1996\" has no month 13; months go from 01 to 12"}}},
+       {{"start", "\"13/1996\" hat keinen Monat 13; Monate gehen von 01 bis 12",
+         "\"13/1996\" has no month 13; months go from 01 to 12"}}},
       {"HundredYears", report_kind::ratenplan, with(kRatenplan, {{"laufzeit", "100"}}),
-       {{"laufzeit", "\"100\" is out of range; give whole years from 0 to 99"}}},
+       {{"laufzeit", "\"100\" liegt außerhalb des Bereichs; geben Sie ganze Jahre von 0 bis 99 an",
+         "\"100\" is out of range; give whole years from 0 to 99"}}},
       {"HalfAYear", report_kind::ratenplan, with(kRatenplan, {{"laufzeit", "2,5"}}),
-       {{"laufzeit", "\"2,5\" is not a number of years; give whole years from 0 to 99"}}},
+       {{"laufzeit", "\"2,5\" ist keine Anzahl von Jahren; geben Sie ganze Jahre von 0 bis 99 an",
+         "\"2,5\" is not a number of years; give whole years from 0 to 99"}}},
       {"LastRowPastYear9999", report_kind::ratenplan,
        with(kRatenplan, {{"start", "01/9950"}, {"laufzeit", "50"}}),
-       {{"start", "the last row comes to the year 10000, more than its report field holds (at "
-                  "most 9999)"}}},
+       {{"start", "die letzte Zeile fällt in das Jahr 10000, mehr als ihr Feld im Bericht fasst "
+                  "(höchstens 9999)",
+         "the last row comes to the year 10000, more than its report field holds (at most "
+         "9999)"}}},
       {"TotalOfPaymentsTooLarge", report_kind::ratenplan,
        with(kRatenplan, {{"einzahlung", "9.999"}, {"laufzeit", "84"}}),
-       {{"einzahlung", "the total of payments comes to 10.078.992,00 DM, more than its report "
-                       "field holds (at most 9.999.999,99 DM)"}}},
+       {{"einzahlung", "die Summe der Einzahlungen beträgt 10.078.992,00 DM, mehr als sein Feld im "
+                       "Bericht fasst (höchstens 9.999.999,99 DM)",
+         "the total of payments comes to 10.078.992,00 DM, more than its report field holds (at "
+         "most 9.999.999,99 DM)"}}},
       {"MissingRates", report_kind::ratenplan, with(kRatenplan, {{"zins", " "}}),
-       {{"zins", "is missing; give three rates such as 5,5 6,5 7,5"}}},
+       {{"zins", "fehlt; geben Sie drei Zinssätze an, etwa 5,5 6,5 7,5",
+         "is missing; give three rates such as 5,5 6,5 7,5"}}},
       {"DepositTooLarge", report_kind::einmalplan, with(kEinmalplan, {{"einzahlung", "10.000.000"}}),
-       {{"einzahlung", "\"10.000.000\" does not fit its report field; the largest amount is "
-                       "9.999.999"}}},
+       {{"einzahlung", "\"10.000.000\" passt nicht in sein Feld im Bericht; der größte Betrag ist "
+                       "9.999.999",
+         "\"10.000.000\" does not fit its report field; the largest amount is 9.999.999"}}},
       {"GoalTooLarge", report_kind::zielkapital, with(kZielkapital, {{"endkapital", "100.000.000"}}),
-       {{"endkapital", "\"100.000.000\" does not fit its report field; the largest amount is "
-                       "99.999.999"}}},
+       {{"endkapital", "\"100.000.000\" passt nicht in sein Feld im Bericht; der größte Betrag ist "
+                       "99.999.999",
+         "\"100.000.000\" does not fit its report field; the largest amount is 99.999.999"}}},
       {"GoalWithPfennig", report_kind::zielkapital, with(kZielkapital, {{"endkapital", "50.000,50"}}),
-       {{"endkapital", "\"50.000,50\" has decimals; this field takes whole DM, as in 100 or 100,00"}}},
+       {{"endkapital", "\"50.000,50\" hat Dezimalstellen; dieses Feld nimmt ganze DM, wie 100 oder "
+                       "100,00",
+         "\"50.000,50\" has decimals; this field takes whole DM, as in 100 or 100,00"}}},
       {"PensionTooLarge", report_kind::zielkapital,
        with(kZielkapital, {{"endkapital", "92.501.376"}, {"laufzeit", "5"}, {"rendite", "99,99"},
                            {"kapitalverzehr", "1"}}),
-       {{"endkapital", "the monthly pension comes to 10.000.000 DM, more than its report field "
-                       "holds (at most 9.999.999 DM)"}}},
+       {{"endkapital", "die monatliche Rente beträgt 10.000.000 DM, mehr als sein Feld im Bericht "
+                       "fasst (höchstens 9.999.999 DM)",
+         "the monthly pension comes to 10.000.000 DM, more than its report field holds (at most "
+         "9.999.999 DM)"}}},
       {"NoDrawdownYears", report_kind::zielkapital, with(kZielkapital, {{"kapitalverzehr", "0"}}),
-       {{"kapitalverzehr", "\"0\" is out of range; give whole years from 1 to 99, or N for a "
-                           "pension without drawdown"}}},
+       {{"kapitalverzehr", "\"0\" liegt außerhalb des Bereichs; geben Sie ganze Jahre von 1 bis 99 "
+                           "an, oder N für eine Rente ohne Kapitalverzehr",
+         "\"0\" is out of range; give whole years from 1 to 99, or N for a pension without "
+         "drawdown"}}},
       {"TwoDigitSavingYear", report_kind::zielkapital, with(kZielkapital, {{"sparjahr", "96"}}),
-       {{"sparjahr", "\"96\" is not a year; write four digits, as in 1996"}}},
+       {{"sparjahr", "\"96\" ist kein Jahr; schreiben Sie vier Ziffern, wie 1996",
+         "\"96\" is not a year; write four digits, as in 1996"}}},
       {"PensionYearPast9999", report_kind::zielkapital,
        with(kZielkapital, {{"sparjahr", "9901"}, {"laufzeit", "99"}}),
-       {{"sparjahr", "the year the pension starts comes to 10000, more than its report field "
-                     "holds (at most 9999)"}}},
+       {{"sparjahr", "das Jahr, in dem die Rente beginnt, wäre 10000, mehr als sein Feld im "
+                     "Bericht fasst (höchstens 9999)",
+         "the year the pension starts comes to 10000, more than its report field holds (at most "
+         "9999)"}}},
       {"NoughtPercentWithoutDrawdown", report_kind::zielrente,
        with(kZielrente, {{"rendite", "0"}, {"kapitalverzehr", ""}}),
-       {{"rendite", "is 0 for a pension without drawdown, which no capital pays; give a return "
-                    "above 0 or drawdown years (kapitalverzehr)"}}},
+       {{"rendite", "ist 0 bei einer Rente ohne Kapitalverzehr, die kein Kapital zahlt; geben Sie "
+                    "eine Rendite über 0 an oder Jahre des Kapitalverzehrs (kapitalverzehr)",
+         "is 0 for a pension without drawdown, which no capital pays; give a return above 0 or "
+         "drawdown years (kapitalverzehr)"}}},
       {"CapitalNeededTooLarge", report_kind::zielrente,
        with(kZielrente, {{"rente", "8.333"}, {"rendite", "0,01"}, {"kapitalverzehr", "N"}}),
-       {{"rente", "the final capital needed comes to 1.000.014.165 DM, more than its report "
-                  "field holds (at most 999.999.999 DM)"}}},
+       {{"rente", "das nötige Endkapital beträgt 1.000.014.165 DM, mehr als sein Feld im Bericht "
+                  "fasst (höchstens 999.999.999 DM)",
+         "the final capital needed comes to 1.000.014.165 DM, more than its report field holds "
+         "(at most 999.999.999 DM)"}}},
       {"HugeCapitalNeededIsOneFault", report_kind::zielrente,
        with(kZielrente, {{"rente", "999.999"}, {"rendite", "0,01"}, {"kapitalverzehr", "N"},
                          {"laufzeit", "1"}}),
-       {{"rente", "the final capital needed comes to 120.006.379.994 DM, more than its report "
-                  "field holds (at most 999.999.999 DM)"}}},
+       {{"rente", "das nötige Endkapital beträgt 120.006.379.994 DM, mehr als sein Feld im "
+                  "Bericht fasst (höchstens 999.999.999 DM)",
+         "the final capital needed comes to 120.006.379.994 DM, more than its report field holds "
+         "(at most 999.999.999 DM)"}}},
       {"PensionGoalTooLarge", report_kind::zielrente, with(kZielrente, {{"rente", "1.000.000"}}),
-       {{"rente", "\"1.000.000\" does not fit its report field; the largest amount is 999.999"}}},
+       {{"rente", "\"1.000.000\" passt nicht in sein Feld im Bericht; der größte Betrag ist 999.999",
+         "\"1.000.000\" does not fit its report field; the largest amount is 999.999"}}},
       {"CapitalYearPast9999", report_kind::zielrente,
        with(kZielrente, {{"sparjahr", "9990"}, {"laufzeit", "10"}}),
-       {{"sparjahr", "the year the final capital is reached comes to 10000, more than its "
-                     "report field holds (at most 9999)"}}},
+       {{"sparjahr", "das Jahr, in dem das Endkapital erreicht ist, wäre 10000, mehr als sein Feld "
+                     "im Bericht fasst (höchstens 9999)",
+         "the year the final capital is reached comes to 10000, more than its report field holds "
+         "(at most 9999)"}}},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,7 +424,8 @@ TEST(BadInputTest, EveryFaultWithItsMessage) {
     ASSERT_EQ(p.errors.size(), c.expected.size());
     for (std::size_t k = 0; k < c.expected.size(); ++k) {
       EXPECT_EQ(p.errors[k].option, c.expected[k].option);
-      EXPECT_EQ(p.errors[k].message, c.expected[k].message);
+      EXPECT_EQ(p.errors[k].message.in(language::spoken::german), c.expected[k].german);
+      EXPECT_EQ(p.errors[k].message.in(language::spoken::english), c.expected[k].english);
     }
   }
 }
@@ -292,7 +437,8 @@ TEST(OptionsTest, EveryReportsExamplesMakeAReport) {
     inputs examples;
     for (const option_info& o : options_of(report)) {
       EXPECT_FALSE(o.label.empty());
-      EXPECT_FALSE(o.help.empty());
+      EXPECT_FALSE(o.help.german.empty());
+      EXPECT_FALSE(o.help.english.empty());
       examples[std::string(o.name)] = o.example;
     }
     const preparation p = prepare(report, examples);
@@ -346,7 +492,7 @@ TEST(BadInputTest, ArbitraryBytesGivePrintableFaultsOrAReport) {
         EXPECT_NE(p.report.has_value(), !p.errors.empty());
         for (const input_error& e : p.errors) {
           ++faults;
-          for (char c : e.message) {
+          for (char c : e.message.german() + e.message.english()) {
             ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 << option.name << " " << testing::PrintToString(text) << ": " << e.message;
           }
@@ -391,9 +537,13 @@ TEST(OverflowNoteTest, NamesTheFirstRowOfEachRateThatOutgrowsItsColumn) {
                                                            {"zins", "5 99 40"}});
   ASSERT_TRUE(p.report);
   ASSERT_EQ(p.report->notes.size(), 1u);
-  EXPECT_EQ(p.report->notes[0],
+  EXPECT_EQ(p.report->notes[0].english(),
             "At 99,00 % the capital outgrows its column in 1/2003 (at most 999.999.999,99 DM) "
             "and is printed as ***.***.***,** from there on; at 40,00 % from 1/2010.");
+  EXPECT_EQ(p.report->notes[0].german(),
+            "Bei 99,00 % wächst das Kapital ab 1/2003 über seine Spalte hinaus (höchstens "
+            "999.999.999,99 DM) und wird von da an als ***.***.***,** gedruckt; bei 40,00 % ab "
+            "1/2010.");
   const preparation fits = prepare(report_kind::einmalplan, {{"einzahlung", "9.999.999"},
                                                               {"start", "01/1996"},
                                                               {"laufzeit", "6"},

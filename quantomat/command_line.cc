@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,11 +15,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame/outside_text.h"
+#include "language/language.h"
+#include "launcher/input.h"
 #include "launcher/launcher.h"
 #include "quantomat/commands.h"
+#include "quantomat/phrases.h"
 #include "quantomat/report_output.h"
+#include "quantomat/speech.h"
+#include "quantomat/version.h"
 
 #ifndef QUANTOMAT_HELPER_DIR
 #error "QUANTOMAT_HELPER_DIR: the helpers' folder relative to the folder of quantomat"
@@ -28,13 +36,12 @@ namespace quantomat::program {
 
 namespace {
 
+using language::text;
+
 // A helper that cannot be started is a broken installation.
 constexpr int kInternalFaultStatus = 70;
 
 char** g_arguments = nullptr;
-
-constexpr std::string_view kOutOfMemory =
-    "quantomat: out of memory; nothing was written; close other programs, then try again";
 
 // Out of memory where no command can meet it (before main, or where an
 // exception may not pass): the same line and status instead of an abort.
@@ -45,26 +52,30 @@ constexpr std::string_view kOutOfMemory =
   try {
     std::exception_ptr current = std::current_exception();
     if (!current) {
-      say_without_heap({kOutOfMemory});
+      say_without_heap({"quantomat: ", heapless(phrases::out_of_memory_command_line)});
       std::_Exit(2);
     }
     std::rethrow_exception(current);
   } catch (const std::bad_alloc&) {
-    say_without_heap({kOutOfMemory});
+    say_without_heap({"quantomat: ", heapless(phrases::out_of_memory_command_line)});
     std::_Exit(2);
   } catch (...) {
   }
   std::abort();
 }
 
-// Before every other static object of the program, some of which allocate.
-__attribute__((constructor(101))) void set_terminate_handler() { std::set_terminate(end_on_terminate); }
-
-constexpr std::string_view kArithmeticOutOfMemory =
-    "quantomat: out of memory while the figures were worked out; nothing was written; close other "
-    "programs, then try again\n";
+// Before every other static object of the program, some of which allocate;
+// the language is chosen here, once, for the whole run, so that running out
+// of memory finds it chosen.
+__attribute__((constructor(101))) void set_terminate_handler() {
+  std::set_terminate(end_on_terminate);
+  spoken();
+}
 
 int parse_and_run(int argc, char** argv, const command_parts& parts);
+
+// The formats of quantomat render --format.
+constexpr std::string_view kFormats[] = {"pdf", "png", "svg", "html", "text", "ansi"};
 
 }  // namespace
 
@@ -72,8 +83,9 @@ int run_in_helper(const char* helper) {
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) {
-    std::cerr << "quantomat: cannot find its own file to start " << helper << ": "
-              << std::strerror(n < 0 ? errno : ENOENT) << '\n';
+    std::cerr << "quantomat: "
+              << say(text(phrases::cannot_find_self, helper, cause_of(n < 0 ? errno : ENOENT)))
+              << '\n';
     return kInternalFaultStatus;
   }
   // The link names the file itself, every link resolved, so ".." is exact.
@@ -85,33 +97,31 @@ int run_in_helper(const char* helper) {
   std::cout.flush();
   std::cerr.flush();
   ::execv(path.c_str(), g_arguments);
-  std::cerr << "quantomat: cannot start " << path << ": " << std::strerror(errno)
-            << "; reinstall quantomat\n";
+  const int error = errno;
+  std::cerr << "quantomat: " << say(text(phrases::cannot_start_helper, escaped(path), cause_of(error)))
+            << '\n';
   return kInternalFaultStatus;
 }
 
 void add_render_command(CLI::App& app, int& status, const command_parts& parts) {
   auto options = std::make_shared<render_options>();
-  CLI::App* render = app.add_subcommand(
-      "render", "Show a report file (QUANTOMA.TXT) or the bytes a printer mode sent as pdf, png, svg, html or text");
-  render->add_option("INPUT", options->input, "The report bytes; - for standard input")->required();
-  render->add_option("-o,--output", options->output,
-                     "Where to write; - or none for standard output. png and svg write one file per page: "
-                     "FILE for one page, else FILE-1, FILE-2, ... before the extension");
-  render->add_option("--format", options->format,
-                     "pdf, png, svg, html, text (plain UTF-8) or ansi (UTF-8 with ANSI bold); by default "
-                     "from the output's extension, and on standard output ansi for a terminal, else text")
-      ->check(CLI::IsMember({"pdf", "png", "svg", "html", "text", "ansi"}));
-  render->footer(
-      "Emphasis shows as bold; the tables of ratenplan and einmalplan are followed by a chart (pdf, png, svg, "
-      "html). Bytes that fit no rule are shown and warned about on standard error with their offset. "
-      "A line longer than 80 columns wraps onto the next line, as an 80-column printer prints it; of a run "
-      "of empty pages one is shown. Both are warned about.\n"
-      "Limits: at most 64 MiB of input and 10000 pages (thousands of reports).\n"
-      "Exit status: 0 drawn; 2 bad input or usage (a missing or unreadable input, one that is no report, "
-      "one too large, an unknown format); 1 the output could not be written.\n"
-      "Examples:\n  quantomat render QUANTOMA.TXT --format ansi | less -R\n"
-      "  quantomat render QUANTOMA.TXT -o bericht.pdf && lp bericht.pdf\n");
+  CLI::App* render = app.add_subcommand("render", say(text(phrases::help_render)));
+  render->set_help_flag("-h,--help", say(text(phrases::help_flag)));
+  render->add_option("INPUT", options->input, say(text(phrases::help_render_input)))->required();
+  render->add_option("-o,--output", options->output, say(text(phrases::help_render_output)));
+  // One of the formats; a near miss is named ("pfd": "pdf").
+  const CLI::Validator format_check(
+      [](const std::string& typed) -> std::string {
+        if (std::find(std::begin(kFormats), std::end(kFormats), typed) != std::end(kFormats)) return {};
+        const std::string_view near = language::nearest(typed, kFormats);
+        const std::string shown = launcher::input::quoted(typed);
+        return say(near.empty() ? text(phrases::format_unknown, shown)
+                                : text(phrases::format_near, shown, std::string(near)));
+      },
+      "{pdf,png,svg,html,text,ansi}");
+  render->add_option("--format", options->format, say(text(phrases::help_render_format)))
+      ->check(format_check);
+  render->footer(say(text(phrases::render_footer)));
   const auto run = parts.render;
   render->callback([options, run, &status] {
     status = run != nullptr ? run(*options) : run_in_helper(kRenderHelper);
@@ -119,12 +129,10 @@ void add_render_command(CLI::App& app, int& status, const command_parts& parts) 
 }
 
 void add_serve_command(CLI::App& app, int& status, const command_parts& parts) {
-  CLI::App* serve = app.add_subcommand(
-      "serve", "Serve the reports as a local web page (loopback only unless told otherwise)");
+  CLI::App* serve = app.add_subcommand("serve", say(text(phrases::help_serve)));
+  serve->set_help_flag("-h,--help", say(text(phrases::help_flag)));
   auto listen = std::make_shared<std::string>("127.0.0.1:8437");
-  serve->add_option("--listen", *listen,
-                    "Address and port to listen on, HOST:PORT or [V6HOST]:PORT; port 0 picks a free one")
-      ->capture_default_str();
+  serve->add_option("--listen", *listen, say(text(phrases::help_listen)))->capture_default_str();
   const auto run = parts.serve;
   serve->callback([listen, run, &status] {
     status = run != nullptr ? run(*listen) : run_in_helper(kServeHelper);
@@ -136,36 +144,166 @@ int run_quantomat(int argc, char** argv, const command_parts& parts) {
     return parse_and_run(argc, argv, parts);
   } catch (const std::bad_alloc&) {
     // The commands meet it themselves; this is the command line's own.
-    say_without_heap({kOutOfMemory});
+    say_without_heap({"quantomat: ", heapless(phrases::out_of_memory_command_line)});
     return 2;
   }
 }
 
 namespace {
 
+// The help's own words in the language of the run.
+std::shared_ptr<CLI::Formatter> formatter() {
+  auto f = std::make_shared<CLI::Formatter>();
+  f->label("Usage", say(text(phrases::label_usage)));
+  f->label("OPTIONS", say(text(phrases::label_options)));
+  f->label("SUBCOMMAND", say(text(phrases::label_command)));
+  f->label("SUBCOMMANDS", say(text(phrases::label_command)));
+  f->label("Positionals", say(text(phrases::label_positionals)));
+  f->label("REQUIRED", say(text(phrases::label_required)));
+  f->label("Excludes", say(text(phrases::label_excludes)));
+  f->label("Needs", say(text(phrases::label_needs)));
+  f->label("FILE", say(text(phrases::file_placeholder)));
+  f->column_width(34);
+  return f;
+}
+
+// The names of every subcommand, set up or not: the reports, render, serve.
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  for (launcher::report_kind report : launcher::all_reports()) {
+    names.push_back(launcher::name_of(report));
+  }
+  names.push_back("render");
+  names.push_back("serve");
+  return names;
+}
+
+// The long option names of a command, without dashes.
+std::vector<std::string> option_names(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back(name);
+  }
+  return names;
+}
+
+// The usage fault in words: one line per fault, each naming the nearest
+// valid name where one is near.
+std::vector<text> usage_faults(const CLI::ParseError& error, const CLI::App& command) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    std::vector<text> faults;
+    const std::vector<std::string> names = option_names(command);
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    std::vector<std::string> extras = command.remaining();
+    bool named_option = false;
+    for (const std::string& extra : extras) {
+      if (!extra.starts_with("--")) continue;
+      named_option = true;
+      const std::string name = extra.substr(2, extra.find('=') - 2);
+      const std::string_view near = language::nearest(name, views);
+      const std::string shown = launcher::input::shown_name("--" + name);
+      faults.push_back(near.empty() ? text(phrases::unknown_option_far, shown)
+                                    : text(phrases::unknown_option, shown,
+                                           "--" + std::string(near)));
+    }
+    if (!named_option) {
+      for (const std::string& extra : extras) {
+        faults.push_back(text(phrases::unexpected_argument, launcher::input::quoted(extra)));
+      }
+    }
+    if (!faults.empty()) return faults;
+  }
+  // A check of ours (--format) has said it in words: "--format: ...".
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) return {text(what)};
+  // CLI11 names the option first: "--kapital: 1 required TEXT missing".
+  const std::size_t colon = what.find(": ");
+  const std::string subject = colon == std::string::npos ? what : what.substr(0, colon);
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    return {text(what.find("missing") != std::string::npos ? phrases::value_missing
+                                                           : phrases::too_many_values,
+                 subject)};
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    const std::size_t end = what.find(" is required");
+    if (end != std::string::npos) return {text(phrases::is_required, what.substr(0, end))};
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+    const std::size_t mark = what.find(" excludes ");
+    if (mark != std::string::npos) {
+      return {text(phrases::exclude_each_other, what.substr(0, mark), what.substr(mark + 10))};
+    }
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr &&
+      what.find("was given") != std::string::npos) {
+    return {text(phrases::given_twice, subject)};
+  }
+  return {text(phrases::usage_fault, what)};
+}
+
+// A usage fault: one line, like every other fault, for the command who
+// ("quantomat ratenplan").
+void print_usage_fault(const std::string& who, const text& fault) {
+  std::cerr << who << ": " << escaped(say(text(phrases::see_help, fault, who))) << '\n';
+}
+
 int parse_and_run(int argc, char** argv, const command_parts& parts) {
-  launcher::on_arithmetic_out_of_memory(kArithmeticOutOfMemory, 2);
+  static const std::string arithmetic_out_of_memory =
+      "quantomat: " + std::string(heapless(phrases::out_of_memory_figures)) + "\n";
+  launcher::on_arithmetic_out_of_memory(arithmetic_out_of_memory, 2);
   g_arguments = argv;
-  CLI::App app{"QUANTOMAT: interest and savings reports from your own figures", "quantomat"};
+
+  // The first word is the subcommand, --version or a help flag.
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (first == "--version") {
+    std::cout << version_text();
+    return 0;
+  }
+  if (argc == 1) {
+    print_usage_fault("quantomat", text(phrases::command_missing));
+    return 2;
+  }
+  if (!first.starts_with("-")) {
+    const std::vector<std::string_view> names = command_names();
+    if (std::find(names.begin(), names.end(), first) == names.end()) {
+      const std::string_view near = language::nearest(first, names);
+      const std::string shown = launcher::input::quoted(first);
+      print_usage_fault("quantomat", near.empty()
+                                         ? text(phrases::unknown_command_far, shown)
+                                         : text(phrases::unknown_command, shown, std::string(near)));
+      return 2;
+    }
+  }
+
+  CLI::App app{say(text(phrases::program_description)), "quantomat"};
+  app.formatter(formatter());
+  app.option_defaults()->group(say(text(phrases::group_options)));
+  app.set_help_flag("-h,--help", say(text(phrases::help_flag)));
+  const std::string version_help = say(text(phrases::version_flag));
+  app.add_flag("--version", version_help);
   app.require_subcommand(1);
   int status = 0;
   // A report starts once per report: when the first argument names one,
   // only its command is set up. Anything else sees every command.
-  const std::string_view first = argc > 1 ? argv[1] : "";
   const std::optional<launcher::report_kind> named = launcher::report_named(first);
   add_report_commands(app, status, parts, named ? first : std::string_view());
   if (!named) {
     add_render_command(app, status, parts);
     add_serve_command(app, status, parts);
   }
+  const std::string commands_group = say(text(phrases::group_commands));
+  for (CLI::App* command : app.get_subcommands({})) command->group(commands_group);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help
-    // A usage fault is one line, like every other fault.
     std::string who = "quantomat";
-    for (const CLI::App* command : app.get_subcommands()) who += " " + command->get_name();
-    std::cerr << who << ": " << escaped(e.what()) << " (see " << who << " --help)\n";
+    const CLI::App* command = &app;
+    for (const CLI::App* parsed : app.get_subcommands()) {
+      who += " " + parsed->get_name();
+      command = parsed;
+    }
+    for (const text& fault : usage_faults(e, *command)) print_usage_fault(who, fault);
     return 2;
   }
   return status;

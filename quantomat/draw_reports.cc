@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "frame/outside_text.h"
 #include "quantomat/commands.h"
+#include "quantomat/phrases.h"
 #include "quantomat/report_output.h"
+#include "quantomat/speech.h"
 #include "render/render.h"
 
 namespace quantomat::program {
@@ -17,7 +22,11 @@ namespace {
 constexpr int kBadInputStatus = 2;
 constexpr int kOutputFailedStatus = 1;
 
-void print_error(const std::string& line) { std::cerr << line << '\n'; }
+using language::text;
+
+// Prints the line; its outside text is escaped where it is quoted, and
+// once more here, so that no control byte reaches the terminal.
+void print_error(const std::string& line) { std::cerr << escaped(line) << '\n'; }
 
 }  // namespace
 
@@ -32,17 +41,17 @@ int draw_reports(const std::string& prefix, const std::vector<drawn_report>& rep
     if (!report.rechenweg.empty()) render::append_text_pages(document, report.rechenweg);
   }
   for (const render::warning& warning : document.warnings) {
-    print_error(prefix + "byte " + std::to_string(warning.offset) + ": " + warning.message);
+    print_error(prefix + say(text(phrases::byte_warning, std::to_string(warning.offset),
+                                  warning.message)));
   }
   std::vector<std::string> paths;
   std::vector<std::string> contents;
   for (const drawing_request& wanted : drawings) {
     const std::optional<render::format> format = render::format_named(wanted.option);
-    render::drawing drawing =
-        format ? render::draw(document, *format) : render::drawing{{}, "unknown format"};
+    render::drawing drawing = format ? render::draw(document, *format)
+                                     : render::drawing{{}, say(text(phrases::unknown_drawing_format))};
     if (!drawing.error.empty()) {
-      print_error(prefix + "--" + std::string(wanted.option) + ": cannot draw the " +
-                  std::string(wanted.option) + ": " + drawing.error);
+      print_error(prefix + say(text(phrases::cannot_draw, std::string(wanted.option), drawing.error)));
       return kOutputFailedStatus;
     }
     std::vector<std::string> names = render::page_file_names(wanted.path, drawing.files.size());
@@ -57,6 +66,12 @@ int draw_reports(const std::string& prefix, const std::vector<drawn_report>& rep
   if (const std::optional<std::string> error = write_files(paths, contents)) {
     print_error(prefix + *error);
     return kOutputFailedStatus;
+  }
+  // On a terminal, where the drawing went.
+  if (::isatty(STDERR_FILENO) == 1) {
+    std::string names;
+    for (const std::string& path : paths) names += (names.empty() ? "" : ", ") + escaped(path);
+    print_error(say(text(phrases::drawn, names)));
   }
   return 0;
 }

@@ -33,6 +33,10 @@ using namespace quantomat::testing;
 
 const std::string kQuantomat = QUANTOMAT_LAUNCHER;
 
+// These cases are worded in English: the program runs under an English
+// locale (the German wording is checked in language_cases_test.cc).
+const bool kEnglish = (english_locale_for_programs(), true);
+
 std::string padded(std::string title) {
   title.resize(58, ' ');
   return title;
@@ -264,8 +268,8 @@ TEST(QuantomatTest, BadInputsAreNamedAndNothingIsWritten) {
       {&kRatenplan, {{"--titel1", long_title}},
        "--titel1: \"" + std::string(40, 'x') +
            "...\" has 59 characters; a title holds at most 58"},
-      {&kFestgeld, {{"--titel2", "Preis in €"}},
-       "--titel2: the character \"€\" (U+20AC) has no code page 437 byte; a title takes "
+      {&kFestgeld, {{"--titel2", "Preis ✓"}},
+       "--titel2: the character \"✓\" (U+2713) has no code page 437 byte; a title takes "
        "letters, digits and signs of code page 437, such as ä, ö, ü and ß"},
       {&kFestgeld, {{"--kapital", "10.000.000.000"}},
        "--kapital: \"10.000.000.000\" does not fit its report field; the largest amount is "
@@ -795,8 +799,12 @@ TEST(QuantomatBatchTest, LongBatchShowsItsProgressOnATerminal) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
   EXPECT_GT(printed, 20u * 5000u);
-  EXPECT_NE(shown.find("] 20/20"), std::string::npos) << visible(shown);
-  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << "the bar is removed at the end";
+  EXPECT_NE(shown.find("] 20 of 20 reports"), std::string::npos) << visible(shown);
+  // The bar is removed at the end, and one line says where the reports went.
+  const std::string where = "\r\x1b[K20 reports sent to the printer ";
+  ASSERT_NE(shown.rfind(where), std::string::npos) << visible(shown);
+  EXPECT_EQ(shown.substr(shown.rfind(where) + where.size()), dir.file("lp") + "\r\n")
+      << visible(shown);
 }
 
 TEST(QuantomatRenderTest, PdfIsDrawnAndNoReportIsWritten) {

@@ -16,7 +16,11 @@
 #include "frame/outside_text.h"
 #include "frame/posix_target.h"
 #include "quantomat/commands.h"
+#include "language/language.h"
+#include "launcher/input.h"
+#include "quantomat/phrases.h"
 #include "quantomat/report_output.h"
+#include "quantomat/speech.h"
 #include "render/render.h"
 
 namespace quantomat::program {
@@ -27,11 +31,14 @@ constexpr int kBadInput = 2;
 constexpr int kOutputFailed = 1;
 constexpr std::size_t kWarningsShown = 20;
 
+using language::text;
+
 // Prints the line; its outside text is escaped where it is quoted, and
 // once more here, so that no control byte reaches the terminal.
-void say(const std::string& message) { std::cerr << "quantomat render: " << escaped(message) << '\n'; }
+void tell(const std::string& message) { std::cerr << "quantomat render: " << escaped(message) << '\n'; }
+void tell(const text& message) { tell(say(message)); }
 
-std::string cause() { return std::strerror(errno); }
+text cause() { return cause_of(errno); }
 
 // Whether both paths name one existing file.
 bool same_file(const std::string& a, const std::string& b) {
@@ -45,59 +52,63 @@ int run_render_unguarded(const render_options& o) {
   const bool to_stdout = o.output.empty() || o.output == "-";
   std::optional<render::format> to;
   if (!o.format.empty()) {
+    // The command line has checked the name.
     to = render::format_named(o.format);
+    if (!to) {
+      tell("--format: " + say(text(phrases::format_unknown, launcher::input::quoted(o.format))));
+      return kBadInput;
+    }
   } else if (to_stdout) {
     // Bold for a person at a terminal; plain text for a pipe or a file.
     to = ::isatty(1) == 1 ? render::format::ansi : render::format::text;
   } else {
     to = render::format_of_path(o.output);
     if (!to) {
-      say("cannot tell the format of " + escaped(o.output) + " from its extension: give --format pdf|png|svg|html|text|ansi");
+      tell(text(phrases::format_of_path, escaped(o.output)));
       return kBadInput;
     }
   }
   if (to_stdout && (*to == render::format::pdf || *to == render::format::png) && ::isatty(1) == 1) {
-    say("will not write " + std::string(*to == render::format::pdf ? "pdf" : "png") +
-        " to a terminal: give -o FILE or redirect the output");
+    tell(text(phrases::no_binary_to_terminal, *to == render::format::pdf ? "pdf" : "png"));
     return kBadInput;
   }
   if (o.input != "-" && !to_stdout && same_file(o.input, o.output)) {
-    say("the output " + escaped(o.output) + " is the input itself: give another output");
+    tell(text(phrases::output_is_input, escaped(o.output)));
     return kBadInput;
   }
 
   std::string fault;
   const std::optional<std::string> bytes = read_all(o.input, fault);
   if (!bytes) {
-    say(fault);
+    tell(fault);
     return kBadInput;
   }
-  const std::string name = o.input == "-" ? "standard input" : escaped(o.input);
+  const std::string name = o.input == "-" ? say(text(phrases::standard_input)) : escaped(o.input);
   const render::document doc = render::read_report(*bytes);
   if (const auto why = render::not_a_report(*bytes, doc)) {
-    say("cannot render " + name + ": " + *why);
+    tell(text(phrases::cannot_render, name, *why));
     return kBadInput;
   }
   for (std::size_t i = 0; i < doc.warnings.size() && i < kWarningsShown; ++i) {
-    say(name + ": offset " + std::to_string(doc.warnings[i].offset) + ": " + doc.warnings[i].message);
+    tell(text(phrases::offset_warning, name, std::to_string(doc.warnings[i].offset),
+              doc.warnings[i].message));
   }
   if (doc.warning_count > kWarningsShown) {
-    say(name + ": " + std::to_string(doc.warning_count - kWarningsShown) + " more warnings not shown");
+    tell(text(phrases::more_warnings, name, std::to_string(doc.warning_count - kWarningsShown)));
   }
 
   const render::drawing drawn = render::draw(doc, *to);
   if (!drawn.error.empty()) {
-    say(drawn.error);
+    tell(drawn.error);
     return kOutputFailed;
   }
   if (to_stdout) {
     if (drawn.files.size() != 1) {
-      say("the drawing has " + std::to_string(drawn.files.size()) +
-          " pages, one file each: give -o FILE to write them as FILE-1, FILE-2, ...");
+      tell(text(phrases::pages_need_file, std::to_string(drawn.files.size())));
       return kBadInput;
     }
     if (!write_standard_output(drawn.files.front())) {
-      say("cannot write to standard output: " + cause());
+      tell(text(phrases::cannot_write_stdout, cause()));
       return kOutputFailed;
     }
     return 0;
@@ -105,13 +116,13 @@ int run_render_unguarded(const render_options& o) {
   const std::vector<std::string> names = render::page_file_names(o.output, drawn.files.size());
   for (const std::string& n : names) {
     if (o.input != "-" && same_file(o.input, n)) {
-      say("the output " + escaped(n) + " is the input itself: give another output");
+      tell(text(phrases::output_is_input, escaped(n)));
       return kBadInput;
     }
   }
-  if (const auto refused = refused_outputs(names)) return say(*refused), kBadInput;
+  if (const auto refused = refused_outputs(names)) return tell(*refused), kBadInput;
   if (auto failure = write_files(names, drawn.files)) {
-    say(*failure);
+    tell(*failure);
     return kOutputFailed;
   }
   return 0;
@@ -125,8 +136,7 @@ int run_render_guarded(const render_options& o) {
   try {
     return run_render_unguarded(o);
   } catch (const std::bad_alloc&) {
-    say_without_heap({"quantomat render: out of memory: the input is too large to draw; nothing was "
-                      "written; give a smaller input, or close other programs, then try again"});
+    say_without_heap({"quantomat render: ", heapless(phrases::out_of_memory_render)});
     return kBadInput;
   }
 }

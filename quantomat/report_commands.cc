@@ -17,10 +17,13 @@
 #include "frame/outside_text.h"
 #include "frame/posix_target.h"
 #include "frame/program.h"
+#include "launcher/input.h"
 #include "launcher/launcher.h"
 #include "launcher/rechenweg.h"
 #include "quantomat/commands.h"
+#include "quantomat/phrases.h"
 #include "quantomat/report_output.h"
+#include "quantomat/speech.h"
 
 namespace quantomat::program {
 
@@ -29,6 +32,7 @@ namespace {
 using launcher::option_info;
 using launcher::prepared_report;
 using launcher::report_kind;
+using language::text;
 
 constexpr int kBadInputStatus = 2;
 // A drawing or the parameter list could not be written (the channel's
@@ -68,6 +72,8 @@ struct report_command {
 // once more here, so that no control byte reaches the terminal.
 void print_error(const std::string& line) { std::cerr << escaped(line) << '\n'; }
 
+bool terminal_watches() { return ::isatty(STDERR_FILENO) == 1; }
+
 std::string shell_word(std::string_view text) {
   if (!text.empty() && text.find_first_of(" \"'$\\`!*?;&|<>()#~") == std::string_view::npos) {
     return std::string(text);
@@ -93,9 +99,7 @@ std::string example_of(report_kind report) {
       command += " " + shell_word(info.example);
     }
   }
-  return "\nExample:\n  " + command +
-         "\nappends the report to QUANTOMA.TXT in the current folder; --parameter shows the "
-         "module's parameter list instead, --pdf FILE draws the report.\n";
+  return say(text(phrases::example_footer, command));
 }
 
 // The person's inputs as the command line gave them.
@@ -125,7 +129,7 @@ bool takes_drawdown(const report_command& command) {
 }
 
 void print_notes(const report_command& command, const prepared_report& report) {
-  for (const std::string& note : report.notes) print_error(command.prefix() + "note: " + note);
+  for (const text& note : report.notes) print_error(command.prefix() + say(text(phrases::note, note)));
 }
 
 int print_parameters(const report_command& command, const std::vector<prepared_report>& reports) {
@@ -134,28 +138,27 @@ int print_parameters(const report_command& command, const std::vector<prepared_r
     for (const std::string& parameter : report.parameters) list += parameter + '\n';
   }
   if (!write_standard_output(list)) {
-    print_error(command.prefix() + "cannot write the parameter list to standard output: " +
-                std::strerror(errno));
+    print_error(command.prefix() + say(text(phrases::cannot_list, cause_of(errno))));
     return kOutputFailedStatus;
   }
   return 0;
 }
 
 int internal_fault(const report_command& command, const report_outcome& outcome) {
-  print_error(command.prefix() + "internal fault: the module refused the parameter list" +
-              (outcome.fault.empty() ? std::string() : ": " + outcome.fault));
+  print_error(command.prefix() + say(outcome.fault.empty()
+                                         ? text(phrases::internal_fault)
+                                         : text(phrases::internal_fault_because, outcome.fault)));
   return kInternalFaultStatus;
 }
 
 int channel_failure(const report_command& command, error_number error, report_mode mode,
-                    const target_failure& failure, const std::string& what_happened) {
+                    const target_failure& failure, const text& what_happened) {
   std::cerr << std::flush;
   write_channel_failure_diagnostic(STDERR_FILENO, error);
   try {
-    print_error(command.prefix() + channel_failure_words(error, mode, failure) + what_happened);
+    print_error(command.prefix() + channel_failure_words(error, mode, failure) + say(what_happened));
   } catch (const std::bad_alloc&) {
-    say_without_heap({"quantomat ", command.name, ": out of memory while the words for the failure "
-                      "were put together; close other programs, then try again"});
+    say_without_heap({"quantomat ", command.name, ": ", heapless(phrases::out_of_memory_words)});
   }
   return kChannelFailureStatus;
 }
@@ -164,10 +167,8 @@ int channel_failure(const report_command& command, error_number error, report_mo
 // large to handle. Nothing was written.
 int out_of_memory(const report_command& command) {
   const bool batch = command.csv_option != nullptr && command.csv_option->count() > 0;
-  say_without_heap({"quantomat ", command.name, ": out of memory: the input is too large to handle; "
-                    "nothing was written; ",
-                    batch ? "give fewer rows, or close other programs, then try again"
-                          : "close other programs, then try again"});
+  say_without_heap({"quantomat ", command.name, ": ",
+                    heapless(batch ? phrases::out_of_memory_batch : phrases::out_of_memory_input)});
   return kBadInputStatus;
 }
 
@@ -201,25 +202,46 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
 
 // Adds the Rechenweg of a report that asks for it to the text for standard
 // output; in a batch headed by the line of its row in the file (named by
-// where: "von plaene.csv"). Worked out before the report is written, so
-// that running out of memory on it finds nothing written yet.
-void add_rechenweg(std::string& text, const prepared_report& report, const std::string& where = {}) {
+// where: "von plaene.csv"); the heading is German, as the Rechenweg is in
+// every locale. Worked out before the report is written, so that running
+// out of memory on it finds nothing written yet.
+void add_rechenweg(std::string& shown, const prepared_report& report, const std::string& where = {}) {
   if (!report.rechenweg) return;
-  if (!text.empty()) text += '\n';
-  if (report.line > 0) text += "Zeile " + std::to_string(report.line) + " " + where + "\n\n";
+  if (!shown.empty()) shown += '\n';
+  if (report.line > 0) shown += "Zeile " + std::to_string(report.line) + " " + where + "\n\n";
   for (const std::string& line : launcher::lines_of(launcher::rechenweg(report))) {
-    text += line + '\n';
+    shown += line + '\n';
   }
 }
 
 // Writes the Rechenweg text, if any, on standard output.
-int print_rechenweg(const report_command& command, const std::string& text) {
-  if (!text.empty() && !write_standard_output(text)) {
-    print_error(command.prefix() + "--rechenweg: cannot write to standard output: " +
-                std::strerror(errno));
+int print_rechenweg(const report_command& command, const std::string& shown) {
+  if (!shown.empty() && !write_standard_output(shown)) {
+    print_error(command.prefix() + say(text(phrases::rechenweg_cannot_write, cause_of(errno))));
     return kOutputFailedStatus;
   }
   return 0;
+}
+
+std::string number(std::size_t n) { return launcher::input::german(static_cast<std::int64_t>(n), 0); }
+
+// On a terminal, one line that says where the reports went: the report
+// file and how many reports it now holds, or the printer.
+void tell_where(report_mode mode, std::size_t written) {
+  if (!terminal_watches()) return;
+  if (mode != report_mode::report_file) {
+    const std::string printer(printer_path());
+    print_error(say(written == 1 ? text(phrases::printed, printer)
+                                 : text(phrases::printed_batch, printer, number(written))));
+    return;
+  }
+  const std::optional<report_file_count> count = count_report_file();
+  if (!count) return;
+  const std::string file = "./QUANTOMA.TXT";
+  print_error(say(written == 1 ? text(phrases::appended, file, number(count->reports),
+                                      number(count->bytes))
+                               : text(phrases::appended_batch, file, number(count->reports),
+                                      number(count->bytes), number(written))));
 }
 
 // One report through the module into the printer or QUANTOMA.TXT here.
@@ -228,6 +250,7 @@ int write_report(const report_command& command, const prepared_report& report) {
   const report_outcome outcome = launcher::run(report, target);
   switch (outcome.what) {
     case report_outcome::kind::completed:
+      tell_where(launcher::output_mode(report), 1);
       return 0;
     case report_outcome::kind::rejected:
       return internal_fault(command, outcome);
@@ -249,15 +272,14 @@ int run_single(const report_command& command) {
   const launcher::inputs given = inputs_of(command);
   bool drawdown_missing = false;
   if (takes_drawdown(command) && given.find(kDrawdown) == given.end()) {
-    print_error(command.prefix() +
-                "--kapitalverzehr: give the drawdown years (1 to 99) or --ohne-kapitalverzehr");
+    print_error(command.prefix() + say(text(phrases::drawdown_missing)));
     drawdown_missing = true;
   }
   const launcher::preparation preparation = launcher::prepare(command.report, given);
   for (const launcher::input_error& error : preparation.errors) {
     if (drawdown_missing && error.option == kDrawdown) continue;
     print_error(command.prefix() + (error.option.empty() ? "" : "--" + error.option + ": ") +
-                error.message);
+                say(error.message));
   }
   if (!preparation.report || drawdown_missing) return kBadInputStatus;
   const prepared_report& report = *preparation.report;
@@ -279,14 +301,16 @@ constexpr std::size_t kBatchBlockBytes = std::size_t{1} << 20;
 // runs in little memory.
 int run_batch(const report_command& command) {
   const auto start = std::chrono::steady_clock::now();
-  const std::string file_name = command.csv == "-" ? "<stdin>" : escaped(command.csv);
+  const std::string file_name =
+      command.csv == "-" ? say(text(phrases::standard_input_name)) : escaped(command.csv);
   batch_input input;
   std::string fault;
   if (!input.open(command.csv, fault)) {
-    print_error(command.prefix() + "--csv: " + fault);
+    print_error(command.prefix() + say(text(phrases::csv_fault, fault)));
     return kBadInputStatus;
   }
-  const std::string rows_from = command.csv == "-" ? "der Standardeingabe" : "von " + escaped(command.csv);
+  const std::string rows_from =
+      command.csv == "-" ? "der Standardeingabe" : "von " + escaped(command.csv);
   const launcher::inputs common = inputs_of(command);
   const auto source = [&input](char* buffer, std::size_t size) { return input.read(buffer, size); };
 
@@ -298,7 +322,7 @@ int run_batch(const report_command& command) {
     launcher::batch_reader reader(command.report, source, common);
     while (const std::optional<launcher::batch_reader::row> row = reader.next()) {
       for (const launcher::batch_error& error : row->errors) {
-        print_error(launcher::describe(error, file_name));
+        print_error(launcher::describe(error, file_name, spoken()));
       }
       faulty = faulty || !row->errors.empty();
       if (!row->report) continue;
@@ -311,26 +335,25 @@ int run_batch(const report_command& command) {
       }
     }
     if (reader.read_failed()) {
-      print_error(command.prefix() + "--csv: " + input.fault());
+      print_error(command.prefix() + say(text(phrases::csv_fault, input.fault())));
       return kBadInputStatus;
     }
   }
   if (faulty) return kBadInputStatus;
   if (rows == 0) {
-    print_error(command.prefix() + "--csv: " + file_name +
-                " holds no rows; after the header, give one row per report");
+    print_error(command.prefix() + say(text(phrases::csv_no_rows, file_name)));
     return kBadInputStatus;
   }
   const bool writing = !command.list_parameters && !rendering_wanted(command);
   if (writing && other_output != 0) {
-    print_error(command.prefix() + "--csv: the reports of a batch go to one output; report " +
-                std::to_string(other_output) + " has another --ausgabe than report 1");
+    print_error(command.prefix() +
+                say(text(phrases::batch_one_output, std::to_string(other_output))));
     return kBadInputStatus;
   }
 
   // The writing pass: the same rows again, all sound now.
   if (!input.rewind()) {
-    print_error(command.prefix() + "--csv: " + input.fault());
+    print_error(command.prefix() + say(text(phrases::csv_fault, input.fault())));
     return kBadInputStatus;
   }
   launcher::batch_reader reader(command.report, source, common);
@@ -345,16 +368,15 @@ int run_batch(const report_command& command) {
     if (!row || !row->report || done == rows) return nullptr;
     ++done;
     if (!row->report->notes.empty()) progress.clear();
-    for (const std::string& note : row->report->notes) {
-      print_error(command.prefix() + "report " + std::to_string(done) + ": note: " + note);
+    for (const text& note : row->report->notes) {
+      print_error(command.prefix() + say(text(phrases::report_note, std::to_string(done), note)));
     }
     add_rechenweg(rechenweg, *row->report, rows_from);
     return &*row->report;
   };
-  const auto changed = [&](const std::string& what_happened) {
+  const auto changed = [&](const text& what_happened) {
     progress.clear();
-    print_error(command.prefix() + "--csv: " + file_name +
-                " changed while the batch was written" + what_happened + "; run it again");
+    print_error(command.prefix() + say(text(phrases::batch_changed, file_name, what_happened)));
     return kBadInputStatus;
   };
   const auto rows_left = [&] { return done < rows || reader.next(); };
@@ -362,20 +384,20 @@ int run_batch(const report_command& command) {
   if (command.list_parameters) {
     while (done < rows) {
       const prepared_report* report = next_report();
-      if (report == nullptr) return changed("");
+      if (report == nullptr) return changed({});
       if (const int status = print_parameters(command, {*report})) return status;
     }
-    return rows_left() ? changed("") : 0;
+    return rows_left() ? changed({}) : 0;
   }
   if (rendering_wanted(command)) {
     // A drawing is made whole in memory; its own limits bound it.
     std::vector<prepared_report> reports;
     while (done < rows) {
       const prepared_report* report = next_report();
-      if (report == nullptr) return changed("");
+      if (report == nullptr) return changed({});
       reports.push_back(*report);
     }
-    if (rows_left()) return changed("");
+    if (rows_left()) return changed({});
     return render_reports(command, reports);
   }
 
@@ -385,7 +407,7 @@ int run_batch(const report_command& command) {
       const std::size_t sent = done;
       const prepared_report* report = next_report();
       if (report == nullptr || launcher::output_mode(*report) != mode) {
-        return changed("; " + std::to_string(sent) + " reports went to the printer before");
+        return changed(text(phrases::printed_earlier, std::to_string(sent)));
       }
       posix_target printer;
       const report_outcome outcome = launcher::run(*report, printer);
@@ -393,17 +415,19 @@ int run_batch(const report_command& command) {
       if (outcome.what == report_outcome::kind::channel_failure) {
         progress.clear();
         return channel_failure(command, outcome.error, mode, printer.failure(),
-                               "; " + std::to_string(sent) + " of " + std::to_string(rows) +
-                                   " reports went to the printer before");
+                               say(text(phrases::printed_before, std::to_string(sent),
+                                        std::to_string(rows))));
       }
       progress.update(done);
     }
+    progress.clear();
+    tell_where(mode, rows);
     return print_rechenweg(command, rechenweg);
   }
 
   // The file takes the batch in blocks under one lock and one journal, and
   // keeps it whole or nothing of it.
-  const std::string none_written = "; nothing of the batch was written";
+  const text none_written(phrases::nothing_of_batch);
   posix_target file;
   if (const std::optional<error_number> error = file.open(report_mode::report_file)) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
@@ -449,6 +473,7 @@ int run_batch(const report_command& command) {
   if (const std::optional<error_number> error = file.end_batch()) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
+  tell_where(mode, rows);
   return print_rechenweg(command, rechenweg);
 }
 
@@ -456,21 +481,20 @@ int run_batch(const report_command& command) {
 bool conflicting(const report_command& command) {
   bool conflict = false;
   if (command.list_parameters && command.rechenweg != nullptr && command.rechenweg->count() > 0) {
-    print_error(command.prefix() +
-                "--rechenweg: either list the parameters or show how the figures came about");
+    print_error(command.prefix() + say(text(phrases::rechenweg_or_list)));
     conflict = true;
   }
   for (const rendering& wanted : command.renderings) {
     if (wanted.given->count() == 0) continue;
     const std::string option = "--" + std::string(wanted.option);
     if (command.list_parameters) {
-      print_error(command.prefix() + option + ": either draw the report or list its parameters");
+      print_error(command.prefix() + say(text(phrases::draw_or_list, std::string(wanted.option))));
       conflict = true;
     }
     for (std::size_t i = 0; i < command.infos.size(); ++i) {
       if (command.infos[i]->name == "ausgabe" && command.options[i]->count() > 0) {
-        print_error(command.prefix() + option +
-                    ": draws the report with its own emphasis; leave out --ausgabe");
+        print_error(command.prefix() +
+                    say(text(phrases::draw_without_output, std::string(wanted.option))));
         conflict = true;
       }
     }
@@ -510,16 +534,13 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
   for (const option_info& info : launcher::options_of(report)) command->infos.push_back(&info);
   command->values.resize(command->infos.size());
 
-  static const std::string descriptions[] = {
-      "Savings plan with a monthly payment: the capital at the end of each year for three rates",
-      "One-time deposit: the capital at the end of each year for three rates",
-      "Savings goal: the monthly rate or the deposit that reaches a final capital, and its pension",
-      "Savings goal: the final capital, monthly rate or deposit that pays a monthly pension",
-      "Fixed-term deposit: interest by days from the capital, the rate and the dates",
+  static constexpr const language::phrase* descriptions[] = {
+      &phrases::describe_ratenplan, &phrases::describe_einmalplan, &phrases::describe_zielkapital,
+      &phrases::describe_zielrente, &phrases::describe_festgeld,
   };
   CLI::App* sub =
-      app.add_subcommand(command->name, descriptions[static_cast<int>(report)]);
-  sub->footer(launcher::method_of(report) + example_of(report));
+      app.add_subcommand(command->name, say(text(*descriptions[static_cast<int>(report)])));
+  sub->footer(launcher::method_of(report, spoken()) + example_of(report));
   // The help flag comes with the other options, after the required ones.
   sub->set_help_flag();
 
@@ -530,15 +551,15 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
     const option_info& info = *command->infos[i];
     if (info.values == 0) {
       CLI::Option* flag = sub->add_flag("--" + std::string(info.name));
-      flag->description(std::string(info.help));
-      flag->group("Options");
+      flag->description(say(text(info.help)));
+      flag->group(say(text(phrases::group_options)));
       command->options[i] = flag;
       if (info.name == "rechenweg") command->rechenweg = flag;
       return;
     }
-    std::string help(info.help);
+    std::string help = say(text(info.help));
     if (!info.example.empty() && info.default_value.empty()) {
-      help += " (for example " + std::string(info.example) + ")";
+      help = say(text(phrases::help_with_example, help, std::string(info.example)));
     }
     CLI::Option* option =
         sub->add_option("--" + std::string(info.name), command->values[i], help);
@@ -554,33 +575,36 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
     if (!info.default_value.empty()) option->default_str(std::string(info.default_value));
     // Required inputs are checked by the launcher, so that every missing one
     // is named at once, and so that a batch can give them as columns.
-    option->group(info.required ? "Required" : "Options");
+    option->group(say(text(info.required ? phrases::group_required : phrases::group_options)));
     command->options[i] = option;
     if (info.name == kDrawdown) drawdown = option;
   };
   for (int pass = 0; pass < 3; ++pass) {
-    if (pass == 2) sub->set_help_flag("-h,--help", "print this help and exit")->group("Options");
+    if (pass == 2) {
+      sub->set_help_flag("-h,--help", say(text(phrases::help_flag)))
+          ->group(say(text(phrases::group_options)));
+    }
     for (std::size_t i = 0; i < command->infos.size(); ++i) {
       const option_info& info = *command->infos[i];
       const int wanted = info.name == kDrawdown ? 1 : info.required ? 0 : 2;
       if (wanted == pass) add(i);
     }
     if (pass == 1 && drawdown != nullptr) {
-      drawdown->group("Required, one of");
+      const std::string one_of = say(text(phrases::group_one_of));
+      drawdown->group(one_of);
       CLI::Option* without = sub->add_flag("--ohne-kapitalverzehr", command->without_drawdown,
-                                           "pension without drawdown: the capital stays whole");
-      without->group("Required, one of");
+                                           say(text(phrases::help_without_drawdown)));
+      without->group(one_of);
       without->excludes(drawdown);
     }
   }
 
-  sub->add_flag("--parameter", command->list_parameters,
-                "print the module's parameter list, one argument per line, and write no report");
-  command->csv_option =
-      sub->add_option("--csv", command->csv,
-                      "batch: one report per row of the CSV file (- for standard input), its "
-                      "header naming the options without dashes");
-  command->csv_option->type_name("FILE");
+  const std::string options_group = say(text(phrases::group_options));
+  const std::string file = say(text(phrases::file_placeholder));
+  sub->add_flag("--parameter", command->list_parameters, say(text(phrases::help_parameter)))
+      ->group(options_group);
+  command->csv_option = sub->add_option("--csv", command->csv, say(text(phrases::help_csv)));
+  command->csv_option->type_name(file)->group(options_group);
   command->renderings = {
       {"pdf", {}, nullptr},
       {"html", {}, nullptr},
@@ -588,13 +612,11 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
       {"svg", {}, nullptr},
   };
   for (rendering& wanted : command->renderings) {
-    const std::string what = wanted.option == "png" || wanted.option == "svg"
-                                 ? " (one file per page: FILE-1, FILE-2, ... for more than one)"
-                                 : "";
-    wanted.given = sub->add_option("--" + std::string(wanted.option), wanted.path,
-                                   "draw the report with emphasis into FILE as " +
-                                       upper(wanted.option) + what + " instead of writing it");
-    wanted.given->type_name("FILE");
+    const bool pages = wanted.option == "png" || wanted.option == "svg";
+    wanted.given = sub->add_option(
+        "--" + std::string(wanted.option), wanted.path,
+        say(text(pages ? phrases::help_draw_pages : phrases::help_draw, upper(wanted.option))));
+    wanted.given->type_name(file)->group(options_group);
   }
 
   sub->callback([command, &status] { status = run_command(*command); });

@@ -18,10 +18,15 @@
 #include "frame/journal.h"
 #include "frame/outside_text.h"
 #include "frame/posix_target.h"
+#include "launcher/input.h"
+#include "quantomat/phrases.h"
+#include "quantomat/speech.h"
 
 namespace quantomat::program {
 
 namespace {
+
+using language::text;
 
 constexpr std::string_view kReportFile = "QUANTOMA.TXT";
 
@@ -42,71 +47,44 @@ std::string why_access_denied(const std::string& folder, const target_failure& f
       failure.journal.empty() || failure.journal.front() != '/'
           ? folder + "/" + escaped(failure.journal.empty() ? std::string(kJournalName) : failure.journal)
           : escaped(failure.journal);
-  const std::string not_believed =
-      "; remove it if no program is writing a report here, then try again";
+  const text not_believed(phrases::journal_not_believed);
   switch (failure.what) {
-    case object::lock:
-      return file + " is locked by another program; wait until it has finished, then try again";
-    case object::folder:
-      return "no permission to create " + file + "; run in a folder you may write to";
+    case object::lock: return say(text(phrases::locked, file));
+    case object::folder: return say(text(phrases::no_permission_create, file));
     case object::link:
       switch (failure.error) {
-        case EACCES:
-          return file + " is another user's symbolic link in a folder others may write to and is " +
-                 "not followed; remove it or run in another folder";
-        case ENOENT:
-          return file + " is a symbolic link to a missing file, and nothing is created through a " +
-                 "link; create the file it names, or remove the link";
-        case ELOOP:
-          return file + " is a symbolic link to another link; link to the file itself";
-        case EPERM:
-          return file + " is a symbolic link to a file in a folder that others may write who " +
-                 "may not write the file, and its journal is not safe there; keep the file in a " +
-                 "folder only its writers may write, or make the folder sticky";
-        default:
-          return file + " is a symbolic link to something other than a regular file; remove the " +
-                 "link or run in another folder";
+        case EACCES: return say(text(phrases::foreign_link, file));
+        case ENOENT: return say(text(phrases::dangling_link, file));
+        case ELOOP: return say(text(phrases::link_to_link, file));
+        case EPERM: return say(text(phrases::link_journal_unsafe, file));
+        default: return say(text(phrases::link_to_other, file));
       }
     case object::journal:
       switch (failure.error) {
-        case ELOOP:
-          return journal + " is a symbolic link, not a journal of this program" + not_believed;
-        case ENXIO:
-          return journal + " is not a regular file, so not a journal of this program" + not_believed;
+        case ELOOP: return say(text(phrases::journal_link, journal, not_believed));
+        case ENXIO: return say(text(phrases::journal_not_regular, journal, not_believed));
         case EPERM:
-          return journal + " belongs to another user, not to you or the owner of " +
-                 std::string(kReportFile) + ", or is a second name of another file" +
-                 not_believed;
-        default:
-          return "no permission to write " + journal + ", which every report passes through; " +
-                 "check the folder's permissions or run in another folder";
+          return say(text(phrases::journal_foreign, journal, std::string(kReportFile), not_believed));
+        default: return say(text(phrases::journal_no_permission, journal));
       }
     case object::report_file:
-      if (failure.error == EISDIR) {
-        return file + " is a folder, not a file; rename it or run in another folder";
-      }
-      if (failure.error == ENXIO) {
-        return file + " is not a regular file; remove it or run in another folder";
-      }
+      if (failure.error == EISDIR) return say(text(phrases::report_file_folder, file));
+      if (failure.error == ENXIO) return say(text(phrases::report_file_not_regular, file));
       break;
     case object::none:
     case object::printer:
       break;
   }
-  return "no permission to write " + file + "; check its permissions or run in another folder";
+  return say(text(phrases::report_file_no_permission, file));
 }
 
 std::string report_file_words(error_number error, const target_failure& failure) {
   const std::string folder = current_folder();
   const std::string file = folder + "/" + std::string(kReportFile);
   switch (error) {
-    case error_number::disk_full:
-      return "no room for the report in " + file +
-             " (disk full, quota or file size limit); free some space, then try again";
-    case error_number::too_many_open_files:
-      return "too many open files to open " + file + "; close other programs, then try again";
-    case error_number::write_protected:
-      return "the file system of " + folder + " is read-only; run in a folder you may write to";
+    case error_number::disk_full: return say(text(phrases::disk_full, file));
+    case error_number::too_many_open_files: return say(text(phrases::too_many_files, file));
+    case error_number::write_protected: return say(text(phrases::read_only, folder));
     case error_number::access_denied:
       return why_access_denied(folder, failure);
     case error_number::device_not_ready:
@@ -114,46 +92,41 @@ std::string report_file_words(error_number error, const target_failure& failure)
     case error_number::other:
       if (failure.what == object::none) {
         // The file never failed: the module ran out of memory.
-        return "out of memory while the report was built; nothing of it was written to " + file +
-               "; close other programs, then try again";
+        return say(text(phrases::out_of_memory_report_file, file));
       }
       break;
   }
-  return "writing " + file + " failed; check the disk and the file, then try again";
+  return say(text(phrases::write_failed, file));
 }
 
 std::string printer_words(error_number error, const target_failure& failure) {
   const char* variable = std::getenv("QUANTOMAT_LPT1");
   const bool from_variable = variable != nullptr && *variable != '\0';
-  const std::string printer =
-      "printer " + escaped(printer_path()) +
-      (from_variable ? " (from QUANTOMAT_LPT1)" : " (the default; QUANTOMAT_LPT1 is not set)");
-  const std::string choose = "set QUANTOMAT_LPT1 to the printer's path (default /dev/lp0)";
+  const text printer(from_variable ? phrases::printer_from_variable : phrases::printer_default,
+                     std::string(printer_path()));
+  const text choose(phrases::choose_printer);
   switch (error) {
     case error_number::device_not_ready:
-      return printer + " is missing or not ready; connect and switch on the printer, or " + choose;
+      return say(text(phrases::printer_not_ready, printer, choose));
     case error_number::access_denied:
       if (failure.what == object::printer && failure.error == EISDIR) {
-        return "the " + printer + " is a folder, not a printer; " + choose;
+        return say(text(phrases::printer_folder, printer, choose));
       }
-      return "no permission to write to the " + printer + "; join the printer's group, or " + choose;
-    case error_number::disk_full:
-      return "the " + printer + " takes no more bytes; check the device, or " + choose;
-    case error_number::too_many_open_files:
-      return "too many open files to open the " + printer + "; close other programs, then try again";
+      return say(text(phrases::printer_no_permission, printer, choose));
+    case error_number::disk_full: return say(text(phrases::printer_full, printer, choose));
+    case error_number::too_many_open_files: return say(text(phrases::printer_files, printer));
     case error_number::write_protected:
-      return "the " + printer + " is on a read-only file system; " + choose;
+      return say(text(phrases::printer_read_only, printer, choose));
     case error_number::other:
       if (failure.what == object::none) {
-        return "out of memory while the report was built; nothing of it was sent to the " +
-               printer + "; close other programs, then try again";
+        return say(text(phrases::out_of_memory_printer, printer));
       }
       break;
   }
-  return "writing to the " + printer + " failed; check the printer, then try again";
+  return say(text(phrases::printer_failed, printer));
 }
 
-std::string cause(int error) { return std::strerror(error); }
+text cause(int error) { return cause_of(error); }
 
 // Whether both paths name one existing file.
 bool same_file(const std::string& a, const std::string& b) {
@@ -179,10 +152,10 @@ std::string channel_failure_words(error_number error, report_mode mode,
 
 std::optional<std::string> read_all(const std::string& path, std::string& fault) {
   const bool standard_input = path == "-";
-  const std::string name = standard_input ? std::string("standard input") : escaped(path);
+  const text name = standard_input ? text(phrases::standard_input) : text(path);
   const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    fault = "cannot read " + name + ": " + cause(errno);
+    fault = say(text(phrases::cannot_read, name, cause(errno)));
     return std::nullopt;
   }
   std::string bytes;
@@ -195,16 +168,15 @@ std::optional<std::string> read_all(const std::string& path, std::string& fault)
     if (n <= 0) break;
     if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputBytes) {
       if (!standard_input) ::close(fd);
-      fault = "cannot read " + name + ": it is too large: more than " +
-              std::to_string(kMaxInputBytes >> 20) + " MiB; at most " +
-              std::to_string(kMaxInputBytes) + " bytes are read";
+      fault = say(text(phrases::input_too_large, name, std::to_string(kMaxInputBytes >> 20),
+                       std::to_string(kMaxInputBytes)));
       return std::nullopt;
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   if (!standard_input) ::close(fd);
   if (error != 0) {
-    fault = "cannot read " + name + ": " + cause(error);
+    fault = say(text(phrases::cannot_read, name, cause(error)));
     return std::nullopt;
   }
   return bytes;
@@ -230,8 +202,7 @@ std::optional<std::string> refused_outputs(const std::vector<std::string>& paths
     const auto [folder, name] = split_path(paths[i]);
     const bool here = same_file(folder, ".");
     if ((here && name == report_file) || same_file(paths[i], report_file)) {
-      return "will not draw into " + escaped(paths[i]) + ": it is the report file " + report_file +
-             " of this folder; give another file";
+      return say(text(phrases::refuse_report_file, escaped(paths[i]), report_file));
     }
     bool journal = (here && name == kJournalName) || same_file(paths[i], kJournalName);
     if (journal_of_link) {
@@ -240,15 +211,13 @@ std::optional<std::string> refused_outputs(const std::vector<std::string>& paths
                 same_file(paths[i], *journal_of_link);
     }
     if (journal) {
-      return "will not draw into " + escaped(paths[i]) + ": it is the journal of the report file " +
-             report_file + "; give another file";
+      return say(text(phrases::refuse_journal, escaped(paths[i]), report_file));
     }
     for (std::size_t k = 0; k < i; ++k) {
       const std::filesystem::path a = std::filesystem::path(paths[k]).lexically_normal();
       const std::filesystem::path b = std::filesystem::path(paths[i]).lexically_normal();
       if (a == b || same_file(paths[k], paths[i])) {
-        return "two drawn files would both go to " + escaped(paths[i]) +
-               "; give each format its own file";
+        return say(text(phrases::refuse_same_file, paths[i]));
       }
     }
   }
@@ -311,7 +280,7 @@ bool takes_bytes_through(const struct stat& st) {
 // Reads the target of the symbolic link name in folder_fd where
 // link_may_be_followed allows; nothing, with the cause in words, otherwise.
 std::optional<std::string> followed_target(int folder_fd, const std::string& name,
-                                           std::string& why) {
+                                           text& why) {
   const int link_fd = ::openat(folder_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (link_fd < 0) {
     why = cause(errno);
@@ -324,10 +293,9 @@ std::optional<std::string> followed_target(int folder_fd, const std::string& nam
   if (::fstatat(link_fd, "", &link, AT_EMPTY_PATH) != 0 || ::fstat(folder_fd, &folder) != 0) {
     why = cause(errno);
   } else if (!S_ISLNK(link.st_mode)) {
-    why = "it changed while being written; try again";
+    why = text(phrases::changed_while_writing);
   } else if (!link_may_be_followed(link, folder)) {
-    why = "it is another user's symbolic link in a folder others may write to, and is not "
-          "followed; remove it or give another file";
+    why = text(phrases::foreign_output_link);
   } else if (const ssize_t n = ::readlinkat(link_fd, "", bytes, sizeof bytes); n > 0) {
     target.emplace(bytes, static_cast<std::size_t>(n));
   } else {
@@ -341,7 +309,7 @@ std::optional<std::string> followed_target(int folder_fd, const std::string& nam
 // writing through; -1 with the fault in words.
 int open_link_target(const std::string& path, output& out, std::string& fault) {
   const auto [folder, name] = split_path(path);
-  std::string why;
+  text why;
   int fd = -1;
   const int folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd < 0) {
@@ -351,20 +319,19 @@ int open_link_target(const std::string& path, output& out, std::string& fault) {
     fd = ::openat(folder_fd, target->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 && errno == ENOENT) {
-      why = "it is a symbolic link to the missing " + escaped(*target) +
-            ", and nothing is created through a link; create that file or remove the link";
+      why = text(phrases::output_link_missing, *target);
     } else if (fd < 0) {
       why = cause(errno);
     } else if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || takes_bytes_through(st))) {
       ::close(fd);
       fd = -1;
-      why = "its symbolic link leads to neither a file, a character device nor a pipe";
+      why = text(phrases::output_link_other);
     } else {
       out.cut = S_ISREG(st.st_mode);
     }
   }
   if (folder_fd >= 0) ::close(folder_fd);
-  if (fd < 0) fault = "cannot write " + escaped(path) + ": " + why;
+  if (fd < 0) fault = say(text(phrases::cannot_write, path, why));
   return fd;
 }
 
@@ -375,7 +342,7 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
   struct stat st {};
   const bool exists = ::lstat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
-    fault = "cannot write " + escaped(path) + ": " + cause(errno);
+    fault = say(text(phrases::cannot_write, path, cause(errno)));
     return false;
   }
   if (exists && S_ISLNK(st.st_mode)) {
@@ -383,7 +350,7 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
     return out.fd >= 0;
   }
   if (exists && S_ISDIR(st.st_mode)) {
-    fault = "cannot write " + escaped(path) + ": " + cause(EISDIR);
+    fault = say(text(phrases::cannot_write, path, cause(EISDIR)));
     return false;
   }
   if (exists && takes_bytes_through(st)) {
@@ -394,24 +361,24 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
       out.fd = -1;
       errno = EAGAIN;
     }
-    if (out.fd < 0) fault = "cannot write " + escaped(path) + ": " + cause(errno);
+    if (out.fd < 0) fault = say(text(phrases::cannot_write, path, cause(errno)));
     return out.fd >= 0;
   }
   if (exists && !S_ISREG(st.st_mode)) {
-    fault = "cannot write " + escaped(path) + ": neither a file, a character device nor a pipe stands there";
+    fault = say(text(phrases::cannot_write, path, text(phrases::output_other)));
     return false;
   }
   out.temporary = path + ".XXXXXX";
   const int fd = make_temporary(out);
   if (fd < 0) {
-    fault = "cannot write " + escaped(path) + ": " + cause(errno);
+    fault = say(text(phrases::cannot_write, path, cause(errno)));
     out.temporary.clear();
     return false;
   }
   int error = write_all(fd, contents);
   if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) fault = "cannot write " + escaped(path) + ": " + cause(error);
+  if (error != 0) fault = say(text(phrases::cannot_write, path, cause(error)));
   return error == 0;
 }
 
@@ -477,10 +444,34 @@ std::optional<std::string> write_files(const std::vector<std::string>& paths,
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (const int error = finish_output(paths[i], contents[i], outputs[i])) {
-      return "cannot write " + escaped(paths[i]) + ": " + cause(error);
+      return say(text(phrases::cannot_write, escaped(paths[i]), cause(error)));
     }
   }
   return std::nullopt;
+}
+
+std::optional<report_file_count> count_report_file() {
+  const int fd = ::open(std::string(kReportFile).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  report_file_count count;
+  char buffer[1 << 16];
+  bool after_cr = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    for (ssize_t k = 0; k < n; ++k) {
+      if (after_cr && buffer[k] == '\f') ++count.reports;
+      after_cr = buffer[k] == '\r';
+    }
+    count.bytes += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return count;
 }
 
 bool write_standard_output(std::string_view bytes) {
@@ -522,18 +513,17 @@ batch_input::~batch_input() {
 
 bool batch_input::open(const std::string& path, std::string& fault) {
   if (path == "-") {
-    name_ = "standard input";
+    name_ = say(text(phrases::standard_input));
     spool_fd_ = temporary_file();
     if (spool_fd_ < 0) {
-      fault = "cannot keep standard input in a temporary file in " + temporary_folder() + ": " +
-              cause(errno) + "; set TMPDIR to a folder you may write to";
+      fault = say(text(phrases::cannot_spool, name_, escaped(temporary_folder()), cause(errno)));
       return false;
     }
     fd_ = STDIN_FILENO;
     spooling_ = true;
     return true;
   }
-  name_ = path;
+  name_ = escaped(path);
   fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   struct stat st {};
   if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -542,15 +532,14 @@ bool batch_input::open(const std::string& path, std::string& fault) {
     errno = EISDIR;
   }
   if (fd_ < 0) {
-    fault = "cannot read " + path + ": " + cause(errno);
+    fault = say(text(phrases::cannot_read, escaped(path), cause(errno)));
     return false;
   }
   // A pipe or a device is read once, like standard input.
   if (!S_ISREG(st.st_mode)) {
     spool_fd_ = temporary_file();
     if (spool_fd_ < 0) {
-      fault = "cannot keep " + path + " in a temporary file in " + temporary_folder() + ": " +
-              cause(errno) + "; set TMPDIR to a folder you may write to";
+      fault = say(text(phrases::cannot_spool, name_, escaped(temporary_folder()), cause(errno)));
       return false;
     }
     spooling_ = true;
@@ -563,13 +552,12 @@ long batch_input::read(char* buffer, std::size_t size) {
     const ssize_t n = ::read(fd_, buffer, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      fault_ = "cannot read " + name_ + ": " + cause(errno);
+      fault_ = say(text(phrases::cannot_read, name_, cause(errno)));
       return -1;
     }
     if (spooling_ && n > 0) {
       if (const int error = write_all(spool_fd_, {buffer, static_cast<std::size_t>(n)})) {
-        fault_ = "cannot keep " + name_ + " in a temporary file in " + temporary_folder() + ": " +
-                 cause(error) + "; set TMPDIR to a folder with room";
+        fault_ = say(text(phrases::cannot_spool_room, name_, escaped(temporary_folder()), cause(error)));
         return -1;
       }
     }
@@ -586,7 +574,7 @@ bool batch_input::rewind() {
     spool_fd_ = -1;
   }
   if (::lseek(fd_, 0, SEEK_SET) != 0) {
-    fault_ = "cannot read " + name_ + " again from its start: " + cause(errno);
+    fault_ = say(text(phrases::cannot_reread, name_, cause(errno)));
     return false;
   }
   return true;
@@ -608,7 +596,8 @@ void progress_bar::update(std::size_t done) {
   constexpr std::size_t kWidth = 40;
   const std::size_t filled = done * kWidth / total_;
   std::string bar = "\r[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] " +
-                    std::to_string(done) + "/" + std::to_string(total_);
+                    say(text(phrases::progress, launcher::input::german(static_cast<std::int64_t>(done), 0),
+                             launcher::input::german(static_cast<std::int64_t>(total_), 0)));
   write_all(STDERR_FILENO, bar);
   drawn_ = true;
   last_draw_ = now;

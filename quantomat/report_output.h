@@ -81,6 +81,15 @@ std::optional<std::string> refused_outputs(const std::vector<std::string>& paths
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
                                        const std::vector<std::string>& contents);
 
+// What the report file QUANTOMA.TXT of the current folder holds: its
+// reports, counted by the CR FF that ends each, and its size in bytes.
+struct report_file_count {
+  std::size_t reports = 0;
+  std::size_t bytes = 0;
+};
+// Nothing when the file cannot be read.
+std::optional<report_file_count> count_report_file();
+
 // Writes all bytes to standard output; false if that failed.
 bool write_standard_output(std::string_view bytes);
 

@@ -3,31 +3,42 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "frame/outside_text.h"
+#include "launcher/input.h"
 #include "quantomat/commands.h"
+#include "quantomat/phrases.h"
+#include "quantomat/speech.h"
 #include "web/web.h"
 
 namespace quantomat::program {
 namespace {
 
-// Splits "HOST:PORT" or "[V6HOST]:PORT"; nothing when it is neither.
-std::optional<web::server_options> listen_address(const std::string& text) {
-  const std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) return std::nullopt;
-  std::string host = text.substr(0, colon);
-  const std::string port_text = text.substr(colon + 1);
+using language::text;
+
+// Splits "HOST:PORT" or "[V6HOST]:PORT"; the fault in words when it is
+// neither.
+std::variant<web::server_options, text> listen_address(const std::string& typed) {
+  const std::size_t colon = typed.rfind(':');
+  if (colon == std::string::npos) return text(phrases::listen_no_port);
+  if (colon == 0) return text(phrases::listen_no_host);
+  std::string host = typed.substr(0, colon);
+  const std::string port_text = typed.substr(colon + 1);
   if (host.front() == '[') {
-    if (host.size() < 3 || host.back() != ']') return std::nullopt;
+    if (host.size() < 3 || host.back() != ']') return text(phrases::listen_v6_brackets);
     host = host.substr(1, host.size() - 2);
   } else if (host.find(':') != std::string::npos) {
-    return std::nullopt;
+    return text(phrases::listen_v6_brackets);
+  }
+  if (port_text.empty()) return text(phrases::listen_no_port);
+  const bool digits = port_text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) return text(phrases::listen_port_not_number, launcher::input::quoted(port_text));
+  if (port_text.size() > 5 || std::stol(port_text) > 65535) {
+    return text(phrases::listen_port_too_large, port_text.substr(0, 40));
   }
   int port = -1;
-  const auto [end, error] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-  if (error != std::errc() || end != port_text.data() + port_text.size() || port < 0 || port > 65535) {
-    return std::nullopt;
-  }
+  std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
   web::server_options options;
   options.host = host;
   options.port = port;
@@ -37,13 +48,13 @@ std::optional<web::server_options> listen_address(const std::string& text) {
 }  // namespace
 
 int run_serve(const std::string& listen) {
-  const std::optional<web::server_options> options = listen_address(listen);
-  if (!options) {
-    std::cerr << "quantomat serve: --listen " << quoted_text(listen)
-              << ": expected HOST:PORT, for example 127.0.0.1:8437\n";
+  const auto parsed = listen_address(listen);
+  if (const text* fault = std::get_if<text>(&parsed)) {
+    std::cerr << "quantomat serve: "
+              << say(text(phrases::listen_fault, launcher::input::quoted(listen), *fault)) << '\n';
     return 2;
   }
-  if (const std::optional<std::string> fault = web::serve(*options)) {
+  if (const std::optional<std::string> fault = web::serve(std::get<web::server_options>(parsed))) {
     std::cerr << "quantomat serve: " << escaped(*fault) << '\n';
     return 1;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/cp437.h"
+#include "render/phrases.h"
 
 namespace quantomat::render {
 
@@ -41,6 +42,9 @@ int character_count(std::string_view utf8) {
 }
 
 namespace {
+
+using language::text;
+namespace say = phrases;
 
 constexpr char kEsc = 0x1B;
 constexpr char kCr = 0x0D;
@@ -110,7 +114,7 @@ class reader {
     if (c == kEsc) return escape();
     if (c == kCr) return carriage_return();
     if (c == kLf) {
-      warn(at_, "line feed without carriage return: taken as a line end");
+      warn(at_, text(say::line_feed_alone));
       end_line();  // while at_ still is the line feed, which may end the page too
       ++at_;
       return;
@@ -127,13 +131,13 @@ class reader {
         at_ += 2;
         return;
       }
-      warn(at_, "0x00 not before a control byte: shown as a blank");
+      warn(at_, text(say::stray_nul));
       glyph(byte);
       ++at_;
       return;
     }
     if (byte < 0x20) {
-      warn(at_, "control byte " + hex_byte(byte) + " without its 0x00 escape: shown as its glyph");
+      warn(at_, text(say::control_byte, hex_byte(byte)));
     }
     glyph(byte);
     ++at_;
@@ -158,12 +162,12 @@ class reader {
       if (k > known) known = k;
     }
     if (rest.size() == 1 || (known == rest.size() && known > 1)) {
-      warn(at_, "the input ends inside a sequence (" + sequence_text(rest) + "): shown as text");
+      warn(at_, text(say::ends_in_sequence, sequence_text(rest)));
     } else if (static_cast<unsigned char>(rest[1]) <= 0x20 || static_cast<unsigned char>(rest[1]) >= 0x7F) {
-      warn(at_, "stray ESC (0x1B): shown as its glyph");
+      warn(at_, text(say::stray_escape));
     } else {
       const std::size_t shown = rest[1] == '(' ? std::min<std::size_t>(rest.size(), 5) : 2;
-      warn(at_, "unknown sequence " + sequence_text(rest.substr(0, shown)) + ": shown as text");
+      warn(at_, text(say::unknown_sequence, sequence_text(rest.substr(0, shown))));
     }
     glyph(0x1B);
     ++at_;
@@ -193,7 +197,7 @@ class reader {
       ++at_;  // the head is at the start of the line already
       return;
     }
-    warn(at_, "carriage return without line feed: shown as its glyph");
+    warn(at_, text(say::carriage_return_alone));
     glyph(0x0D);
     ++at_;
   }
@@ -214,7 +218,7 @@ class reader {
   // does, with one warning per line of the input.
   void make_room() {
     if (column_ < kColumns) return;
-    if (!wrapped_) warn(at_, "line longer than 80 columns: wrapped to the next line, as a printer does");
+    if (!wrapped_) warn(at_, text(say::line_too_long));
     end_line();
     wrapped_ = true;
   }
@@ -250,8 +254,7 @@ class reader {
     const bool empty = is_empty(done);
     if (empty && !doc_.pages.empty() && is_empty(doc_.pages.back())) {
       ++empty_pages_left_out_;
-      const std::string message = std::to_string(empty_pages_left_out_ + 1) +
-                                  " empty pages in a row: shown as one";
+      const text message(say::empty_pages, std::to_string(empty_pages_left_out_ + 1));
       if (empty_pages_left_out_ == 1) {
         warn(offset, message);
         empty_run_warning_ = doc_.warnings.size() - 1;
@@ -263,7 +266,7 @@ class reader {
     empty_pages_left_out_ = 0;
     empty_run_warning_ = static_cast<std::size_t>(-1);
     if (doc_.pages.size() == kMaxPages) {
-      warn(offset, "more than " + std::to_string(kMaxPages) + " pages: the rest is not read");
+      warn(offset, text(say::too_many_pages, std::to_string(kMaxPages)));
       doc_.complete = false;
       full_ = true;
       return;
@@ -271,7 +274,7 @@ class reader {
     doc_.pages.push_back(std::move(done));
   }
 
-  void warn(std::size_t offset, std::string message) {
+  void warn(std::size_t offset, text message) {
     ++doc_.warning_count;
     if (doc_.warnings.size() < kWarningsKept) doc_.warnings.push_back({offset, std::move(message)});
   }
@@ -361,16 +364,12 @@ void append_document(document& doc, document more, std::size_t offset) {
   }
 }
 
-std::optional<std::string> not_a_report(std::string_view bytes, const document& doc) {
-  if (bytes.empty()) return "it is empty";
-  if (bytes.find_first_of("\n\f") == std::string_view::npos) return "it is not a report: it holds no line end";
-  if (!doc.complete) {
-    return "it has more than " + std::to_string(kMaxPages) + " pages (at most " + std::to_string(kMaxPages) +
-           " are drawn): split it";
-  }
+std::optional<language::text> not_a_report(std::string_view bytes, const document& doc) {
+  if (bytes.empty()) return text(say::input_empty);
+  if (bytes.find_first_of("\n\f") == std::string_view::npos) return text(say::no_line_end);
+  if (!doc.complete) return text(say::pages_limit, std::to_string(kMaxPages));
   if (doc.warning_count * 16 > bytes.size()) {
-    return "it is not a report: " + std::to_string(doc.warning_count) + " of its " +
-           std::to_string(bytes.size()) + " bytes fit no rule of the report format";
+    return text(say::mostly_strange, std::to_string(doc.warning_count), std::to_string(bytes.size()));
   }
   return std::nullopt;
 }

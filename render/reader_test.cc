@@ -11,6 +11,7 @@
 #include "modules/einmalplan/einmalplan.h"
 #include "modules/ratenplan/ratenplan.h"
 #include "render/reader.h"
+#include "render/phrases.h"
 #include "render/render.h"
 #include "tests/report_bytes.h"
 
@@ -108,7 +109,7 @@ TEST_P(ReaderCases, ReadsPagesLinesAndWarnings) {
   EXPECT_EQ(shown(doc), c.expected) << "bytes: " << visible(c.bytes);
   EXPECT_EQ(warning_offsets(doc), c.warnings) << "bytes: " << visible(c.bytes);
   if (!c.warning_names.empty() && !doc.warnings.empty()) {
-    EXPECT_NE(doc.warnings.front().message.find(c.warning_names), std::string::npos) << doc.warnings.front().message;
+    EXPECT_NE(doc.warnings.front().message.english().find(c.warning_names), std::string::npos) << doc.warnings.front().message;
   }
 }
 
@@ -190,7 +191,8 @@ TEST(ReaderTest, PagesAreBounded) {
   EXPECT_EQ(feeds.pages.size(), 1u);
   EXPECT_TRUE(feeds.complete);
   ASSERT_EQ(feeds.warnings.size(), 1u);
-  EXPECT_EQ(feeds.warnings[0].message, "303 empty pages in a row: shown as one");
+  EXPECT_EQ(feeds.warnings[0].message.english(), "303 empty pages in a row: shown as one");
+  EXPECT_EQ(feeds.warnings[0].message.german(), "303 leere Seiten hintereinander: als eine gezeigt");
 
   std::string most;
   for (std::size_t p = 0; p < kMaxPages; ++p) most += "x\r\f";
@@ -207,7 +209,8 @@ TEST(ReaderTest, PagesAreBounded) {
   EXPECT_EQ(cut.warnings[0].offset, most.size() + 2);
   const auto why = not_a_report(more, cut);
   ASSERT_TRUE(why);
-  EXPECT_NE(why->find("more than 10000 pages"), std::string::npos) << *why;
+  EXPECT_NE(why->english().find("more than 10000 pages"), std::string::npos) << *why;
+  EXPECT_EQ(why->german(), "sie hat mehr als 10000 Seiten (gezeichnet werden höchstens 10000): teilen Sie sie");
 }
 
 TEST(ReaderTest, WarningsKeptAreBoundedButCounted) {
@@ -293,7 +296,7 @@ TEST(ReaderTest, FullPageEndedByTheEndOfTheInputIsWarnedAboutInside) {
   const document doc = read_report(bytes);
   for (const warning& w : doc.warnings) EXPECT_LT(w.offset, bytes.size()) << w.message;
   ASSERT_EQ(doc.pages.size(), 3u);
-  EXPECT_EQ(doc.warnings.back().message, "2 empty pages in a row: shown as one");
+  EXPECT_EQ(doc.warnings.back().message.english(), "2 empty pages in a row: shown as one");
 }
 
 TEST(ReaderTest, PageFilledByBareLineFeedsIsEndedByTheLastOne) {
@@ -305,7 +308,17 @@ TEST(ReaderTest, PageFilledByBareLineFeedsIsEndedByTheLastOne) {
   for (const warning& w : doc.warnings) EXPECT_LT(w.offset, bytes.size()) << w.message;
   ASSERT_FALSE(doc.warnings.empty());
   EXPECT_EQ(doc.warnings.back().offset, 76u);
-  EXPECT_EQ(doc.warnings.back().message, "3 empty pages in a row: shown as one");
+  EXPECT_EQ(doc.warnings.back().message.english(), "3 empty pages in a row: shown as one");
+}
+
+TEST(ReaderTest, EveryWarningHasBothLanguages) {
+  for (const language::phrase* p : phrases::kAll) EXPECT_EQ(language::phrase_fault(*p), "");
+  const document doc = read_report("a\x1b" "Zb\r\n");
+  ASSERT_EQ(doc.warnings.size(), 1u);
+  const std::string german = doc.warnings[0].message.german();
+  EXPECT_TRUE(german.starts_with("unbekannte Folge ") && german.ends_with(": als Text gezeigt"))
+      << german;
+  EXPECT_TRUE(doc.warnings[0].message.english().starts_with("unknown sequence "));
 }
 
 // Every report of every duration in every mode: no page without text. A

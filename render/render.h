@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "language/language.h"
+
 namespace quantomat::render {
 
 // Text with one emphasis, in UTF-8.
@@ -28,7 +30,7 @@ struct page {
 // Bytes that fit no rule of the report format, shown as they are.
 struct warning {
   std::size_t offset = 0;
-  std::string message;
+  language::text message;  // in both languages
 };
 // The most pages a document holds: a file of thousands of reports fits; a
 // few bytes of form feeds cannot make a drawing without end.
@@ -64,7 +66,7 @@ void append_document(document& doc, document more, std::size_t offset);
 // Why bytes are no report at all, or nothing: empty input, bytes without a
 // line end, more than kMaxPages pages, or bytes of which more than one in 16
 // draws a warning (a binary file).
-std::optional<std::string> not_a_report(std::string_view bytes, const document& doc);
+std::optional<language::text> not_a_report(std::string_view bytes, const document& doc);
 
 // text is plain UTF-8, for files and pipes; ansi is the same with ANSI bold
 // for the emphasis, for a terminal or `less -R`.

@@ -20,6 +20,10 @@ using quantomat::testing::scratch_dir;
 
 const std::string kQuantomat = QUANTOMAT_BINARY;
 
+// These cases are worded in English: the program runs under an English
+// locale.
+const bool kEnglish = (quantomat::testing::english_locale_for_programs(), true);
+
 run_result render(const scratch_dir& dir, std::vector<std::string> args, bool unprivileged = false) {
   args.insert(args.begin(), "render");
   run_options options;

@@ -167,9 +167,9 @@ TEST(OutOfMemoryTest, InputTooLargeForTheAddressSpaceIsStatus2AndLeavesTheFile) 
     rlim_t limit;
     std::string message;
   };
+  // (A batch written to the report file streams, in little memory at any
+  // length; drawn, it is held whole.)
   const limited_case cases[] = {
-      {"batch of 300 000 rows in 200 MB", {"ratenplan", "--csv", "big.csv"}, 200u << 20,
-       "quantomat ratenplan: out of memory: the input is too large to handle"},
       {"batch drawn as svg in 200 MB", {"ratenplan", "--csv", "big.csv", "--svg", "out.svg"}, 200u << 20,
        "quantomat ratenplan: out of memory: the input is too large to handle"},
       {"render of 28 MB as svg in 60 MB", {"render", "big.txt", "-o", "out.svg"}, 60u << 20,

@@ -64,6 +64,11 @@ pid_t start_with_stop_library(const std::string& program, const std::vector<std:
                               const std::string& cwd, const std::vector<std::string>& settings,
                               void (*prepare)() = nullptr);
 
+// Makes the programs this test starts speak English: LANG names en_US.UTF-8,
+// and LANGUAGE, LC_ALL and LC_MESSAGES are unset. For tests whose cases are
+// worded in English; the German wording has tables of its own.
+void english_locale_for_programs();
+
 // The status as a shell shows it: the exit status, or 128 + the signal.
 int shell_status(int wait_status);
 

@@ -173,11 +173,21 @@ form_state read_inputs(report_kind report, const address& where, launcher::input
   }
   std::map<std::string, int, std::less<>> seen;
   for (const auto& [name, value] : where.query) {
+    if (name == "ausgabe") {
+      // The web never prints: the page shows the report and offers its bytes.
+      if (!seen.contains(name)) {
+        state.messages.push_back(
+            {"ausgabe", "das Web druckt nie und schreibt keine Datei; die Seite zeigt den Bericht, "
+                        "und QUANTOMA.TXT und PDF lassen sich herunterladen: lassen Sie ausgabe weg"});
+      }
+      ++seen[name];
+      continue;
+    }
     if (form_index(report, name) < 0) {
       given.emplace(name, value);
       continue;
     }
-    if (++seen[name] == 2) state.field_faults.emplace(name, "given more than once");
+    if (++seen[name] == 2) state.field_faults.emplace(name, "ist mehrmals angegeben; geben Sie es einmal an");
     state.values[name] = value;
   }
   for (const launcher::option_info& o : launcher::options_of(report)) {
@@ -233,9 +243,9 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   const std::string value = given != state.values.end() ? given->second
                             : submitted                 ? std::string()
                                                         : std::string(o.default_value);
-  std::vector<std::string_view> messages;
+  std::vector<std::string> messages;
   for (const launcher::input_error& e : state.messages) {
-    if (e.option == name) messages.push_back(e.message);
+    if (e.option == name) messages.push_back(e.message.german());
   }
   const bool invalid = !messages.empty();
   const std::string id = "f-" + name;
@@ -298,7 +308,7 @@ std::string form_of(report_kind report, const form_state& state, bool submitted)
     if (index >= 0 && shown_in_form(launcher::options_of(report)[static_cast<std::size_t>(index)])) {
       continue;
     }
-    general.push_back(e.option.empty() ? e.message : e.option + ": " + e.message);
+    general.push_back(e.option.empty() ? e.message.german() : e.option + ": " + e.message.german());
   }
   out += "<form method=\"get\" action=\"/" + name + "\">\n";
   if (!general.empty()) {
@@ -319,8 +329,8 @@ launcher::built_report build_in(const launcher::prepared_report& report, report_
 }
 
 std::string outcome_fault(const launcher::built_report& built) {
-  return "module outcome " + std::to_string(static_cast<int>(built.outcome.what)) +
-         ", return code " + std::to_string(built.outcome.return_code) +
+  return "Ergebnis des Moduls " + std::to_string(static_cast<int>(built.outcome.what)) +
+         ", Rückgabewert " + std::to_string(built.outcome.return_code) +
          (built.outcome.fault.empty() ? "" : ": " + built.outcome.fault);
 }
 
@@ -338,14 +348,14 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     launcher::preparation p = launcher::prepare(report, given);
     add_launcher_errors(report, state, std::move(p.errors));
     if (state.messages.empty()) prepared = std::move(p.report);
-    if (state.messages.empty() && !prepared) return fault("prepare gave neither a report nor errors");
+    if (state.messages.empty() && !prepared) return fault("die Vorbereitung ergab weder einen Bericht noch Fehler");
   }
 
   if (kind != kind_of_page::html) {
     if (!prepared) {
       std::string body;
       for (const launcher::input_error& e : state.messages) {
-        body += escaped((e.option.empty() ? std::string() : e.option + ": ") + e.message) + "\n";
+        body += escaped((e.option.empty() ? std::string() : e.option + ": ") + e.message.german()) + "\n";
       }
       return text(400, body);
     }
@@ -364,7 +374,7 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     }
     const render::drawing drawing = render::draw(document, render::format::pdf);
     if (!drawing.error.empty() || drawing.files.size() != 1) {
-      return fault("pdf: " + (drawing.error.empty() ? "no single file" : drawing.error));
+      return fault("pdf: " + (drawing.error.empty() ? "keine einzelne Datei" : drawing.error));
     }
     response r{200, "application/pdf", std::move(drawing.files.front()), {}, {}};
     r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + ".pdf\"");
@@ -382,7 +392,9 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     body += "<section class=\"result\">\n";
     if (!prepared->notes.empty()) {
       body += "<div class=\"notes\">";
-      for (const std::string& note : prepared->notes) body += "<p>" + escape_html(note) + "</p>";
+      for (const language::text& note : prepared->notes) {
+        body += "<p>" + escape_html(note.german()) + "</p>";
+      }
       body += "</div>\n";
     }
     body += "<p class=\"downloads\"><a href=\"/" + name + ".txt?" + query +
@@ -400,13 +412,13 @@ response report_page(report_kind report, kind_of_page kind, const address& where
 
 response dispatch(std::string_view method, std::string_view target) {
   if (method != "GET" && method != "HEAD") {
-    response r = text(405, "Only GET and HEAD are served.\n");
+    response r = text(405, "Nur GET und HEAD werden beantwortet.\n");
     r.headers.emplace_back("Allow", "GET, HEAD");
     return r;
   }
   const address where = parse_target(target);
   if (where.path == "/") {
-    if (!where.faults.empty()) return text(400, "Bad address: " + escaped(where.faults.front().message) + "\n");
+    if (!where.faults.empty()) return text(400, "Ungültige Adresse: " + escaped(where.faults.front().message) + "\n");
     return index_page();
   }
   std::string_view path = where.path;
@@ -433,12 +445,12 @@ response respond(std::string_view method, std::string_view target) {
   } catch (const std::bad_alloc&) {
     response r = text(503, "Der Server hat gerade nicht genug Speicher für diese Anfrage; bitte "
                            "später noch einmal versuchen.\n");
-    r.fault = "out of memory";
+    r.fault = "zu wenig Speicher";
     return r;
   } catch (const std::exception& e) {
-    return fault(std::string("exception: ") + e.what());
+    return fault(std::string("Ausnahme: ") + e.what());
   } catch (...) {
-    return fault("unknown exception");
+    return fault("unbekannte Ausnahme");
   }
 }
 

@@ -47,9 +47,9 @@ std::optional<std::string> percent_decode(std::string_view s, bool plus_is_space
 
 // The fault of a decoded text, or empty.
 std::string text_fault(const std::optional<std::string>& decoded) {
-  if (!decoded) return "bad percent-encoding: use %XY with two hex digits";
-  if (!is_utf8(*decoded)) return "not valid UTF-8 text";
-  if (has_control(*decoded)) return "contains a control character";
+  if (!decoded) return "ungültige Prozentkodierung: schreiben Sie %XY mit zwei Hexadezimalziffern";
+  if (!is_utf8(*decoded)) return "kein gültiger UTF-8-Text";
+  if (has_control(*decoded)) return "enthält ein Steuerzeichen";
   return {};
 }
 
@@ -88,7 +88,7 @@ address parse_target(std::string_view target) {
   const std::string_view path = target.substr(0, mark);
   const std::optional<std::string> decoded_path = percent_decode(path, false);
   if (std::string fault = text_fault(decoded_path); !fault.empty()) {
-    result.faults.push_back({"", "path: " + fault});
+    result.faults.push_back({"", "Pfad: " + fault});
   }
   result.path = decoded_path ? valid_utf8(*decoded_path) : std::string(path);
   if (mark == std::string_view::npos) return result;
@@ -107,7 +107,7 @@ address parse_target(std::string_view target) {
     const std::optional<std::string> value = percent_decode(raw_value, true);
     std::string shown_name = name ? valid_utf8(*name) : valid_utf8(raw_name);
     if (std::string fault = text_fault(name); !fault.empty()) {
-      result.faults.push_back({"", "input name \"" + shown_name + "\": " + fault});
+      result.faults.push_back({"", "Feldname \"" + shown_name + "\": " + fault});
       continue;
     }
     if (std::string fault = text_fault(value); !fault.empty()) {

@@ -39,7 +39,7 @@ std::optional<std::string> serve(const server_options& options) {
     }
     const bool v6 = options.host.find(':') != std::string::npos;
     std::cerr << "quantomat serve: http://" << (v6 ? "[" : "") << options.host << (v6 ? "]" : "")
-              << ':' << http.port() << "/ (Ctrl-C stops)" << std::endl;
+              << ':' << http.port() << "/ (Strg-C beendet)" << std::endl;
 
     std::atomic<bool> done{false};
     std::thread waiter([&] {

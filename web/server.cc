@@ -414,7 +414,7 @@ std::optional<std::string> server::bind() {
   tcp::resolver resolver(*impl_->state.loops.front());
   const auto found = resolver.resolve(o.host, std::to_string(o.port),
                                       tcp::resolver::numeric_service | tcp::resolver::passive, ec);
-  if (ec || found.empty()) return "cannot listen on " + where + ": " + ec.message();
+  if (ec || found.empty()) return "kann nicht auf " + where + " lauschen: " + ec.message();
   const tcp::endpoint endpoint = found.begin()->endpoint();
   tcp::acceptor& a = impl_->acceptor;
   a.open(endpoint.protocol(), ec);
@@ -426,7 +426,7 @@ std::optional<std::string> server::bind() {
   if (ec) {
     beast::error_code ignored;
     a.close(ignored);
-    return "cannot listen on " + where + ": " + ec.message();
+    return "kann nicht auf " + where + " lauschen: " + ec.message();
   }
   impl_->state.loopback = endpoint.address().is_loopback();
   impl_->port = a.local_endpoint().port();
@@ -436,7 +436,7 @@ std::optional<std::string> server::bind() {
 int server::port() const { return impl_->port; }
 
 std::optional<std::string> server::run() {
-  if (impl_->port < 0) return "not bound";
+  if (impl_->port < 0) return "der Server ist an keine Adresse gebunden";
   shared_state& state = impl_->state;
   if (impl_->stop_requested) return std::nullopt;
   // Every loop, and the workers' queue, runs until stop(), also while it has
@@ -466,7 +466,7 @@ std::optional<std::string> server::run() {
   }
   if (threads.empty()) {
     for (const auto& l : state.loops) l->stop();
-    return "cannot start a thread to draw on: " + fault;
+    return "kann keinen Thread zum Zeichnen starten: " + fault;
   }
   try {
     for (std::size_t i = 1; i < state.loops.size(); ++i) {

@@ -181,7 +181,7 @@ def main():
         bad_url = submit(base, form, typed)
         bad = browser.dom(bad_url)
         div = field_div(bad, "kapital")
-        check('class="field invalid"' in div and "use a comma for decimals" in div,
+        check('class="field invalid"' in div and "Dezimalstellen stehen nach einem Komma" in div,
               "the message stands at kapital: " + div)
         check('value="10.00"' in div, "the bad value is kept")
         check('class="result"' not in bad, "no report for a bad value")

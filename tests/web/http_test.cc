@@ -307,14 +307,14 @@ TEST(HttpTest, BadValueGives400WithTheMessage) {
   EXPECT_EQ(page.status, 400);
   EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
   EXPECT_TRUE(contains(page.body(), "<div class=\"field invalid\"><label for=\"f-kapital\">"));
-  EXPECT_TRUE(contains(page.body(), "use a comma for decimals"));
+  EXPECT_TRUE(contains(page.body(), "Dezimalstellen stehen nach einem Komma"));
   for (const char* ext : {".txt", ".pdf"}) {
     const reply download = get(s.port(), std::string("/festgeld") + ext + "?" + query);
     ASSERT_TRUE(download);
     EXPECT_EQ(download.status, 400);
     EXPECT_EQ(download.header("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_TRUE(contains(download.body(), "kapital: ")) << download.body();
-    EXPECT_TRUE(contains(download.body(), "use a comma for decimals")) << download.body();
+    EXPECT_TRUE(contains(download.body(), "Dezimalstellen stehen nach einem Komma")) << download.body();
   }
 }
 
@@ -382,8 +382,9 @@ TEST(HttpTest, SameAddressGivesTheSameBytesWhileOthersAreServed) {
   std::vector<std::thread> clients;
   for (int t = 0; t < 6; ++t) {
     clients.emplace_back([&, t] {
-      client connection(s.port());
       for (int round = 0; round < 4; ++round) {
+        // A connection per round: the server ends one after 100 requests.
+        client connection(s.port());
         for (std::size_t i = 0; i < web_cases().size(); ++i) {
           const web_case& c = web_cases()[(i + static_cast<std::size_t>(t)) % web_cases().size()];
           const reply r = connection.get("/" + c.report + ".txt?" + c.query);
@@ -715,9 +716,12 @@ TEST(HostileRequestTest, StopEndsTheServerWithClientsStillConnected) {
 // The quantomat program, started as a child with standard error in a pipe.
 class serve_process {
  public:
-  // With address_space, the child's virtual memory is limited to that many
-  // bytes (as ulimit -v does).
-  explicit serve_process(const std::vector<std::string>& args, rlim_t address_space = RLIM_INFINITY) {
+  // The settings of environment are added to the child's environment; with
+  // address_space, its virtual memory is limited to that many bytes (as
+  // ulimit -v does).
+  explicit serve_process(const std::vector<std::string>& args,
+                         std::vector<std::string> environment = {},
+                         rlim_t address_space = RLIM_INFINITY) {
     int err[2];
     EXPECT_EQ(::pipe(err), 0);
     pid_ = ::fork();
@@ -732,6 +736,7 @@ class serve_process {
       const int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
       ::dup2(null, 1);
+      for (std::string& setting : environment) ::putenv(setting.data());
       std::vector<char*> argv;
       std::string program = QUANTOMAT_PROGRAM;
       argv.push_back(program.data());
@@ -826,7 +831,7 @@ TEST(ServeCommandTest, UnderAMemoryLimitItServesWhatItCanAndNeverAborts) {
   // which a long page runs out of memory.
   for (const rlim_t megabytes : {120, 150, 200, 300}) {
     SCOPED_TRACE(std::to_string(megabytes) + " MB");
-    serve_process p({"serve", "--listen", "127.0.0.1:0"}, megabytes << 20);
+    serve_process p({"serve", "--listen", "127.0.0.1:0"}, {}, megabytes << 20);
     const int port = p.port();
     if (port < 0) {
       // Not even started: a named fault and status 1.
@@ -834,15 +839,24 @@ TEST(ServeCommandTest, UnderAMemoryLimitItServesWhatItCanAndNeverAborts) {
       EXPECT_TRUE(contains(p.err(), "quantomat serve: ")) << p.err();
       continue;
     }
-    for (int round = 0; round < 3; ++round) {
+    bool ended = false;
+    for (int round = 0; round < 3 && !ended; ++round) {
       expect_serving(port);
       const reply r = get(port, page);
-      ASSERT_TRUE(r) << r.error;
+      if (!r) {
+        // The exact arithmetic cannot unwind from a failed allocation: then
+        // the server ends with the named line and status 2, never an abort.
+        EXPECT_EQ(p.wait_for_exit(10s), 2) << p.err();
+        EXPECT_TRUE(contains(p.err(), "zu wenig Speicher")) << p.err();
+        ended = true;
+        break;
+      }
       EXPECT_TRUE(r.status == 200 || r.status == 500 || r.status == 503) << r.status;
       if (r.status != 200) {
         EXPECT_TRUE(contains(r.body(), "Speicher") || contains(r.body(), "Serverfehler")) << r.body();
       }
     }
+    if (ended) continue;
     p.signal(SIGTERM);
     EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
   }
@@ -853,10 +867,25 @@ TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
   const testing::run_result help = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--help"}, {});
   EXPECT_TRUE(contains(help.out, "127.0.0.1:8437")) << help.out;
 
-  for (const char* bad : {"8437", "127.0.0.1:", "127.0.0.1:99999", "127.0.0.1:80x", "::1:80"}) {
-    const testing::run_result r = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--listen", bad}, {});
-    EXPECT_EQ(r.exit_status, 2) << bad;
-    EXPECT_TRUE(contains(r.err, "expected HOST:PORT")) << r.err;
+  struct listen_case {
+    const char* typed;
+    std::string german;
+  };
+  const listen_case cases[] = {
+      {"8437", "der Port fehlt; geben Sie HOST:PORT an, wie 127.0.0.1:8437"},
+      {"127.0.0.1:", "der Port fehlt; geben Sie HOST:PORT an, wie 127.0.0.1:8437"},
+      {":8437", "der Host fehlt; geben Sie HOST:PORT an, wie 127.0.0.1:8437"},
+      {"127.0.0.1:99999", "Port 99999 liegt über 65535; Ports gehen von 0 bis 65535"},
+      {"127.0.0.1:80x", "der Port \"80x\" ist keine Zahl; Ports gehen von 0 bis 65535"},
+      {"127.0.0.1:-1", "der Port \"-1\" ist keine Zahl; Ports gehen von 0 bis 65535"},
+      {"::1:80", "eine IPv6-Adresse steht in eckigen Klammern, wie [::1]:8437"},
+      {"[::1:80", "eine IPv6-Adresse steht in eckigen Klammern, wie [::1]:8437"},
+  };
+  for (const listen_case& c : cases) {
+    const testing::run_result r = testing::run_program(
+        QUANTOMAT_PROGRAM, {"serve", "--listen", c.typed}, {.env = {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"}});
+    EXPECT_EQ(r.exit_status, 2) << c.typed;
+    EXPECT_EQ(r.err, "quantomat serve: --listen \"" + std::string(c.typed) + "\": " + c.german + "\n");
   }
   // Control bytes of the value are shown escaped, never raw.
   const testing::run_result escaped =
@@ -865,12 +894,39 @@ TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
   EXPECT_TRUE(contains(escaped.err, "\"\\x1B[31m\\x07:80x\"")) << escaped.err;
   EXPECT_FALSE(contains(escaped.err, "\x1b")) << escaped.err;
   EXPECT_FALSE(contains(escaped.err, "\a")) << escaped.err;
+  const testing::run_result english = testing::run_program(
+      QUANTOMAT_PROGRAM, {"serve", "--listen", "127.0.0.1:99999"}, {.env = {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=en_US.UTF-8"}});
+  EXPECT_EQ(english.err,
+            "quantomat serve: --listen \"127.0.0.1:99999\": port 99999 is above 65535; ports go "
+            "from 0 to 65535\n");
   // A port that is taken.
   running_server s;
   const std::string taken = "127.0.0.1:" + std::to_string(s.port());
   const testing::run_result r = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--listen", taken}, {});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_TRUE(contains(r.err, "cannot listen on \"" + taken + "\"")) << r.err;
+  EXPECT_TRUE(contains(r.err, "kann nicht auf \"" + taken + "\" lauschen")) << r.err;
+}
+
+TEST(ServeCommandTest, ThePageSpeaksGermanWhateverTheServersLocale) {
+  serve_process p({"serve", "--listen", "127.0.0.1:0"},
+                  {"LANGUAGE=en", "LC_ALL=en_US.UTF-8", "LC_MESSAGES=en_US.UTF-8", "LANG=en_US.UTF-8"});
+  const int port = p.port();
+  ASSERT_GT(port, 0) << p.err();
+  const std::string query =
+      "kapital=10.000+EUR&zinssatz=5&von=30.02.1996&bis=01.01.2001&verzinsung=j&zinsmethode=act%2F356";
+  const reply download = get(port, "/festgeld.txt?" + query);
+  ASSERT_TRUE(download);
+  EXPECT_EQ(download.status, 400);
+  EXPECT_EQ(download.body(),
+            "kapital: \"10.000 EUR\" ist in EUR, der Bericht rechnet aber in DM; geben Sie den "
+            "Betrag in DM an, wie 10.000,50 DM\n"
+            "von: \"30.02.1996\" ist kein Kalenderdatum: der Februar 1996 hat 29 Tage\n"
+            "zinsmethode: \"act/356\" ist keine Zinsmethode; gemeint ist wohl \"act/365\"\n");
+  const reply page = get(port, "/festgeld?" + query);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(contains(page.body(), "ist kein Kalenderdatum: der Februar 1996 hat 29 Tage"));
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
 }
 
 // The command line of a report for the inputs of a query.

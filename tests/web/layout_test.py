@@ -174,7 +174,7 @@ def main():
                   ("Zinssatz 8,00 %", "3/2008 1.140,00 1.633,25 13.680,00 8.891,41 22.571,41"),
                   ("Monatliche Einzahlung 100,00 DM", "= Kapital des Berichts.")]),
                 ("zielkapital", goal,
-                 [("With 0 years of saving", "the final capital itself."),
+                 [("Mit 0 Sparjahren gibt es keine Sparphase", "das Endkapital selbst."),
                   ("Einmalige Einlage im Jahr 2000:", "(keine Tabelle zu befragen).")])]:
             pdf = os.path.join(out, name + "-gedruckt.pdf")
             browser.run(["--no-pdf-header-footer", "--print-to-pdf=" + pdf], url)

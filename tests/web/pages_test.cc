@@ -117,7 +117,7 @@ TEST(PagesTest, TheChosenCurrencyNamesTheAmountsAndTheChart) {
   const response unknown = respond("GET", "/ratenplan?" + inputs + "&waehrung=USD");
   EXPECT_EQ(unknown.status, 400);
   EXPECT_TRUE(contains(field_of(unknown.body, "waehrung"),
-                       "&quot;USD&quot; is not a currency of the reports; give DM or EUR"))
+                       "&quot;USD&quot; ist keine Währung der Berichte; geben Sie DM oder EUR an"))
       << field_of(unknown.body, "waehrung");
 }
 
@@ -218,22 +218,25 @@ TEST(PagesTest, BadValueGives400WithItsMessageAtItsField) {
   const bad_case cases[] = {
       // The launcher's own wording for a dot that is no group of three.
       {"festgeld", "kapital=10.00&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J", "kapital",
-       "use a comma for decimals"},
+       "Dezimalstellen stehen nach einem Komma"},
       {"festgeld", "kapital=1000&zinssatz=5&von=31.02.2000&bis=01.01.2001&verzinsung=J", "von", ""},
       {"ratenplan", "einzahlung=100&start=03%2F1996&laufzeit=3&agio=5&zins=5+6", "zins", ""},
       {"zielkapital", "endkapital=50000&laufzeit=10&rendite=6&sparjahr=2000&kapitalverzehr=150",
        "kapitalverzehr", ""},
-      {"festgeld", "titel1=Preis+in+%E2%82%AC&kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001"
-                   "&verzinsung=J", "titel1", "€"},
+      {"festgeld", "titel1=Preis+%E2%9C%93&kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001"
+                   "&verzinsung=J", "titel1", "✓"},
+      // A misspelt choice gets the nearest one.
+      {"festgeld", "kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J"
+                   "&zinsmethode=act%2F356", "zinsmethode", "gemeint ist wohl \"act/365\""},
       // Faults of the address itself, at their field.
       {"festgeld", "kapital=%zz&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J", "kapital",
-       "percent-encoding"},
+       "Prozentkodierung"},
       {"festgeld", "kapital=1%FF&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J", "kapital",
        "UTF-8"},
       {"festgeld", "titel1=a%1B%45b&kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001"
-                   "&verzinsung=J", "titel1", "control character"},
+                   "&verzinsung=J", "titel1", "Steuerzeichen"},
       {"festgeld", "kapital=1000&kapital=2000&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J",
-       "kapital", "more than once"},
+       "kapital", "mehrmals angegeben"},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(std::string(c.report) + "?" + std::string(c.query));
@@ -265,9 +268,9 @@ TEST(PagesTest, LauncherMessagesStandAtTheirFieldsAsTheLauncherWordsThem) {
   const response page = respond("GET", "/festgeld?" + query);
   EXPECT_EQ(page.status, 400);
   for (const launcher::input_error& e : p.errors) {
-    SCOPED_TRACE(e.option + ": " + e.message);
+    SCOPED_TRACE(e.option + ": " + e.message.german());
     const std::string at = e.option.empty() ? page.body : field_of(page.body, e.option);
-    EXPECT_TRUE(contains(at, escape_html(e.message)));
+    EXPECT_TRUE(contains(at, escape_html(e.message.german())));
   }
 }
 
@@ -306,14 +309,50 @@ TEST(PagesTest, NoStateFromOneRequestToTheNext) {
 }
 
 TEST(PagesTest, UnknownInputIsNamedAsTheLauncherNamesIt) {
-  const std::string message = "kapitall: is not an option of festgeld; its options are titel1, "
-                              "titel2, kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe, rechenweg";
-  const response page = respond("GET", "/festgeld?kapitall=1000");
-  EXPECT_EQ(page.status, 400);
-  EXPECT_TRUE(contains(page.body, "<ul class=\"messages\"><li>" + message + "</li>")) << page.body;
-  const response download = respond("GET", "/festgeld.txt?kapitall=1000");
-  EXPECT_EQ(download.status, 400);
-  EXPECT_TRUE(download.body.starts_with(message + "\n")) << download.body;
+  struct unknown_case {
+    std::string_view name;
+    std::string message;
+  };
+  const unknown_case cases[] = {
+      {"kapitall", "kapitall: ist keine Option von festgeld; gemeint ist wohl \"kapital\""},
+      {"betrag", "betrag: ist keine Option von festgeld; seine Optionen sind titel1, titel2, "
+                 "kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe, "
+                  "rechenweg"},
+  };
+  for (const unknown_case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    const response page = respond("GET", "/festgeld?" + std::string(c.name) + "=1000");
+    EXPECT_EQ(page.status, 400);
+    EXPECT_TRUE(contains(page.body, "<ul class=\"messages\"><li>" + escape_html(c.message) + "</li>"))
+        << page.body;
+    const response download = respond("GET", "/festgeld.txt?" + std::string(c.name) + "=1000");
+    EXPECT_EQ(download.status, 400);
+    EXPECT_TRUE(download.body.starts_with(c.message + "\n")) << download.body;
+  }
+}
+
+TEST(PagesTest, TheWebNeverPrints) {
+  const std::string query = "kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
+  const std::string message =
+      "ausgabe: das Web druckt nie und schreibt keine Datei; die Seite zeigt den Bericht, und "
+      "QUANTOMA.TXT und PDF lassen sich herunterladen: lassen Sie ausgabe weg";
+  for (const char* output : {"pcl", "datei", ""}) {
+    SCOPED_TRACE(output);
+    const response page = respond("GET", "/festgeld?" + query + "&ausgabe=" + output);
+    EXPECT_EQ(page.status, 400);
+    EXPECT_TRUE(contains(page.body, escape_html(message))) << page.body;
+    EXPECT_FALSE(contains(page.body, "class=\"result\""));
+    for (const char* ext : {".txt", ".pdf"}) {
+      const response download =
+          respond("GET", "/festgeld" + std::string(ext) + "?" + query + "&ausgabe=" + output);
+      EXPECT_EQ(download.status, 400);
+      EXPECT_EQ(download.body, message + "\n");
+    }
+  }
+  // No form offers it.
+  for (const char* report : {"ratenplan", "einmalplan", "zielkapital", "zielrente", "festgeld"}) {
+    EXPECT_FALSE(contains(respond("GET", "/" + std::string(report)).body, "name=\"ausgabe\""));
+  }
 }
 
 // The lines of a text answer.
@@ -349,30 +388,30 @@ struct message_case {
 TEST(PagesTest, OneMessagePerFieldInFormOrder) {
   const std::string rest = "&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
   const message_case cases[] = {
-      {"not UTF-8", "/festgeld?kapital=%FF" + rest, {{"kapital", "not valid UTF-8 text"}}},
-      {"given twice", "/festgeld?kapital=1&kapital=2" + rest, {{"kapital", "given more than once"}}},
+      {"not UTF-8", "/festgeld?kapital=%FF" + rest, {{"kapital", "kein gültiger UTF-8-Text"}}},
+      {"given twice", "/festgeld?kapital=1&kapital=2" + rest, {{"kapital", "ist mehrmals angegeben"}}},
       {"cut percent-encoding", "/festgeld?kapital=1%2" + rest,
-       {{"kapital", "bad percent-encoding: use %XY with two hex digits"}}},
+       {{"kapital", "ungültige Prozentkodierung: schreiben Sie %XY mit zwei Hexadezimalziffern"}}},
       {"no input by that name, with a bad value", "/festgeld?kapitall=%FF&kapital=1000" + rest,
-       {{"kapitall", "is not an option of festgeld"}}},
+       {{"kapitall", "ist keine Option von festgeld"}}},
       {"faults given in reverse order",
        "/festgeld?zinsmethode=%FF&verzinsung=X&foo=1&zinssatz=%FF&kapital=abc&von=01.01.2000"
        "&bis=01.01.2001&%FF=1",
-       {{"", "input name"},
-        {"foo", "is not an option of festgeld"},
-        {"kapital", "\"abc\" is not an amount"},
-        {"zinssatz", "not valid UTF-8 text"},
-        {"verzinsung", "\"X\" is not a compounding"},
-        {"zinsmethode", "not valid UTF-8 text"}}},
+       {{"", "Feldname"},
+        {"foo", "ist keine Option von festgeld"},
+        {"kapital", "\"abc\" ist kein Betrag"},
+        {"zinssatz", "kein gültiger UTF-8-Text"},
+        {"verzinsung", "\"X\" ist keine Verzinsung"},
+        {"zinsmethode", "kein gültiger UTF-8-Text"}}},
       {"a title before the launcher's fault",
        "/ratenplan?zins=5+6&titel1=%C3&einzahlung=100&start=03%2F1996&laufzeit=3",
-       {{"titel1", "not valid UTF-8 text"}, {"zins", "gives 2 rates"}}},
+       {{"titel1", "kein gültiger UTF-8-Text"}, {"zins", "nennt 2 Zinssätze"}}},
       {"several fields of the address",
        "/ratenplan?agio=%zz&einzahlung=100&einzahlung=100&titel2=%00&start=03%2F1996&laufzeit=3"
        "&zins=5+6+7",
-       {{"titel2", "control character"},
-        {"einzahlung", "given more than once"},
-        {"agio", "bad percent-encoding"}}},
+       {{"titel2", "Steuerzeichen"},
+        {"einzahlung", "ist mehrmals angegeben"},
+        {"agio", "ungültige Prozentkodierung"}}},
   };
   for (const message_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -436,11 +475,11 @@ TEST(PagesTest, ControlBytesOfARequestNeverReachAPageRaw) {
   };
   const control_case cases[] = {
       {"value in the form", "/festgeld?kapital=1%1B%5B2J&zinssatz=5%07", "1&#x1B;[2J"},
-      {"value in a text answer", "/festgeld.txt?kapital=1%1B%5B2J", "kapital: contains a control character"},
+      {"value in a text answer", "/festgeld.txt?kapital=1%1B%5B2J", "kapital: enthält ein Steuerzeichen"},
       {"control byte in a name in the form", "/festgeld?kap%0Dital=1", "kap&#x0D;ital"},
       {"unknown name in a text answer", "/festgeld.txt?kap%07ital=1", "kap\\x07ital"},
       {"path", "/fest%1Bgeld", "fest&#x1B;geld"},
-      {"address with a control byte", "/?x=%1B", "Bad address"},
+      {"address with a control byte", "/?x=%1B", "Ungültige Adresse"},
   };
   for (const control_case& c : cases) {
     const response r = respond("GET", c.target);

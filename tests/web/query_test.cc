@@ -21,16 +21,16 @@ TEST(ParseTargetTest, DecodesStrictlyAndNamesEveryFault) {
       {"/ratenplan?zins=5+6%2C5+8", "/ratenplan", {{"zins", "5 6,5 8"}}, "", ""},
       {"/r?titel1=Gr%C3%BC%C3%9Fe&titel2=", "/r", {{"titel1", "Grüße"}, {"titel2", ""}}, "", ""},
       {"/r?a&&b=1&", "/r", {{"a", ""}, {"b", "1"}}, "", ""},
-      {"/r?x=%zz", "/r", {{"x", "%zz"}}, "x", "percent-encoding"},
-      {"/r?x=%4", "/r", {{"x", "%4"}}, "x", "percent-encoding"},
+      {"/r?x=%zz", "/r", {{"x", "%zz"}}, "x", "Prozentkodierung"},
+      {"/r?x=%4", "/r", {{"x", "%4"}}, "x", "Prozentkodierung"},
       {"/r?x=%FF", "/r", {{"x", "\xEF\xBF\xBD"}}, "x", "UTF-8"},
       {"/r?x=%C0%AF", "/r", {{"x", "\xEF\xBF\xBD\xEF\xBF\xBD"}}, "x", "UTF-8"},  // overlong "/"
       {"/r?x=%ED%A0%80", "/r", {{"x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}}, "x", "UTF-8"},
-      {"/r?x=a%1Bb", "/r", {{"x", "a\x1b" "b"}}, "x", "control character"},
-      {"/r?x=a%00", "/r", {{"x", std::string("a\0", 2)}}, "x", "control character"},
-      {"/r?%FF=1", "/r", {}, "", "input name"},
+      {"/r?x=a%1Bb", "/r", {{"x", "a\x1b" "b"}}, "x", "Steuerzeichen"},
+      {"/r?x=a%00", "/r", {{"x", std::string("a\0", 2)}}, "x", "Steuerzeichen"},
+      {"/r?%FF=1", "/r", {}, "", "Feldname"},
       {"/%2e%2e/%2e%2e/etc/passwd", "/../../etc/passwd", {}, "", ""},
-      {"/a%zz", "/a%zz", {}, "", "path"},
+      {"/a%zz", "/a%zz", {}, "", "Pfad"},
   };
   for (const target_case& c : cases) {
     SCOPED_TRACE(std::string(c.target));
