@@ -6,15 +6,8 @@
 
 namespace quantomat::render::phrases {
 
-#define PHRASE(name, german, english) inline constexpr language::phrase name{german, english};
-#include "render/phrases.def"
-#undef PHRASE
-
-// Every phrase of the catalog, for the check that each has both languages.
-inline constexpr const language::phrase* kAll[] = {
-#define PHRASE(name, german, english) &name,
-#include "render/phrases.def"
-#undef PHRASE
-};
+#define QUANTOMAT_CATALOG "render/phrases.def"
+#include "language/catalog.inc"
+#undef QUANTOMAT_CATALOG
 
 }  // namespace quantomat::render::phrases

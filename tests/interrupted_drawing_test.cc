@@ -123,25 +123,6 @@ TEST(InterruptedDrawingTest, SignalWhileTheFilesAreWrittenRemovesTheNewFiles) {
   }
 }
 
-// Starts the program in cwd with its standard streams on /dev/null.
-pid_t start_plain(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<char*> argv = {const_cast<char*>(kQuantomat.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::signal(SIGPIPE, SIG_DFL);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    ::execv(kQuantomat.c_str(), argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
 TEST(InterruptedDrawingTest, SignalAtARandomMomentLeavesNoNewFile) {
   std::mt19937_64 random(static_cast<unsigned long long>(now_ns()));
   for (const drawing_case& c : drawing_cases()) {
@@ -154,7 +135,7 @@ TEST(InterruptedDrawingTest, SignalAtARandomMomentLeavesNoNewFile) {
     int interrupted = 0;
     for (int run = 0; run < 16; ++run) {
       const int signal_number = kSignals[run % 4];
-      const pid_t pid = start_plain(c.args, dir.path());
+      const pid_t pid = start_quietly(kQuantomat, c.args, dir.path());
       const long long delay = static_cast<long long>(random() % static_cast<unsigned long long>(took));
       const timespec pause{static_cast<time_t>(delay / 1000000000), static_cast<long>(delay % 1000000000)};
       ::nanosleep(&pause, nullptr);

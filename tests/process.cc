@@ -160,9 +160,12 @@ std::string program_path(const std::string& name) {
   return std::string(QUANTOMAT_PROGRAM_DIR) + "/" + name;
 }
 
-pid_t start_with_stop_library(const std::string& program, const std::vector<std::string>& args,
-                              const std::string& cwd, const std::vector<std::string>& settings,
-                              void (*prepare)()) {
+namespace {
+
+// The child of a started program: standard streams on /dev/null, the
+// folder, then what the caller sets up, then the exec.
+pid_t start_detached(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::function<void()>& set_up) {
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -173,16 +176,31 @@ pid_t start_with_stop_library(const std::string& program, const std::vector<std:
     ::dup2(null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    set_up();
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+}  // namespace
+
+pid_t start_with_stop_library(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& cwd, const std::vector<std::string>& settings,
+                              void (*prepare)()) {
+  return start_detached(program, args, cwd, [&] {
     ::setenv("LD_PRELOAD", QUANTOMAT_STOP_SHIM, 1);
     for (const std::string& s : settings) {
       const std::size_t eq = s.find('=');
       ::setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
     }
     if (prepare != nullptr) prepare();
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  return pid;
+  });
+}
+
+pid_t start_quietly(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd) {
+  return start_detached(program, args, cwd, [] { ::signal(SIGPIPE, SIG_DFL); });
 }
 
 int shell_status(int wait_status) {

@@ -64,6 +64,11 @@ pid_t start_with_stop_library(const std::string& program, const std::vector<std:
                               const std::string& cwd, const std::vector<std::string>& settings,
                               void (*prepare)() = nullptr);
 
+// Starts the program as it is, its standard streams on /dev/null and
+// SIGPIPE at its default (as from a shell), for a test that signals it.
+pid_t start_quietly(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd);
+
 // Makes the programs this test starts speak English: LANG names en_US.UTF-8,
 // and LANGUAGE, LC_ALL and LC_MESSAGES are unset. For tests whose cases are
 // worded in English; the German wording has tables of its own.
