@@ -62,14 +62,46 @@ prepared_report with_mode(prepared_report report, report_mode mode) {
   return report;
 }
 
-report_mode output_mode(const prepared_report& report) {
-  if (report.parameters.empty() || report.parameters.back().size() != 1) {
-    return report_mode::report_file;
-  }
-  return mode_of_byte(report.parameters.back()[0]).value_or(report_mode::report_file);
+namespace {
+
+report_mode output_mode_of(const std::vector<std::string>& parameters) {
+  if (parameters.empty() || parameters.back().size() != 1) return report_mode::report_file;
+  return mode_of_byte(parameters.back()[0]).value_or(report_mode::report_file);
 }
 
+}  // namespace
+
+report_mode output_mode(const prepared_report& report) { return output_mode_of(report.parameters); }
+
+namespace {
+
+// The bytes built while preparing, where the report still has the list and
+// currency they were built from.
+const built_report_of_list* kept_build(const prepared_report& report) {
+  const built_report_of_list* built = report.built.get();
+  if (built == nullptr || built->unit != report.unit || built->parameters != report.parameters) {
+    return nullptr;
+  }
+  return built;
+}
+
+// What the module does with its channel, with the bytes it built before:
+// the open, then the commit of the finished report.
+report_outcome replay(const built_report_of_list& built, report_target& target) {
+  if (built.outcome.what != report_outcome::kind::completed) return built.outcome;
+  if (const std::optional<error_number> failure = target.open(output_mode_of(built.parameters))) {
+    return report_outcome::channel_failure(built.outcome.return_code, *failure);
+  }
+  if (const std::optional<error_number> failure = target.commit(built.bytes)) {
+    return report_outcome::channel_failure(built.outcome.return_code, *failure);
+  }
+  return built.outcome;
+}
+
+}  // namespace
+
 report_outcome run(const prepared_report& report, report_target& target) {
+  if (const built_report_of_list* built = kept_build(report)) return replay(*built, target);
   const std::vector<std::string_view> list(report.parameters.begin(), report.parameters.end());
   // Every call has its own module state: calls on several threads share
   // nothing but the target, which is the caller's.
@@ -89,11 +121,21 @@ report_outcome run(const prepared_report& report, report_target& target) {
 }
 
 built_report build(const prepared_report& report) {
+  if (const built_report_of_list* built = kept_build(report)) return {built->outcome, built->bytes};
   memory_target target;
   report_outcome outcome = run(report, target);
   return {std::move(outcome), output_mode(report) == report_mode::report_file
                                   ? std::move(target.file)
                                   : std::move(target.printer)};
+}
+
+std::shared_ptr<const built_report_of_list> build_to_keep(const prepared_report& report) {
+  prepared_report fresh = report;
+  fresh.built.reset();
+  built_report built = build(fresh);
+  return std::make_shared<const built_report_of_list>(
+      built_report_of_list{report.parameters, report.unit, std::move(built.outcome),
+                           std::move(built.bytes)});
 }
 
 }  // namespace quantomat::launcher

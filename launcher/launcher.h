@@ -108,6 +108,8 @@ struct input_error {
   language::text message;  // one line: what is wrong and what is allowed
 };
 
+struct built_report_of_list;
+
 // A report ready to run.
 struct prepared_report {
   report_kind report = report_kind::ratenplan;
@@ -126,6 +128,11 @@ struct prepared_report {
   figures::day_count day_count{};
   // The line where its row starts in a batch file; 0 outside a batch.
   long line = 0;
+  // The report as built while preparing it (for the notes on its table),
+  // with the list and currency it was built from; run and build take these
+  // bytes instead of running the module again while the report still has
+  // that list and currency. Shared by copies; empty when nothing was built.
+  std::shared_ptr<const built_report_of_list> built;
 };
 
 // Either a report or every fault found in the inputs (never both).
@@ -150,6 +157,15 @@ prepared_report with_mode(prepared_report report, report_mode mode);
 // been written then either. Without it the library aborts.
 void on_arithmetic_out_of_memory(std::string_view line, int status);
 
+// The bytes of a report as one list and currency gave them (see
+// prepared_report::built).
+struct built_report_of_list {
+  std::vector<std::string> parameters;
+  currency unit = currency::dm;
+  report_outcome outcome;
+  std::string bytes;  // what the list's output mode sends
+};
+
 // Runs the module in process into the target, in the report's currency.
 // Each call has its own module state, so calls from several threads need
 // no lock (each with its own target), and equal parameters give equal bytes.
@@ -162,6 +178,9 @@ struct built_report {
   std::string bytes;
 };
 built_report build(const prepared_report& report);
+// The report built in memory and kept with the list and currency it was
+// built from, for prepared_report::built.
+std::shared_ptr<const built_report_of_list> build_to_keep(const prepared_report& report);
 
 // The output mode of a report (its last parameter).
 report_mode output_mode(const prepared_report& report);

@@ -494,6 +494,9 @@ preparation table_report(report_kind report, const inputs& given) {
   preparation p = finished(r, report, c,
                            tables::table_values(report, *payment / 100, start->month,
                                                 start->year, *years, *agio, *rates));
+  // The table is built here for its note; the report keeps the bytes, so
+  // that writing it to the report file does not build it again.
+  p.report->built = build_to_keep(with_mode(*p.report, report_mode::report_file));
   if (const auto note = overflow_note(report, *p.report, *rates)) p.report->notes.push_back(*note);
   return p;
 }

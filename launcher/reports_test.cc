@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "launcher/launcher.h"
+#include "modules/einmalplan/einmalplan.h"
+#include "modules/ratenplan/ratenplan.h"
+#include "tests/report_bytes.h"
 
 namespace quantomat::launcher {
 namespace {
@@ -494,13 +497,13 @@ TEST(BadInputTest, ArbitraryBytesGivePrintableFaultsOrAReport) {
           ++faults;
           for (char c : e.message.german() + e.message.english()) {
             ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                << option.name << " " << testing::PrintToString(text) << ": " << e.message;
+                << option.name << " " << ::testing::PrintToString(text) << ": " << e.message;
           }
         }
         if (p.report) {
           ++reports;
           ASSERT_EQ(build(*p.report).outcome.what, report_outcome::kind::completed)
-              << option.name << " " << testing::PrintToString(text);
+              << option.name << " " << ::testing::PrintToString(text);
         }
       }
     }
@@ -550,6 +553,72 @@ TEST(OverflowNoteTest, NamesTheFirstRowOfEachRateThatOutgrowsItsColumn) {
                                                               {"zins", "5 99 40"}});
   ASSERT_TRUE(fits.report);
   EXPECT_TRUE(fits.report->notes.empty());
+}
+
+}  // namespace
+}  // namespace quantomat::launcher
+
+namespace quantomat::launcher {
+namespace {
+
+// The bytes the module itself gives for a list, into memory.
+std::string module_bytes(const prepared_report& report) {
+  const std::vector<std::string_view> list(report.parameters.begin(), report.parameters.end());
+  memory_target target;
+  const report_outcome outcome = report.report == report_kind::ratenplan
+                                     ? ratenplan::run_report(list, target, report.unit)
+                                     : einmalplan::run_report(list, target, report.unit);
+  EXPECT_EQ(outcome.what, report_outcome::kind::completed);
+  return output_mode(report) == report_mode::report_file ? target.file : target.printer;
+}
+
+// A table report is built while it is prepared and keeps those bytes; a
+// report changed after preparing (another currency, mode, rate or title, as
+// the web page and the renderer make them) must not get the kept bytes.
+TEST(KeptBuildTest, ChangedReportsAreBuiltAfresh) {
+  struct change_case {
+    std::string_view name;
+    report_kind report;
+    void (*change)(prepared_report&);
+  };
+  const change_case cases[] = {
+      {"Unchanged", report_kind::ratenplan, [](prepared_report&) {}},
+      {"Euro", report_kind::ratenplan, [](prepared_report& r) { r.unit = currency::eur; }},
+      {"PrinterMode", report_kind::ratenplan,
+       [](prepared_report& r) { r = with_mode(r, report_mode::epson_emphasized); }},
+      {"AnotherRate", report_kind::ratenplan, [](prepared_report& r) { r.parameters[9] = "0900"; }},
+      {"AnotherTitle", report_kind::einmalplan,
+       [](prepared_report& r) { r.parameters[0] = std::string(58, 'X'); }},
+      {"EinmalplanEuro", report_kind::einmalplan, [](prepared_report& r) { r.unit = currency::eur; }},
+  };
+  for (const change_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const preparation p = prepare(c.report, c.report == report_kind::ratenplan ? kRatenplan : kEinmalplan);
+    ASSERT_TRUE(p.report);
+    ASSERT_TRUE(p.report->built);
+    prepared_report changed = *p.report;
+    c.change(changed);
+    const std::string expected = module_bytes(changed);
+    EXPECT_EQ(testing::visible(build(changed).bytes), testing::visible(expected));
+    memory_target target;
+    EXPECT_EQ(run(changed, target).what, report_outcome::kind::completed);
+    EXPECT_EQ(testing::visible(output_mode(changed) == report_mode::report_file ? target.file : target.printer),
+              testing::visible(expected));
+  }
+}
+
+// The kept bytes go through the target as the module's own run would: an
+// open that fails is the channel failure with its error, and nothing is
+// committed.
+TEST(KeptBuildTest, AFailingOpenIsAChannelFailure) {
+  const preparation p = prepare(report_kind::ratenplan, kRatenplan);
+  ASSERT_TRUE(p.report);
+  memory_target target;
+  target.open_failure = error_number::access_denied;
+  const report_outcome outcome = run(*p.report, target);
+  EXPECT_EQ(outcome.what, report_outcome::kind::channel_failure);
+  EXPECT_EQ(outcome.error, error_number::access_denied);
+  EXPECT_TRUE(target.file.empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "launcher/tables.h"
 
+#include <array>
+
 #include "frame/parameters.h"
 
 namespace quantomat::launcher::tables {
@@ -16,16 +18,29 @@ std::string digits(long value, int width) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The words of a line, split at spaces.
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
+// The first words of a line, split at spaces: at most N, and whether
+// there were more.
+template <std::size_t N>
+struct first_words {
+  std::array<std::string_view, N> words{};
+  std::size_t count = 0;
+  bool more = false;
+};
+
+template <std::size_t N>
+first_words<N> words_of(std::string_view line) {
+  first_words<N> found;
   while (true) {
     const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string_view::npos) return words;
+    if (first == std::string_view::npos) return found;
+    if (found.count == N) {
+      found.more = true;
+      return found;
+    }
     line.remove_prefix(first);
     const std::size_t end = line.find(' ');
-    words.push_back(line.substr(0, end));
-    if (end == std::string_view::npos) return words;
+    found.words[found.count++] = line.substr(0, end);
+    if (end == std::string_view::npos) return found;
     line.remove_prefix(end);
   }
 }
@@ -42,7 +57,7 @@ bool is_month_year(std::string_view w) {
 }
 
 // "12.345,67" in Pfennig; the overflow mark ("**.***,**") as nothing; a
-// word that is neither as false.
+// word that is neither as false. A column holds at most 11 digits.
 bool capital_of(std::string_view w, std::optional<mpz_class>& out) {
   const std::size_t comma = w.find(',');
   if (comma == std::string_view::npos || comma == 0 || w.size() != comma + 3) return false;
@@ -50,45 +65,53 @@ bool capital_of(std::string_view w, std::optional<mpz_class>& out) {
     out.reset();
     return true;
   }
-  std::string digits;
+  long pfennig = 0;
+  int count = 0;
   for (std::size_t k = 0; k < w.size(); ++k) {
     const char c = w[k];
     const bool point_place = k < comma && (comma - k) % 4 == 0;
     if (k == comma) continue;
     if (point_place ? c != '.' : !is_digit(c)) return false;
-    if (!point_place) digits += c;
+    if (!point_place) {
+      if (++count > 15) return false;
+      pfennig = pfennig * 10 + (c - '0');
+    }
   }
-  out = mpz_class(digits, 10);
+  out = mpz_class(pfennig);
   return true;
+}
+
+// The next line of the report and the rest after it; the CR before its
+// LF dropped.
+std::string_view next_line(std::string_view& report) {
+  const std::size_t end = report.find('\n');
+  std::string_view line = report.substr(0, end);
+  report.remove_prefix(end == std::string_view::npos ? report.size() : end + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
 }
 
 }  // namespace
 
 std::vector<row> rows_of(std::string_view report) {
-  std::vector<std::string_view> lines;
-  while (!report.empty()) {
-    std::size_t end = report.find('\n');
-    std::string_view line = report.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    report.remove_prefix(end + 1);
+  // The table starts after the last heading; the titles above may hold
+  // any text.
+  constexpr std::string_view kHeading = "     Monat/Jahr ";
+  const std::size_t heading = report.rfind(std::string("\n").append(kHeading));
+  if (heading != std::string_view::npos) {
+    report.remove_prefix(heading + 1);
+  } else if (!report.starts_with(kHeading)) {
+    return {};
   }
-  std::size_t first = lines.size();
-  for (std::size_t k = lines.size(); k-- > 0;) {
-    if (lines[k].starts_with("     Monat/Jahr ")) {
-      first = k + 1;
-      break;
-    }
-  }
+  next_line(report);
   std::vector<row> rows;
-  for (std::size_t k = first; k < lines.size(); ++k) {
-    const std::vector<std::string_view> words = words_of(lines[k]);
-    if (words.size() != 4 || !is_month_year(words[0])) continue;
+  while (!report.empty()) {
+    const first_words<4> words = words_of<4>(next_line(report));
+    if (words.count != 4 || words.more || !is_month_year(words.words[0])) continue;
     row r;
-    r.month_year = std::string(words[0]);
+    r.month_year = std::string(words.words[0]);
     bool ok = true;
-    for (std::size_t c = 0; c < 3 && ok; ++c) ok = capital_of(words[c + 1], r.capital[c]);
+    for (std::size_t c = 0; c < 3 && ok; ++c) ok = capital_of(words.words[c + 1], r.capital[c]);
     if (ok) rows.push_back(std::move(r));
   }
   return rows;
