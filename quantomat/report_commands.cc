@@ -540,7 +540,8 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
   };
   CLI::App* sub =
       app.add_subcommand(command->name, say(text(*descriptions[static_cast<int>(report)])));
-  sub->footer(launcher::method_of(report, spoken()) + example_of(report));
+  // Written out only when the help is asked for.
+  sub->footer([report] { return launcher::method_of(report, spoken()) + example_of(report); });
   // The help flag comes with the other options, after the required ones.
   sub->set_help_flag();
 
