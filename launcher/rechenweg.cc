@@ -308,6 +308,9 @@ std::vector<year_line> years_of(const printed_table& table, int rate, bool month
   return years;
 }
 
+// The hundredth of the currency: "Pfennig" or "Cent".
+std::string smallest_unit(currency unit) { return unit == currency::eur ? "Cent" : "Pfennig"; }
+
 rechenweg_text table_rechenweg(const prepared_report& report) {
   const bool monthly = report.report == report_kind::ratenplan;
   rechenweg_text out;
@@ -321,6 +324,7 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
   const printed_table table = read_table(built.bytes);
   const mpz_class payment = field(report, 3) * 100;
   const std::string unit = " " + std::string(unit_of(report.unit));
+  const std::string cent = smallest_unit(report.unit);
   const std::string agio = german(field(report, 7));
   const std::string start = std::to_string(field(report, 4).get_si()) + "/" +
                             std::to_string(field(report, 5).get_si());
@@ -338,7 +342,7 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
         "Zinsen des Jahres = Kapital zu Jahresbeginn × Zinssatz",
         "                  + angelegte Monatsrate × Zinssatz × 6,5",
         "(die zwölf Raten stehen im Mittel 6,5 Monate: (12 + 11 + ... + 1) / 12),",
-        "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet).",
+        "auf den " + cent + " gerundet (ab einem halben " + cent + " aufgerundet).",
         "Kapital am Jahresende = Kapital zu Jahresbeginn + Einzahlungen des Jahres",
         "                        + Zinsen des Jahres.",
     };
@@ -351,7 +355,7 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
         "",
         "Kapital am Jahresende = Kapital zu Jahresbeginn × (1 + Zinssatz), mit vier",
         "Nachkommastellen weitergeführt (dahinter abgeschnitten), im Bericht auf den",
-        "Pfennig gerundet. Zinsen des Jahres = gedrucktes Kapital am Jahresende",
+        cent + " gerundet. Zinsen des Jahres = gedrucktes Kapital am Jahresende",
         "- gedrucktes Kapital zu Jahresbeginn.",
     };
   }
@@ -651,7 +655,7 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
   rechenweg_text out;
   out.heading = "So wurde gerechnet: Zinsen nach Tagen";
   const std::string unit(unit_of(report.unit));
-  const std::string cent = report.unit == currency::eur ? "Cent" : "Pfennig";
+  const std::string cent = smallest_unit(report.unit);
   const figures::date from = date_field(report, 4), to = date_field(report, 7);
   const auto code = static_cast<figures::compounding>(report.parameters.at(12).at(0));
   const int rate = static_cast<int>(field(report, 13).get_si());

@@ -225,6 +225,7 @@ TEST(RechenwegTest, EveryReportHasOne) {
     report_kind report;
     inputs given;
     std::vector<std::string> holds;
+    std::vector<std::string> lacks = {};
   } cases[] = {
       {report_kind::ratenplan,
        {{"einzahlung", "9.999"}, {"start", "12/9900"}, {"laufzeit", "83"}, {"agio", "99,99"},
@@ -263,6 +264,17 @@ TEST(RechenwegTest, EveryReportHasOne) {
        {{"endkapital", "274"}, {"laufzeit", "66"}, {"rendite", "4,5"}, {"sparjahr", "2000"},
         {"kapitalverzehr", "N"}, {"waehrung", "EUR"}},
        {"\naufgerundet auf volle EUR: 15 EUR\n", "\nIm Bericht: 16,00 EUR\n"}},
+      {report_kind::ratenplan,
+       {{"einzahlung", "100"}, {"start", "01/1996"}, {"laufzeit", "3"}, {"zins", "5 6 7"},
+        {"waehrung", "EUR"}},
+       {"\nauf den Cent gerundet (ab einem halben Cent aufgerundet).\n"}, {"Pfennig"}},
+      {report_kind::einmalplan,
+       {{"einzahlung", "1.000"}, {"start", "01/1996"}, {"laufzeit", "3"}, {"zins", "5 6 7"},
+        {"waehrung", "EUR"}},
+       {"\nCent gerundet. Zinsen des Jahres"}, {"Pfennig"}},
+      {report_kind::einmalplan,
+       {{"einzahlung", "1.000"}, {"start", "01/1996"}, {"laufzeit", "3"}, {"zins", "5 6 7"}},
+       {"\nPfennig gerundet. Zinsen des Jahres"}, {"Cent"}},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> lines = lines_of(rechenweg(prepared(c.report, c.given)));
@@ -275,6 +287,7 @@ TEST(RechenwegTest, EveryReportHasOne) {
       all += l + "\n";
     }
     for (const std::string& h : c.holds) EXPECT_NE(all.find(h), std::string::npos) << h << "\n" << all;
+    for (const std::string& l : c.lacks) EXPECT_EQ(all.find(l), std::string::npos) << l << "\n" << all;
   }
 }
 
