@@ -58,14 +58,14 @@ bool is_month_year(std::string_view w) {
 
 // "12.345,67" in Pfennig; the overflow mark ("**.***,**") as nothing; a
 // word that is neither as false. A column holds at most 11 digits.
-bool capital_of(std::string_view w, std::optional<mpz_class>& out) {
+bool capital_of(std::string_view w, std::optional<std::int64_t>& out) {
   const std::size_t comma = w.find(',');
   if (comma == std::string_view::npos || comma == 0 || w.size() != comma + 3) return false;
   if (w.find_first_not_of("*.,") == std::string_view::npos) {
     out.reset();
     return true;
   }
-  long pfennig = 0;
+  std::int64_t pfennig = 0;
   int count = 0;
   for (std::size_t k = 0; k < w.size(); ++k) {
     const char c = w[k];
@@ -77,7 +77,7 @@ bool capital_of(std::string_view w, std::optional<mpz_class>& out) {
       pfennig = pfennig * 10 + (c - '0');
     }
   }
-  out = mpz_class(pfennig);
+  out = pfennig;
   return true;
 }
 
@@ -148,7 +148,7 @@ figures::table_oracle module_tables(int first_year) {
     if (rows.empty() || !rows.back().capital[0]) {
       end.what = figures::table_end::kind::overflowed;
     } else {
-      end.pfennig = *rows.back().capital[0];
+      end.pfennig = mpz_class(static_cast<long>(*rows.back().capital[0]));
     }
     return end;
   };

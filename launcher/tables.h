@@ -6,6 +6,7 @@
 #include <gmpxx.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ struct row {
   std::string month_year;  // as printed: "1/1997", "12/2040"
   // The capital at each rate in Pfennig; nothing where the overflow mark
   // stands.
-  std::array<std::optional<mpz_class>, 3> capital;
+  std::array<std::optional<std::int64_t>, 3> capital;
 };
 
 // The table rows of a report's bytes as the report file gets them (mode 4):
