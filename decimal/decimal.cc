@@ -455,21 +455,47 @@ decimal_value divide(const decimal_value& a, const decimal_value& b) {
     const auto out = [shift](u64 w) { return (w >> (63 - shift)) >> 1; };
     u64 n[kMax] = {p[0] << shift, (p[1] << shift) | out(p[0]), (p[2] << shift) | out(p[1]),
                    (p[3] << shift) | out(p[2]), out(p[3])};
-    const int nn = n[4] != 0 ? 5 : n[3] != 0 ? 4 : n[2] != 0 ? 3 : n[1] != 0 ? 2 : 1;
-    u64 q[kMax] = {};
     if (yn == 1) {
+      const int nn = n[4] != 0 ? 5 : n[3] != 0 ? 4 : n[2] != 0 ? 3 : n[1] != 0 ? 2 : 1;
+      u64 q[kMax] = {};
       divide_by_word(q, n, nn, prepared_at_run_time(y[0]));
-    } else if (nn >= 2) {
-      // The top two words over a divisor of at least 2^127: 0 or 1.
-      const prepared_pair d(y[1], y[0]);
-      u128 r = (static_cast<u128>(n[nn - 1]) << 64) | n[nn - 2];
-      const bool one = r >= d.normalized();
-      q[nn - 2] = one;
-      r -= one ? d.normalized() : 0;
-      for (int i = nn - 3; i >= 0; --i) {
-        q[i] = divide_three_words(static_cast<u64>(r >> 64), static_cast<u64>(r), n[i], d, r);
-      }
+      return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
     }
+    // The top two words are below twice the divisor (at least 2^127): a
+    // quotient word of 0 or 1; then a word for each word below them, kept
+    // in registers.
+    const u64 d1 = (y[1] << shift) | out(y[0]);
+    const u64 d0 = y[0] << shift;
+    const u128 d = (static_cast<u128>(d1) << 64) | d0;
+    const auto top = [d](u64 high, u64 low, u128& r) {
+      r = (static_cast<u128>(high) << 64) | low;
+      const bool one = r >= d;
+      r -= one ? d : 0;
+      return u64{one};
+    };
+    const auto next = [d1, d0](u64 word, u128& r) {
+      return divide_three_words(static_cast<u64>(r >> 64), static_cast<u64>(r), word, d1, d0, r);
+    };
+    u128 r;
+    u64 q0;
+    u64 q1;
+    u64 q2 = 0;
+    u64 q3 = 0;
+    if (n[4] != 0) {
+      q3 = top(n[4], n[3], r);
+      q2 = next(n[2], r);
+      q1 = next(n[1], r);
+      q0 = next(n[0], r);
+    } else if (n[3] != 0) {
+      q2 = top(n[3], n[2], r);
+      q1 = next(n[1], r);
+      q0 = next(n[0], r);
+    } else {
+      q1 = top(n[2], n[1], r);
+      q0 = next(n[0], r);
+    }
+    if (q3 == 0 && q2 < 29) [[likely]] return decimal_access::of_magnitude(negative, q0, q1, q2);
+    const u64 q[kMax] = {q0, q1, q2, q3, 0};
     return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
   }
   return divide_by_three_words(negative, x, y);

@@ -147,6 +147,32 @@ inline u64 divide_three_words(u64 u2, u64 u1, u64 u0, const prepared_pair& d, u1
   return q;
 }
 
+// Returns (u2·2^128 + u1·2^64 + u0) / (d1·2^64 + d0) and sets remainder,
+// for d1's top bit set and u2·2^64 + u1 below the divisor: the quotient
+// word of the hardware division of the top two words by d1, lowered at most
+// twice (Knuth's algorithm D for a divisor of two words).
+inline u64 divide_three_words(u64 u2, u64 u1, u64 u0, u64 d1, u64 d0, u128& remainder) {
+  u64 q;
+  u64 rhat;
+  bool rhat_too_large = false;  // rhat no longer fits a word: q stands
+  if (u2 < d1) [[likely]] {
+    q = divide_word(u2, u1, d1, rhat);
+  } else {
+    // u2 = d1: the quotient word is at most 2^64 - 1.
+    q = ~u64{0};
+    rhat = u1 + d1;
+    rhat_too_large = rhat < d1;
+  }
+  while (!rhat_too_large && static_cast<u128>(q) * d0 > ((static_cast<u128>(rhat) << 64) | u0)) {
+    --q;
+    rhat += d1;
+    rhat_too_large = rhat < d1;
+  }
+  // Below the divisor, so exact modulo 2^128.
+  remainder = ((static_cast<u128>(rhat) << 64) | u0) - static_cast<u128>(q) * d0;
+  return q;
+}
+
 // Sets r = x >> bits for 0 <= bits < 64; r may be x, or lie below x.
 void shift_right(u64* r, const u64* x, int n, int bits);
 
