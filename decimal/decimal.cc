@@ -400,10 +400,14 @@ struct scaled_numerator {
 // (w >> (63 - shift)) >> 1: the bits a shift left by 0 to 63 moves out of w.
 inline u64 shifted_out(u64 w, int shift) { return (w >> (63 - shift)) >> 1; }
 
-// x ÷ y for a divisor of one word (below 2^64, below 0.1845 as a value),
-// with the sign of the quotient: apart, so that the two-word case keeps its
+// a ÷ b for a divisor of one word (below 2^64, below 0.1845 as a value):
+// apart, and from a and b themselves, so that the two-word case keeps its
 // words in registers.
-[[gnu::noinline]] decimal_value divide_by_one_word(bool negative, const u64 (&x)[kWords], u64 y) {
+[[gnu::noinline]] decimal_value divide_by_one_word(const decimal_value& a, const decimal_value& b) {
+  u64 x[kWords];
+  u64 v[kWords];
+  const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, v);
+  const u64 y = v[0];
   const scaled_numerator p(x);
   const int shift = std::countl_zero(y);
   constexpr int kMax = kWords + 2;
@@ -416,9 +420,12 @@ inline u64 shifted_out(u64 w, int shift) { return (w >> (63 - shift)) >> 1; }
   return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
 }
 
-// x ÷ y for a divisor of three words (from 2^128 on), with the sign of the
-// quotient: apart, so that the common case stays small.
-[[gnu::noinline]] decimal_value divide_by_three_words(bool negative, const u64 (&x)[kWords], u64 (&y)[kWords]) {
+// a ÷ b for a divisor of three words (from 2^128 on): apart, as the one-word
+// case.
+[[gnu::noinline]] decimal_value divide_by_three_words(const decimal_value& a, const decimal_value& b) {
+  u64 x[kWords];
+  u64 y[kWords];
+  const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
   int yn = kWords;
   // The quotient of x × 10^20 = (x × 5^20) × 2^20 by y, by long division. The trailing zero
   // bits of y come off both: floor(n / (d × 2^t)) = floor((n >> t) / d).
@@ -465,8 +472,8 @@ decimal_value divide(const decimal_value& a, const decimal_value& b) {
   u64 x[kWords];
   u64 y[kWords];
   const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
-  if (y[2] != 0) return divide_by_three_words(negative, x, y);
-  if (y[1] == 0) return y[0] == 0 ? decimal_value{} : divide_by_one_word(negative, x, y[0]);
+  if (y[2] != 0) return divide_by_three_words(a, b);
+  if (y[1] == 0) return y[0] == 0 ? decimal_value{} : divide_by_one_word(a, b);
 
   // The common case, a divisor of two words (from 0.1845 to 3.4 × 10^18 as
   // a value; the reports' 100 among them): x × 10^20 and y shifted so that
