@@ -94,7 +94,9 @@ inline u64 divide_by_word(u64* q, const u64* x, int n, const prepared_divisor& d
 // Returns (u2·2^128 + u1·2^64 + u0) / (d1·2^64 + d0) and sets remainder,
 // for d1's top bit set and u2·2^64 + u1 below the divisor: the quotient
 // word of the hardware division of the top two words by d1, lowered at most
-// twice (Knuth's algorithm D for a divisor of two words).
+// twice (Knuth's algorithm D for a divisor of two words). For the one to
+// three quotient words of a decimal division, a division instruction a word
+// costs less than preparing the divisor's reciprocal.
 inline u64 divide_three_words(u64 u2, u64 u1, u64 u0, u64 d1, u64 d0, u128& remainder) {
   u64 q;
   u64 rhat;
