@@ -22,8 +22,12 @@ struct operands {
   std::vector<mpz_t> scaled;
   std::vector<std::string> fields;  // 13 digit characters
   std::vector<digit_field> digit_fields;  // the same as digits(13, 4)
+  // What the reports divide by 100: rates of digits(4, 2) and amounts of
+  // digits(6, 2), by turns.
+  std::vector<decimal_value> report_values;
+  std::vector<mpz_t> report_scaled;
 
-  operands() : scaled(kOperands) {
+  operands() : scaled(kOperands), report_scaled(kOperands) {
     std::mt19937_64 random(42);
     auto digits = [&](int n) {
       std::string s;
@@ -37,15 +41,22 @@ struct operands {
       text.push_back('.');
       text.append(digits(long_value ? 20 : static_cast<int>(random() % 5)));
       values.push_back(decimal_value::parse(text).value());
-      std::string scaled_text = values.back().to_string();
-      scaled_text.erase(scaled_text.find('.'), 1);
-      mpz_init_set_str(scaled[i], scaled_text.c_str(), 10);
+      mpz_init_set_str(scaled[i], scaled_of(values.back()).c_str(), 10);
       fields.push_back(digits(13));
       digit_fields.emplace_back(fields.back(), 4);
+      report_values.push_back(load_digits(digit_field(digits(i % 2 == 0 ? 4 : 6), 2)));
+      mpz_init_set_str(report_scaled[i], scaled_of(report_values.back()).c_str(), 10);
     }
   }
   ~operands() {
     for (auto& z : scaled) mpz_clear(z);
+    for (auto& z : report_scaled) mpz_clear(z);
+  }
+  // The digits of v × 10^20.
+  static std::string scaled_of(const decimal_value& v) {
+    std::string text = v.to_string();
+    text.erase(text.find('.'), 1);
+    return text;
   }
 };
 
@@ -119,6 +130,31 @@ void BM_GmpDivide(benchmark::State& state) {
   }
 }
 
+void BM_DecimalDivideBy100(benchmark::State& state) {
+  const auto& v = data().report_values;
+  const decimal_value hundred = decimal_constant("100");
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(divide(v[i % kOperands], hundred));
+    ++i;
+  }
+}
+
+void BM_GmpDivideBy100(benchmark::State& state) {
+  gmp_scratch g;
+  mpz_t hundred;  // 100 × 10^20
+  mpz_init_set_str(hundred, "10000000000000000000000", 10);
+  const auto& z = data().report_scaled;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    mpz_mul(g.temp, z[i % kOperands], g.scale);
+    mpz_tdiv_q(g.result, g.temp, hundred);
+    benchmark::DoNotOptimize(g.result);
+    ++i;
+  }
+  mpz_clear(hundred);
+}
+
 void BM_DecimalLoad(benchmark::State& state) {
   const auto& f = data().digit_fields;
   std::size_t i = 0;
@@ -182,6 +218,8 @@ BENCHMARK(BM_Decimal<multiply>)->Name("multiply/decimal");
 BENCHMARK(BM_GmpMultiply)->Name("multiply/gmp");
 BENCHMARK(BM_Decimal<divide>)->Name("divide/decimal");
 BENCHMARK(BM_GmpDivide)->Name("divide/gmp");
+BENCHMARK(BM_DecimalDivideBy100)->Name("divide_by_100/decimal");
+BENCHMARK(BM_GmpDivideBy100)->Name("divide_by_100/gmp");
 BENCHMARK(BM_DecimalLoad)->Name("load_digits/decimal");
 BENCHMARK(BM_GmpLoad)->Name("load_digits/gmp");
 BENCHMARK(BM_DecimalStoreRounded)->Name("store_rounded/decimal");

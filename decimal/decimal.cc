@@ -381,9 +381,51 @@ decimal_value multiply(const decimal_value& a, const decimal_value& b) {
 
 namespace {
 
-// x ÷ y for a divisor of three words (from 2^128 on), with the sign of the
-// quotient: apart, so that the common case stays small.
-[[gnu::noinline]] decimal_value divide_by_three_words(bool negative, const u64 (&x)[kWords], u64 (&y)[kWords]) {
+// x × 10^20 (below 10^60 < 2^200) in four words.
+struct scaled_numerator {
+  u64 w[kWords + 1];
+  explicit scaled_numerator(const u64 (&x)[kWords]) {
+    constexpr u64 kScaleLow = 0x6bc75e2d63100000;  // 10^20 = 5 × 2^64 + this
+    constexpr u64 kScaleHigh = 5;
+    u128 t = static_cast<u128>(x[0]) * kScaleLow;  // each sum below 2^128: kScaleLow < 2^63
+    w[0] = static_cast<u64>(t);
+    t = (t >> 64) + static_cast<u128>(x[1]) * kScaleLow + static_cast<u128>(x[0]) * kScaleHigh;
+    w[1] = static_cast<u64>(t);
+    t = (t >> 64) + static_cast<u128>(x[2]) * kScaleLow + static_cast<u128>(x[1]) * kScaleHigh;
+    w[2] = static_cast<u64>(t);
+    w[3] = static_cast<u64>((t >> 64) + static_cast<u128>(x[2]) * kScaleHigh);
+  }
+};
+
+// (w >> (63 - shift)) >> 1: the bits a shift left by 0 to 63 moves out of w.
+inline u64 shifted_out(u64 w, int shift) { return (w >> (63 - shift)) >> 1; }
+
+// a ÷ b for a divisor of one word (below 2^64, below 0.1845 as a value):
+// apart, and from a and b themselves, so that the two-word case keeps its
+// words in registers.
+[[gnu::noinline]] decimal_value divide_by_one_word(const decimal_value& a, const decimal_value& b) {
+  u64 x[kWords];
+  u64 v[kWords];
+  const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, v);
+  const u64 y = v[0];
+  const scaled_numerator p(x);
+  const int shift = std::countl_zero(y);
+  constexpr int kMax = kWords + 2;
+  const u64 n[kMax] = {p.w[0] << shift, (p.w[1] << shift) | shifted_out(p.w[0], shift),
+                       (p.w[2] << shift) | shifted_out(p.w[1], shift),
+                       (p.w[3] << shift) | shifted_out(p.w[2], shift), shifted_out(p.w[3], shift)};
+  const int nn = n[4] != 0 ? 5 : n[3] != 0 ? 4 : n[2] != 0 ? 3 : n[1] != 0 ? 2 : 1;
+  u64 q[kMax] = {};
+  divide_by_word(q, n, nn, prepared_at_run_time(y));
+  return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
+}
+
+// a ÷ b for a divisor of three words (from 2^128 on): apart, as the one-word
+// case.
+[[gnu::noinline]] decimal_value divide_by_three_words(const decimal_value& a, const decimal_value& b) {
+  u64 x[kWords];
+  u64 y[kWords];
+  const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
   int yn = kWords;
   // The quotient of x × 10^20 = (x × 5^20) × 2^20 by y, by long division. The trailing zero
   // bits of y come off both: floor(n / (d × 2^t)) = floor((n >> t) / d).
@@ -430,49 +472,56 @@ decimal_value divide(const decimal_value& a, const decimal_value& b) {
   u64 x[kWords];
   u64 y[kWords];
   const bool negative = decimal_access::magnitude(a, x) != decimal_access::magnitude(b, y);
-  const int yn = y[2] != 0 ? 3 : y[1] != 0 ? 2 : y[0] != 0 ? 1 : 0;
-  if (yn == 0 || (x[0] | x[1] | x[2]) == 0) return {};
+  if (y[2] != 0) return divide_by_three_words(a, b);
+  if (y[1] == 0) return y[0] == 0 ? decimal_value{} : divide_by_one_word(a, b);
 
-  if (yn <= 2) {
-    // The common case, a divisor below 2^128 (below 3.4 × 10^18): the
-    // quotient of x × 10^20 by y, both shifted so that the divisor's top bit
-    // is set, a word of the quotient for each word of the numerator by
-    // multiplication with the divisor's reciprocal.
-    // x × 10^20 < 10^60 < 2^200 takes four words; shifted, five.
-    constexpr u64 kScaleLow = 0x6bc75e2d63100000;  // 10^20 = 5 × 2^64 + this
-    constexpr u64 kScaleHigh = 5;
-    u64 p[kWords + 1];
-    u128 t = static_cast<u128>(x[0]) * kScaleLow;  // each sum below 2^128: kScaleLow < 2^63
-    p[0] = static_cast<u64>(t);
-    t = (t >> 64) + static_cast<u128>(x[1]) * kScaleLow + static_cast<u128>(x[0]) * kScaleHigh;
-    p[1] = static_cast<u64>(t);
-    t = (t >> 64) + static_cast<u128>(x[2]) * kScaleLow + static_cast<u128>(x[1]) * kScaleHigh;
-    p[2] = static_cast<u64>(t);
-    p[3] = static_cast<u64>((t >> 64) + static_cast<u128>(x[2]) * kScaleHigh);
-    constexpr int kMax = kWords + 2;
-    const int shift = std::countl_zero(y[yn - 1]);
-    // (w >> (63 - shift)) >> 1: the bits shifted out, also for a shift of 0.
-    const auto out = [shift](u64 w) { return (w >> (63 - shift)) >> 1; };
-    u64 n[kMax] = {p[0] << shift, (p[1] << shift) | out(p[0]), (p[2] << shift) | out(p[1]),
-                   (p[3] << shift) | out(p[2]), out(p[3])};
-    const int nn = n[4] != 0 ? 5 : n[3] != 0 ? 4 : n[2] != 0 ? 3 : n[1] != 0 ? 2 : 1;
-    u64 q[kMax] = {};
-    if (yn == 1) {
-      divide_by_word(q, n, nn, prepared_at_run_time(y[0]));
-    } else if (nn >= 2) {
-      // The top two words over a divisor of at least 2^127: 0 or 1.
-      const prepared_pair d(y[1], y[0]);
-      u128 r = (static_cast<u128>(n[nn - 1]) << 64) | n[nn - 2];
-      const bool one = r >= d.normalized();
-      q[nn - 2] = one;
-      r -= one ? d.normalized() : 0;
-      for (int i = nn - 3; i >= 0; --i) {
-        q[i] = divide_three_words(static_cast<u64>(r >> 64), static_cast<u64>(r), n[i], d, r);
-      }
-    }
-    return decimal_access::of_any_magnitude<kMax>(negative, q, kMax);
+  // The common case, a divisor of two words (from 0.1845 to 3.4 × 10^18 as
+  // a value; the reports' 100 among them): x × 10^20 and y shifted so that
+  // the divisor's top bit is set, then the long division of the numerator's
+  // words, all in registers. A zero x gives plus zero on the way.
+  const scaled_numerator p(x);
+  const int shift = std::countl_zero(y[1]);
+  const u64 n0 = p.w[0] << shift;
+  const u64 n1 = (p.w[1] << shift) | shifted_out(p.w[0], shift);
+  const u64 n2 = (p.w[2] << shift) | shifted_out(p.w[1], shift);
+  const u64 n3 = (p.w[3] << shift) | shifted_out(p.w[2], shift);
+  const u64 n4 = shifted_out(p.w[3], shift);
+  const u64 d1 = (y[1] << shift) | shifted_out(y[0], shift);
+  const u64 d0 = y[0] << shift;
+  const u128 d = (static_cast<u128>(d1) << 64) | d0;
+  // The top two words are below 2^128, at most twice the divisor: a
+  // quotient word of 0 or 1. Then a word for each word below them.
+  u128 r;
+  const auto top = [d, &r](u64 high, u64 low) {
+    r = (static_cast<u128>(high) << 64) | low;
+    const bool one = r >= d;
+    r -= one ? d : 0;
+    return u64{one};
+  };
+  const auto next = [d1, d0, &r](u64 word) {
+    return divide_three_words(static_cast<u64>(r >> 64), static_cast<u64>(r), word, d1, d0, r);
+  };
+  u64 q0;
+  u64 q1;
+  u64 q2 = 0;
+  u64 q3 = 0;
+  if (n4 != 0) {
+    q3 = top(n4, n3);
+    q2 = next(n2);
+    q1 = next(n1);
+    q0 = next(n0);
+  } else if (n3 != 0) {
+    q2 = top(n3, n2);
+    q1 = next(n1);
+    q0 = next(n0);
+  } else {
+    q1 = top(n2, n1);
+    q0 = next(n0);
   }
-  return divide_by_three_words(negative, x, y);
+  // Below 29 × 2^128 (< 10^40): the result as it is.
+  if (q3 == 0 && q2 < 29) [[likely]] return decimal_access::of_magnitude(negative, q0, q1, q2);
+  const u64 q[kWords + 1] = {q0, q1, q2, q3};
+  return decimal_access::of_any_magnitude<kWords + 1>(negative, q, kWords + 1);
 }
 
 int integer_part_up_to(const decimal_value& v, int cap) {

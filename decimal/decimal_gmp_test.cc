@@ -208,6 +208,61 @@ TEST(DecimalGmpTest, DivideOverEveryBitLength) {
   }
 }
 
+// Operands of every count of significant digits, 1 to 40, with the point
+// anywhere the domain allows, against each other: every size class of
+// numerator and divisor, so every count of quotient words.
+TEST(DecimalGmpTest, DivideOverEveryDigitCount) {
+  operand_source source(8);
+  auto of_digits = [&source](int count) {
+    const int decimals = source.pick(std::max(0, count - 20), std::min(20, count));
+    std::string digits = std::to_string(source.pick(1, 9)) + source.digits(count - 1).substr(0, static_cast<std::size_t>(count - 1));
+    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    return decimal_value::parse((source.pick(0, 1) ? "-" : "") + digits).value();
+  };
+  for (int a_digits = 1; a_digits <= 40; ++a_digits) {
+    for (int b_digits = 1; b_digits <= 40; ++b_digits) {
+      for (int i = 0; i < 10; ++i) {
+        const decimal_value a = of_digits(a_digits);
+        const decimal_value b = of_digits(b_digits);
+        ASSERT_EQ(divide(a, b), expected_of(divide_by_gmp(a, b)))
+            << a.to_string() << " / " << b.to_string() << " gave " << divide(a, b).to_string();
+      }
+    }
+  }
+}
+
+// What the reports divide: rates and amounts loaded from their fields, by
+// 100, and the edges of each field.
+TEST(DecimalGmpTest, DivideFieldsBy100) {
+  struct field_case {
+    const char* name;
+    int length;
+    int scale;
+  };
+  const field_case cases[] = {
+      {"rate digits(4, 2)", 4, 2},
+      {"amount digits(6, 2)", 6, 2},
+      {"capital digits(9, 2)", 9, 2},
+      {"long amount digits(13, 4)", 13, 4},
+      {"integer digits(20, 0)", 20, 0},
+      {"all decimals digits(20, 20)", 20, 20},
+  };
+  const decimal_value hundred = decimal_value::parse("100").value();
+  operand_source source(9);
+  for (const field_case& c : cases) {
+    const auto length = static_cast<std::size_t>(c.length);
+    std::vector<std::string> fields = {std::string(length, '0'), std::string(length, '9'),
+                                       std::string(length - 1, '0') + "1", "1" + std::string(length - 1, '0')};
+    for (int i = 0; i < 2000; ++i) fields.push_back(source.digits(c.length));
+    for (const std::string& chars : fields) {
+      const decimal_value a = load_digits(digit_field(chars, c.scale));
+      ASSERT_EQ(divide(a, hundred), expected_of(divide_by_gmp(a, hundred))) << c.name << " " << chars;
+      const decimal_value minus = subtract(decimal_value{}, a);
+      ASSERT_EQ(divide(minus, hundred), expected_of(divide_by_gmp(minus, hundred))) << c.name << " -" << chars;
+    }
+  }
+}
+
 TEST(DecimalGmpTest, LoadAndStore) {
   operand_source source(3);
   for (int i = 0; i < kOperationsPerKind; ++i) {

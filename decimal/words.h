@@ -91,59 +91,31 @@ inline u64 divide_by_word(u64* q, const u64* x, int n, const prepared_divisor& d
   return remainder;
 }
 
-// A divisor of two words prepared the same way: shifted so that the top
-// bit of its high word is set, with the reciprocal
-// floor((2^192 - 1) / normalized) - 2^64 (ibid., algorithms 5 and 6).
-struct prepared_pair {
-  u64 high;
-  u64 low;
-  u64 reciprocal;
-  int shift;
-
-  // Prepares high·2^64 + low for high > 0.
-  explicit prepared_pair(u64 h, u64 l) : shift(std::countl_zero(h)) {
-    high = shift == 0 ? h : (h << shift) | (l >> (64 - shift));
-    low = l << shift;
-    u64 v = reciprocal_of(high);
-    u64 p = high * v + low;
-    if (p < low) {
-      --v;
-      if (p >= high) {
-        --v;
-        p -= high;
-      }
-      p -= high;
-    }
-    const u128 t = static_cast<u128>(v) * low;
-    const u64 t1 = static_cast<u64>(t >> 64);
-    p += t1;
-    if (p < t1) {
-      --v;
-      if (p > high || (p == high && static_cast<u64>(t) >= low)) --v;
-    }
-    reciprocal = v;
+// Returns (u2·2^128 + u1·2^64 + u0) / (d1·2^64 + d0) and sets remainder,
+// for d1's top bit set and u2·2^64 + u1 below the divisor: the quotient
+// word of the hardware division of the top two words by d1, lowered at most
+// twice (Knuth's algorithm D for a divisor of two words). For the one to
+// three quotient words of a decimal division, a division instruction a word
+// costs less than preparing the divisor's reciprocal.
+inline u64 divide_three_words(u64 u2, u64 u1, u64 u0, u64 d1, u64 d0, u128& remainder) {
+  u64 q;
+  u64 rhat;
+  bool rhat_too_large = false;  // rhat no longer fits a word: q stands
+  if (u2 < d1) [[likely]] {
+    q = divide_word(u2, u1, d1, rhat);
+  } else {
+    // u2 = d1: the quotient word is at most 2^64 - 1.
+    q = ~u64{0};
+    rhat = u1 + d1;
+    rhat_too_large = rhat < d1;
   }
-  u128 normalized() const { return (static_cast<u128>(high) << 64) | low; }
-};
-
-// Returns (u2·2^128 + u1·2^64 + u0) / d.normalized() and sets remainder;
-// requires u2·2^64 + u1 < d.normalized().
-inline u64 divide_three_words(u64 u2, u64 u1, u64 u0, const prepared_pair& d, u128& remainder) {
-  const u128 divisor = d.normalized();
-  const u128 estimate = static_cast<u128>(d.reciprocal) * u2 + ((static_cast<u128>(u2) << 64) | u1);
-  u64 q = static_cast<u64>(estimate >> 64);
-  const u64 r1 = u1 - q * d.high;
-  u128 r = ((static_cast<u128>(r1) << 64) | u0) - static_cast<u128>(d.low) * q - divisor;
-  ++q;
-  if (static_cast<u64>(r >> 64) >= static_cast<u64>(estimate)) {
+  while (!rhat_too_large && static_cast<u128>(q) * d0 > ((static_cast<u128>(rhat) << 64) | u0)) {
     --q;
-    r += divisor;
+    rhat += d1;
+    rhat_too_large = rhat < d1;
   }
-  if (r >= divisor) [[unlikely]] {
-    ++q;
-    r -= divisor;
-  }
-  remainder = r;
+  // Below the divisor, so exact modulo 2^128.
+  remainder = ((static_cast<u128>(rhat) << 64) | u0) - static_cast<u128>(q) * d0;
   return q;
 }
 

@@ -124,37 +124,49 @@ TEST(WordsTest, ReciprocalOfANormalizedDivisor) {
   }
 }
 
-TEST(WordsTest, ThreeWordsByAPreparedPair) {
-  // q = (u2·2^128 + u1·2^64 + u0) / d for u2·2^64 + u1 below d, against GMP;
-  // d unshifted (any top bit) so that the preparation's shift is checked.
+// q = (u2·2^128 + u1·2^64 + u0) / (d1·2^64 + d0) for u2·2^64 + u1 below the
+// divisor, against GMP: divisors with the top bit alone, all bits, random
+// bits and a low word of zero or all ones (the estimate from d1 is too large
+// most often when d0 is large); top words just below the divisor (u2 = d1,
+// where the hardware division would overflow) and at random.
+TEST(WordsTest, ThreeWordsByTwo) {
   std::mt19937_64 random(12);
-  mpz_t zu, zd, gq, gr, zr;
-  mpz_inits(zu, zd, gq, gr, zr, nullptr);
-  for (int i = 0; i < 200000; ++i) {
-    const u64 high = (random() >> (random() % 64)) | 1;
-    const u64 low = i % 7 == 0 ? 0 : random();
-    const prepared_pair d(high, low);
-    const u128 divisor = d.normalized();
-    u128 top = (static_cast<u128>(random()) << 64) | random();
-    if (i % 5 == 0) top = divisor - 1 - (random() % 3);  // the largest quotients
-    top %= divisor;
-    const u64 u0 = random();
+  mpz_t zu, zd, zq, zr, gq, gr;
+  mpz_inits(zu, zd, zq, zr, gq, gr, nullptr);
+  const u64 top_bit = u64{1} << 63;
+  for (int i = 0; i < 300000; ++i) {
+    const u64 d1 = i % 11 == 0 ? top_bit : i % 11 == 1 ? ~u64{0} : random() | top_bit;
+    const u64 d0 = i % 5 == 0 ? 0 : i % 5 == 1 ? ~u64{0} : random();
+    const u128 divisor = (static_cast<u128>(d1) << 64) | d0;
+    u128 upper = (static_cast<u128>(random()) << 64) | random();
+    switch (i % 4) {
+      case 0:  // the largest quotient words
+        upper = divisor - 1 - (random() % 3);
+        break;
+      case 1:  // u2 = d1
+        upper = (static_cast<u128>(d1) << 64) | (d0 == 0 ? 0 : random() % d0);
+        break;
+      default:
+        break;
+    }
+    if (upper >= divisor) upper %= divisor;
+    const u64 u0 = i % 7 == 0 ? 0 : i % 7 == 1 ? ~u64{0} : random();
     u128 remainder = 0;
-    const u64 q = divide_three_words(static_cast<u64>(top >> 64), static_cast<u64>(top), u0, d, remainder);
-    const u64 u[3] = {u0, static_cast<u64>(top), static_cast<u64>(top >> 64)};
-    const u64 v[2] = {static_cast<u64>(divisor), static_cast<u64>(divisor >> 64)};
+    const u64 q = divide_three_words(static_cast<u64>(upper >> 64), static_cast<u64>(upper), u0, d1, d0, remainder);
+    const u64 u[3] = {u0, static_cast<u64>(upper), static_cast<u64>(upper >> 64)};
+    const u64 v[2] = {d0, d1};
     const u64 r[2] = {static_cast<u64>(remainder), static_cast<u64>(remainder >> 64)};
     to_mpz(zu, u, 3);
     to_mpz(zd, v, 2);
+    to_mpz(zq, &q, 1);
     to_mpz(zr, r, 2);
     mpz_tdiv_qr(gq, gr, zu, zd);
-    ASSERT_EQ(mpz_cmp_ui(gq, 0) >= 0 && mpz_sizeinbase(gq, 2) <= 64, true);
-    ASSERT_EQ(q, mpz_get_ui(gq)) << std::hex << high << " " << low;
-    ASSERT_EQ(mpz_cmp(zr, gr), 0) << std::hex << high << " " << low;
-    // The shift: the normalized divisor is the given one times 2^shift.
-    ASSERT_EQ(divisor >> d.shift, (static_cast<u128>(high) << 64) | low);
+    ASSERT_EQ(mpz_cmp(zq, gq), 0) << "quotient of " << mpz_get_str(nullptr, 16, zu) << " / "
+                                  << mpz_get_str(nullptr, 16, zd);
+    ASSERT_EQ(mpz_cmp(zr, gr), 0) << "remainder of " << mpz_get_str(nullptr, 16, zu) << " / "
+                                  << mpz_get_str(nullptr, 16, zd);
   }
-  mpz_clears(zu, zd, gq, gr, zr, nullptr);
+  mpz_clears(zu, zd, zq, zr, gq, gr, nullptr);
 }
 
 }  // namespace
