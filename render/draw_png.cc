@@ -32,7 +32,9 @@ constexpr int kDeflateLevel = 1;
 // bytes (a chunk may hold up to 2^31 - 1).
 constexpr std::size_t kImageChunkSize = std::size_t{1} << 20;
 
-// Rows are laid out and compressed in bands of about this many bytes.
+// Rows are laid out and compressed in bands of about this many bytes, which
+// stay in the cache from one step to the next; no image-sized buffer is
+// needed beside the surface.
 constexpr std::size_t kBandSize = std::size_t{64} << 10;
 
 constexpr png_byte kIdat[5] = {'I', 'D', 'A', 'T', '\0'};
@@ -292,7 +294,7 @@ struct png_scratch {
 
 // The compressed rows of the surface in the form, into scratch.data; false
 // if the image does not fit the form, with fault set if compressing failed.
-bool compress(cairo_surface_t* surface, png_rows::form f, png_scratch& scratch, std::string& fault) {
+bool compress_rows(cairo_surface_t* surface, png_rows::form f, png_scratch& scratch, std::string& fault) {
   png_rows& rows = scratch.rows;
   rows.start(f, cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
              cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface));
@@ -301,7 +303,6 @@ bool compress(cairo_surface_t* surface, png_rows::form f, png_scratch& scratch, 
     fault = "drawing failed: image too large";
     return false;
   }
-  // Bands of rows that stay in the cache between laying out and compressing.
   const std::size_t band_rows = std::max<std::size_t>(1, kBandSize / rows.row_bytes());
   scratch.compressor.start(scratch.data);
   std::size_t y = 0;
@@ -322,7 +323,7 @@ bool compress(cairo_surface_t* surface, png_rows::form f, png_scratch& scratch, 
 std::string png_of(cairo_surface_t* surface, png_scratch& scratch, std::string& fault) {
   cairo_surface_flush(surface);
   for (const png_rows::form f : {png_rows::form::greys, png_rows::form::colours, png_rows::form::rgb}) {
-    if (compress(surface, f, scratch, fault)) break;
+    if (compress_rows(surface, f, scratch, fault)) break;
     if (!fault.empty()) return {};
   }
   std::string bytes;
