@@ -22,7 +22,7 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
 // once the cairo objects are destroyed.
 std::string cairo_fault(cairo_status_t status);
 
-// The PNG of an RGB24 image surface, pixel for pixel, written fast (zlib's
+// The PNG of an RGB24 image surface, pixel for pixel, written fast (igzip's
 // fastest level, indexed colour where there are at most 256 colours).
 // Returns the bytes, or empty with the fault set.
 std::string png_of_surface(cairo_surface_t* surface, std::string& fault);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -394,39 +395,104 @@ TEST(PngTest, PixelsAreCairosOwn) {
   EXPECT_EQ(colour_types, (std::set<int>{PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE}));
 }
 
+// An RGB24 surface of the size with each pixel the colour of its number
+// (row by row), pixel by pixel.
+template <typename Colour>
+cairo_surface_t* surface_of(int width, int height, Colour colour) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t pixel = colour(static_cast<std::uint32_t>(y * width + x)) & 0xffffff;
+      std::memcpy(data + y * stride + 4 * x, &pixel, sizeof pixel);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+// The chunk types of a PNG file in order, or empty if they do not fill it.
+std::vector<std::string> chunk_types(const std::string& file) {
+  std::vector<std::string> types;
+  std::size_t at = 8;
+  while (at + 12 <= file.size()) {
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(file[at + i]);
+    types.push_back(file.substr(at + 4, 4));
+    at += 12 + length;
+  }
+  if (at != file.size()) return {};
+  return types;
+}
+
 TEST(PngTest, ColoursUpToAPaletteAndBeyond) {
-  // Surfaces of 1, 2, 256 and 257 colours (no grey but the first), set pixel
-  // by pixel: a palette up to 256, RGB beyond, and cairo's pixels in both.
+  // Surfaces of greys or colours (red, green and blue all differing but for
+  // colour 0), each pixel numbered n taking colour n modulo the count, the
+  // last pixel red where asked: a palette of greys where every pixel is
+  // grey, of the colours up to 256, RGB beyond, and cairo's pixels in all.
+  // 300 x 400 pixels are more than one band of rows laid out at a time, so
+  // that a red last pixel comes after the first band of greys was
+  // compressed.
   struct colours_case {
     int colours;
+    bool greys;
+    bool red_last;
     int colour_type;
   };
   const colours_case cases[] = {
-      {1, PNG_COLOR_TYPE_PALETTE}, {2, PNG_COLOR_TYPE_PALETTE},
-      {256, PNG_COLOR_TYPE_PALETTE}, {257, PNG_COLOR_TYPE_RGB}};
+      {1, false, false, PNG_COLOR_TYPE_PALETTE},  {2, false, false, PNG_COLOR_TYPE_PALETTE},
+      {256, false, false, PNG_COLOR_TYPE_PALETTE}, {257, false, false, PNG_COLOR_TYPE_RGB},
+      {255, false, true, PNG_COLOR_TYPE_PALETTE},  {256, false, true, PNG_COLOR_TYPE_RGB},
+      {2, true, false, PNG_COLOR_TYPE_PALETTE},   {256, true, false, PNG_COLOR_TYPE_PALETTE},
+      {255, true, true, PNG_COLOR_TYPE_PALETTE},   {256, true, true, PNG_COLOR_TYPE_RGB},
+  };
+  const int width = 300;
+  const int height = 400;
   for (const colours_case& c : cases) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 30);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < 30; ++y) {
-      for (int x = 0; x < 40; ++x) {
-        const auto n = static_cast<std::uint32_t>((y * 40 + x) % c.colours);
-        // Red, green and blue all differ from each other but for colour 0.
-        const std::uint32_t pixel = (n * 0x010305u) & 0xffffff;
-        std::memcpy(data + y * stride + 4 * x, &pixel, sizeof pixel);
-      }
-    }
-    cairo_surface_mark_dirty(surface);
+    const std::string name = std::to_string(c.colours) + (c.greys ? " greys" : " colours") +
+                             (c.red_last ? " and a red last pixel" : "");
+    cairo_surface_t* surface = surface_of(width, height, [&](std::uint32_t n) {
+      if (c.red_last && n == width * height - 1) return std::uint32_t{0xff0000};
+      const std::uint32_t k = n % static_cast<std::uint32_t>(c.colours);
+      return c.greys ? k * 0x010101u : k * 0x010305u;
+    });
     std::string fault;
     const std::string got = png_of_surface(surface, fault);
     std::string want;
     EXPECT_EQ(cairo_surface_write_to_png_stream(surface, append_to_string, &want), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(surface);
-    ASSERT_TRUE(fault.empty()) << fault;
+    ASSERT_TRUE(fault.empty()) << name << ": " << fault;
     ASSERT_GT(got.size(), 25u);
-    EXPECT_EQ(static_cast<unsigned char>(got[25]), c.colour_type) << c.colours << " colours";
-    EXPECT_EQ(decoded(got).pixels, decoded(want).pixels) << c.colours << " colours";
+    EXPECT_EQ(static_cast<unsigned char>(got[25]), c.colour_type) << name;
+    const rgb_image image = decoded(got);
+    EXPECT_EQ(image.width, static_cast<unsigned>(width)) << name;
+    EXPECT_EQ(image.height, static_cast<unsigned>(height)) << name;
+    EXPECT_TRUE(image.pixels == decoded(want).pixels) << name;
   }
+}
+
+TEST(PngTest, IncompressibleImageInSeveralChunks) {
+  // Noise of 1200 x 900 pixels: 3.2 MB of RGB rows that do not compress,
+  // written in several IDAT chunks, with cairo's pixels.
+  std::uint32_t state = 12345;
+  cairo_surface_t* surface = surface_of(1200, 900, [&](std::uint32_t) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  });
+  std::string fault;
+  const std::string got = png_of_surface(surface, fault);
+  std::string want;
+  EXPECT_EQ(cairo_surface_write_to_png_stream(surface, append_to_string, &want), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+  ASSERT_TRUE(fault.empty()) << fault;
+  const std::vector<std::string> types = chunk_types(got);
+  ASSERT_GE(types.size(), 4u);
+  EXPECT_EQ(types.front(), "IHDR");
+  EXPECT_EQ(types.back(), "IEND");
+  EXPECT_EQ(std::count(types.begin(), types.end(), "IDAT"), static_cast<std::ptrdiff_t>(types.size() - 2));
+  EXPECT_GE(got.size(), 1200u * 900u * 3u);
+  EXPECT_TRUE(decoded(got).pixels == decoded(want).pixels);
 }
 
 TEST(TextTest, PlainUtf8HasNoEscapeByte) {
