@@ -3,7 +3,8 @@
 # compute, lock, journal, append, syncs, exit) side by side with dd
 # appending the same report bytes with one fsync and no computation, and
 # with bench/minimal_append.c, which makes only the system calls of the
-# journaled append. Also the peak resident memory of each. Needs hyperfine
+# journaled append (linked as a C program is by default, and statically, as
+# the programs are in this build). Also the peak resident memory of each. Needs hyperfine
 # and GNU time (Debian packages hyperfine and time).
 #
 #   bench/process.sh [RUNS] [FOLDER]
@@ -22,9 +23,10 @@ test -f /usr/include/benchmark/benchmark.h ||
   { echo "bench/process.sh needs Google Benchmark (apt-get install libbenchmark-dev)"; exit 2; }
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target ratenplan minimal_append >/dev/null
+cmake --build --preset bench --target ratenplan minimal_append minimal_append_static >/dev/null
 program="$PWD/build/bench/modules/ratenplan"
 minimal="$PWD/build/bench/bench/minimal_append"
+minimal_static="$PWD/build/bench/bench/minimal_append_static"
 work="$(mktemp -d "$folder/quantomat-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -43,12 +45,14 @@ rm QUANTOMA.TXT
 # rounds. Each appends to its own file in the same folder.
 per_round=10
 rounds=$(( (runs + per_round - 1) / per_round ))
-mkdir program minimal
+mkdir program minimal minimal_static
 for round in $(seq 1 "$rounds"); do
   (cd program && hyperfine --shell=none --warmup 1 --runs "$per_round" --export-json "../program-$round.json" \
     --style none "$quoted" >/dev/null)
   (cd minimal && hyperfine --shell=none --warmup 1 --runs "$per_round" --export-json "../minimal-$round.json" \
     --style none "$minimal $work/report.bin" >/dev/null)
+  (cd minimal_static && hyperfine --shell=none --warmup 1 --runs "$per_round" \
+    --export-json "../minimal_static-$round.json" --style none "$minimal_static $work/report.bin" >/dev/null)
   hyperfine --shell=none --warmup 1 --runs "$per_round" --export-json "dd-$round.json" \
     --style none "$dd_command" >/dev/null
 done
@@ -59,16 +63,21 @@ rounds = int(sys.argv[1])
 def times(kind):
     return [t for r in range(1, rounds + 1) for t in json.load(open(f"{kind}-{r}.json"))["results"][0]["times"]]
 program, minimal, dd = times("program"), times("minimal"), times("dd")
+minimal_static = times("minimal_static")
 def line(what, t):
     print(f"{what}: median {statistics.median(t) * 1000:.3f} ms, mean {statistics.mean(t) * 1000:.3f} ms "
           f"over {len(t)} runs")
 line("ratenplan 99 years, mode 4 (journaled)", program)
 line("minimal C program, same system calls", minimal)
+line("the same linked statically", minimal_static)
 line("dd append + one fsync, same bytes", dd)
-for what, base in (("minimal program", minimal), ("dd", dd)):
+for what, base in (("minimal program", minimal), ("minimal program linked statically", minimal_static),
+                   ("dd", dd)):
     print(f"time ratio ratenplan / {what}: median {statistics.median(program) / statistics.median(base):.3f}, "
           f"mean {statistics.mean(program) / statistics.mean(base):.3f}"
-          + (" (goal <= 1.10)" if base is minimal else " (dd syncs once, the journal four times)"))
+          + {"minimal program": " (goal <= 1.10)",
+             "minimal program linked statically": " (both without the dynamic loader)",
+             "dd": " (dd syncs once, the journal four times)"}[what])
 PY
 
 peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'; }
