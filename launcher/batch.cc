@@ -18,7 +18,8 @@ std::string describe(const batch_error& error, std::string_view file, language::
 }
 
 struct batch_reader::impl {
-  impl(report_kind r, source read, inputs c) : report(r), rows(std::move(read)), common(std::move(c)) {}
+  impl(report_kind r, source read, inputs c, preparing w)
+      : report(r), rows(std::move(read)), common(std::move(c)), what(w) {}
 
   // The header's faults; nothing when it is sound.
   std::vector<batch_error> read_header();
@@ -27,6 +28,7 @@ struct batch_reader::impl {
   report_kind report;
   csv::reader rows;
   inputs common;
+  preparing what;
   long header_line = 0;
   std::size_t columns = 0;
   std::vector<std::string> names;
@@ -83,8 +85,8 @@ std::optional<batch_reader::row> batch_reader::impl::structure_fault() {
   return fault;
 }
 
-batch_reader::batch_reader(report_kind report, source read, inputs common)
-    : impl_(std::make_unique<impl>(report, std::move(read), std::move(common))) {}
+batch_reader::batch_reader(report_kind report, source read, inputs common, preparing what)
+    : impl_(std::make_unique<impl>(report, std::move(read), std::move(common), what)) {}
 
 batch_reader::~batch_reader() = default;
 
@@ -126,7 +128,7 @@ std::optional<batch_reader::row> batch_reader::next() {
   }
   inputs given = in.common;
   for (std::size_t c = 0; c < record->fields.size(); ++c) given[in.names[c]] = record->fields[c];
-  preparation p = prepare(in.report, given);
+  preparation p = prepare(in.report, given, in.what);
   for (input_error& e : p.errors) {
     out.errors.push_back({record->line, std::move(e.option), std::move(e.message)});
   }

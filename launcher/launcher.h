@@ -144,7 +144,11 @@ struct preparation {
 // Checks every input and computes every figure of the report. Faults come
 // in the order of the form (unknown names first); the figures computed from
 // several inputs are checked once those inputs are sound.
-preparation prepare(report_kind report, const inputs& given);
+// How much prepare works out: the whole report, or only what its faults
+// need, without building the report for the notes on its table (for a
+// batch's checking pass, whose reports are prepared whole when written).
+enum class preparing { whole, faults_only };
+preparation prepare(report_kind report, const inputs& given, preparing what = preparing::whole);
 
 // The report with another output mode (the last parameter).
 prepared_report with_mode(prepared_report report, report_mode mode);
@@ -220,8 +224,9 @@ class batch_reader {
   // Fills the buffer with up to size bytes of the CSV text and returns how
   // many; 0 at its end, a negative number when reading failed.
   using source = std::function<long(char* buffer, std::size_t size)>;
-  // common as for prepare_batch.
-  batch_reader(report_kind report, source read, inputs common = {});
+  // common as for prepare_batch; what as for prepare.
+  batch_reader(report_kind report, source read, inputs common = {},
+               preparing what = preparing::whole);
   ~batch_reader();
   batch_reader(const batch_reader&) = delete;
   batch_reader& operator=(const batch_reader&) = delete;

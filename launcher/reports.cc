@@ -471,7 +471,7 @@ std::optional<text> overflow_note(report_kind report, const prepared_report& pre
 }
 
 // ratenplan and einmalplan: the values as given.
-preparation table_report(report_kind report, const inputs& given) {
+preparation table_report(report_kind report, const inputs& given, preparing what) {
   reader r(report, given);
   common c = read_titles(r);
   const int payment_digits = report == report_kind::ratenplan ? 4 : 7;
@@ -494,6 +494,7 @@ preparation table_report(report_kind report, const inputs& given) {
   preparation p = finished(r, report, c,
                            tables::table_values(report, *payment / 100, start->month,
                                                 start->year, *years, *agio, *rates));
+  if (what == preparing::faults_only) return p;
   // The table is built here for its note; the report keeps the bytes, so
   // that writing it to the report file does not build it again.
   p.report->built = build_to_keep(with_mode(*p.report, report_mode::report_file));
@@ -744,10 +745,10 @@ std::string option_names(report_kind report) {
   return names;
 }
 
-preparation prepare(report_kind report, const inputs& given) {
+preparation prepare(report_kind report, const inputs& given, preparing what) {
   switch (report) {
     case report_kind::ratenplan:
-    case report_kind::einmalplan: return table_report(report, given);
+    case report_kind::einmalplan: return table_report(report, given, what);
     case report_kind::zielkapital:
     case report_kind::zielrente: return savings_goal(report, given);
     case report_kind::festgeld: return festgeld(given);

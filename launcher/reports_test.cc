@@ -607,6 +607,30 @@ TEST(KeptBuildTest, ChangedReportsAreBuiltAfresh) {
   }
 }
 
+// A batch's checking pass prepares for the faults only: the same faults and
+// list, but nothing built, so no note on the table.
+TEST(KeptBuildTest, PreparingForTheFaultsOnlyBuildsNothing) {
+  const inputs overflowing = {{"einzahlung", "9.999.999"}, {"start", "01/1996"}, {"laufzeit", "15"},
+                              {"zins", "5 99 40"}};
+  const inputs faulty = with(overflowing, {{"laufzeit", "100"}});
+  for (const inputs& given : {overflowing, faulty}) {
+    const preparation whole = prepare(report_kind::einmalplan, given);
+    const preparation faults = prepare(report_kind::einmalplan, given, preparing::faults_only);
+    ASSERT_EQ(whole.errors.size(), faults.errors.size());
+    for (std::size_t k = 0; k < whole.errors.size(); ++k) {
+      EXPECT_EQ(whole.errors[k].option, faults.errors[k].option);
+      EXPECT_EQ(whole.errors[k].message.german(), faults.errors[k].message.german());
+    }
+    ASSERT_EQ(whole.report.has_value(), faults.report.has_value());
+    if (!whole.report) continue;
+    EXPECT_EQ(whole.report->parameters, faults.report->parameters);
+    EXPECT_EQ(whole.report->notes.size(), 1u);
+    EXPECT_TRUE(faults.report->notes.empty());
+    EXPECT_TRUE(whole.report->built);
+    EXPECT_FALSE(faults.report->built);
+  }
+}
+
 // The kept bytes go through the target as the module's own run would: an
 // open that fails is the channel failure with its error, and nothing is
 // committed.

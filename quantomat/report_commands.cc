@@ -319,7 +319,7 @@ int run_batch(const report_command& command) {
   report_mode mode = report_mode::report_file;
   std::size_t other_output = 0;  // the first report with another output than report 1
   {
-    launcher::batch_reader reader(command.report, source, common);
+    launcher::batch_reader reader(command.report, source, common, launcher::preparing::faults_only);
     while (const std::optional<launcher::batch_reader::row> row = reader.next()) {
       for (const launcher::batch_error& error : row->errors) {
         print_error(launcher::describe(error, file_name, spoken()));
