@@ -75,11 +75,12 @@ report_mode output_mode(const prepared_report& report) { return output_mode_of(r
 
 namespace {
 
-// The bytes built while preparing, where the report still has the list and
-// currency they were built from.
+// The bytes built while preparing, where the build completed and the report
+// still has the list and currency they were built from.
 const built_report_of_list* kept_build(const prepared_report& report) {
   const built_report_of_list* built = report.built.get();
-  if (built == nullptr || built->unit != report.unit || built->parameters != report.parameters) {
+  if (built == nullptr || built->outcome.what != report_outcome::kind::completed ||
+      built->unit != report.unit || built->parameters != report.parameters) {
     return nullptr;
   }
   return built;
@@ -88,7 +89,6 @@ const built_report_of_list* kept_build(const prepared_report& report) {
 // What the module does with its channel, with the bytes it built before:
 // the open, then the commit of the finished report.
 report_outcome replay(const built_report_of_list& built, report_target& target) {
-  if (built.outcome.what != report_outcome::kind::completed) return built.outcome;
   if (const std::optional<error_number> failure = target.open(output_mode_of(built.parameters))) {
     return report_outcome::channel_failure(built.outcome.return_code, *failure);
   }

@@ -131,7 +131,8 @@ struct prepared_report {
   // The report as built while preparing it (for the notes on its table),
   // with the list and currency it was built from; run and build take these
   // bytes instead of running the module again while the report still has
-  // that list and currency. Shared by copies; empty when nothing was built.
+  // that list and currency and the build completed. Shared by copies; empty
+  // when nothing was built.
   std::shared_ptr<const built_report_of_list> built;
 };
 
@@ -141,13 +142,14 @@ struct preparation {
   std::vector<input_error> errors;
 };
 
-// Checks every input and computes every figure of the report. Faults come
-// in the order of the form (unknown names first); the figures computed from
-// several inputs are checked once those inputs are sound.
 // How much prepare works out: the whole report, or only what its faults
 // need, without building the report for the notes on its table (for a
 // batch's checking pass, whose reports are prepared whole when written).
 enum class preparing { whole, faults_only };
+
+// Checks every input and computes every figure of the report. Faults come
+// in the order of the form (unknown names first); the figures computed from
+// several inputs are checked once those inputs are sound.
 preparation prepare(report_kind report, const inputs& given, preparing what = preparing::whole);
 
 // The report with another output mode (the last parameter).
