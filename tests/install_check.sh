@@ -10,7 +10,20 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for program in ratenplan einmalplan zielkapital zielrente festgeld quantomat; do
   test -x "$work/prefix/bin/$program" || { echo "missing bin/$program"; exit 1; }
   test -f "$work/prefix/share/man/man1/$program.1" || { echo "missing man1/$program.1"; exit 1; }
+  test -f "$work/prefix/share/man/en/man1/$program.1" || { echo "missing en/man1/$program.1"; exit 1; }
 done
+# man finds the German page, and the English one where English is asked for
+# (man, like gettext, reads LANGUAGE only under a locale other than C).
+if command -v man >/dev/null; then
+  for program in ratenplan einmalplan zielkapital zielrente festgeld quantomat; do
+    for case in ":man1" "en:en/man1" "de:man1" "en_GB:en/man1"; do
+      language="${case%%:*}" expected="$work/prefix/share/man/${case#*:}/$program.1"
+      page="$(env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 LANGUAGE="$language" \
+        MANPATH="$work/prefix/share/man" man -w "$program")"
+      [ "$page" = "$expected" ] || { echo "LANGUAGE=$language man -w $program: $page, not $expected"; exit 1; }
+    done
+  done
+fi
 test -f "$work/prefix/lib/cmake/quantomat/quantomatConfig.cmake" || { echo "missing package"; exit 1; }
 cmake -S "$source_dir/examples/launcher" -B "$work/launcher" -G Ninja \
   -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
