@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,12 +55,6 @@ pid_t start_with_shim(const program_case& p, const std::string& dir,
   return start_with_stop_library(program_path(p.name), p.arguments("4"), dir, settings);
 }
 
-struct traced_step {
-  int number;
-  std::string name;    // openat, flock, write, ...
-  std::string detail;  // the path of an open or unlink
-};
-
 // The steps of an undisturbed run from the state the setup leaves.
 std::vector<traced_step> steps_of(const program_case& p, const std::function<void(scratch_dir&)>& setup,
                                   int write_part) {
@@ -73,17 +66,7 @@ std::vector<traced_step> steps_of(const program_case& p, const std::function<voi
                               "QUANTOMAT_TEST_WRITE_PART=" + std::to_string(write_part)}};
   const run_result r = run_program(program_path(p.name), p.arguments("4"), options);
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  std::vector<traced_step> steps;
-  std::istringstream lines(r.err);
-  std::string text;
-  while (std::getline(lines, text)) {
-    std::istringstream fields(text);
-    traced_step s;
-    fields >> s.number >> s.name;
-    std::getline(fields >> std::ws, s.detail);
-    steps.push_back(s);
-  }
-  return steps;
+  return parse_trace(r.err);
 }
 
 // The last step with the name and detail.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -154,6 +155,30 @@ run_result run_in_child(const std::string& cwd, const std::function<int()>& body
   ::close(p.out[1]);
   ::close(p.err[1]);
   return finish(pid, p.out[0], p.err[0], 60);
+}
+
+std::vector<traced_step> parse_trace(const std::string& text) {
+  std::vector<traced_step> steps;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    traced_step s;
+    if (!(fields >> s.number >> s.name)) continue;
+    std::getline(fields >> std::ws, s.detail);
+    steps.push_back(s);
+  }
+  return steps;
+}
+
+std::vector<std::string> files_matching(const std::string& folder, const std::regex& pattern) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (std::regex_match(name, pattern)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string program_path(const std::string& name) {

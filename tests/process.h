@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,21 @@ pid_t start_quietly(const std::string& program, const std::vector<std::string>& 
 // and LANGUAGE, LC_ALL and LC_MESSAGES are unset. For tests whose cases are
 // worded in English; the German wording has tables of its own.
 void english_locale_for_programs();
+
+// One step the stop library traced: "number name detail" on a line.
+struct traced_step {
+  int number = 0;
+  std::string name;    // openat, flock, write, ...
+  std::string detail;  // the path of an open or unlink, the size of a write
+};
+
+// The steps in the text the stop library traced; lines that are no step
+// (the program's own messages on the same stream) are skipped.
+std::vector<traced_step> parse_trace(const std::string& text);
+
+// The names of the files in the folder that match the pattern whole,
+// sorted: the temporary files a command left, for instance.
+std::vector<std::string> files_matching(const std::string& folder, const std::regex& pattern);
 
 // The status as a shell shows it: the exit status, or 128 + the signal.
 int shell_status(int wait_status);

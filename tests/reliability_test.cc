@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +24,6 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -566,7 +566,7 @@ TEST(ReliabilityTest, SignalHeldWhileAFailedReportCannotBeCutBackStillGetsItsDia
   const std::string report = in_memory_report(p, "4");
   // The steps of an undisturbed run with writes of 500 bytes: the journal
   // is made, then the report's writes follow.
-  std::vector<std::pair<std::string, std::string>> steps;
+  std::vector<traced_step> steps;
   {
     scratch_dir dir;
     dir.write("QUANTOMA.TXT", kOld);
@@ -575,26 +575,16 @@ TEST(ReliabilityTest, SignalHeldWhileAFailedReportCannotBeCutBackStillGetsItsDia
         {.cwd = dir.path(), .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM, "QUANTOMAT_TEST_TRACE_FD=2",
                                     "QUANTOMAT_TEST_WRITE_PART=500"}});
     ASSERT_EQ(r.exit_status, 0);
-    std::istringstream lines(r.err);
-    std::string line;
-    while (std::getline(lines, line)) {
-      std::istringstream fields(line);
-      int number = 0;
-      std::string name, detail;
-      fields >> number >> name;
-      std::getline(fields >> std::ws, detail);
-      steps.emplace_back(name, detail);
-    }
+    steps = parse_trace(r.err);
   }
-  std::size_t first_write = 0;
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    // The first write of the report asks for all of it.
-    if (steps[k].first == "write" && steps[k].second == std::to_string(report.size()) && first_write == 0) {
-      first_write = k + 1;
-    }
-  }
-  ASSERT_GT(first_write, 0u);
-  ASSERT_EQ(steps[first_write + 1].first, "write");
+  // The first write of the report asks for all of it; the third is a write too.
+  const auto first = std::find_if(steps.begin(), steps.end(), [&](const traced_step& s) {
+    return s.name == "write" && s.detail == std::to_string(report.size());
+  });
+  ASSERT_LT(first + 2 - steps.begin(), std::ssize(steps));
+  const int first_write = first->number;
+  ASSERT_EQ(first[2].number, first_write + 2);
+  ASSERT_EQ(first[2].name, "write");
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     scratch_dir dir;
     dir.write("QUANTOMA.TXT", kOld);

@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,26 +57,6 @@ std::string batch_csv() {
   std::string csv = "titel1,einzahlung,start,laufzeit,zins\n";
   for (int row = 0; row < 8; ++row) csv += "Stapel " + std::to_string(row) + ",100,01/1990,99,5 6 7\n";
   return csv;
-}
-
-struct traced_step {
-  int number = 0;
-  std::string name;
-  std::string detail;
-};
-
-std::vector<traced_step> parse_trace(const std::string& text) {
-  std::vector<traced_step> steps;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    traced_step s;
-    if (!(fields >> s.number >> s.name)) continue;
-    std::getline(fields >> std::ws, s.detail);
-    steps.push_back(s);
-  }
-  return steps;
 }
 
 TEST(SharedReportFileTest, BatchKilledInOneFolderLeavesNothingThatRunsElsewhereLose) {
