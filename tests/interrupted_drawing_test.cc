@@ -12,10 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,15 +40,10 @@ std::string many_rows(int count) {
   return csv;
 }
 
-// The names of temporary files (NAME.XXXXXX) left in the folder.
+// The names of temporary files (NAME.svg.XXXXXX) left in the folder.
 std::vector<std::string> temporaries_in(const std::string& folder) {
   static const std::regex temporary(R"(.*\.svg\.[A-Za-z0-9]{6})");
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (std::regex_match(name, temporary)) left.push_back(name);
-  }
-  return left;
+  return files_matching(folder, temporary);
 }
 
 struct drawing_case {
@@ -90,13 +83,8 @@ TEST(InterruptedDrawingTest, SignalWhileTheFilesAreWrittenRemovesTheNewFiles) {
                                         .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM,
                                                 "QUANTOMAT_TEST_TRACE_FD=2"}});
       ASSERT_EQ(r.exit_status, 0) << c.what;
-      std::istringstream lines(r.err);
-      std::string line;
-      while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        int number = 0;
-        std::string name;
-        if (fields >> number >> name && name == "write") writes.push_back(number);
+      for (const traced_step& s : parse_trace(r.err)) {
+        if (s.name == "write") writes.push_back(s.number);
       }
       EXPECT_TRUE(temporaries_in(dir.path()).empty());
     }

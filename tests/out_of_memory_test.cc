@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <regex>
@@ -53,14 +52,10 @@ const std::vector<memory_case>& memory_cases() {
   return cases;
 }
 
+// The names of temporary files (NAME.html.XXXXXX) left in the folder.
 std::vector<std::string> temporaries_in(const std::string& folder) {
-  static const std::regex temporary(R"(.*\.[A-Za-z0-9]{6})");
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (std::regex_match(name, temporary) && name.find(".html.") != std::string::npos) left.push_back(name);
-  }
-  return left;
+  static const std::regex temporary(R"(.*\.html\.(.*\.)?[A-Za-z0-9]{6})");
+  return files_matching(folder, temporary);
 }
 
 // Checks one run out of memory against what it may end with; returns its kind.
@@ -112,32 +107,26 @@ TEST(OutOfMemoryTest, FailedAllocationAnywhereIsNamedAndLeavesTheFiles) {
     int runs = 0;
     bool succeeded = false;
     int last_failed = 0;
-    for (int budget = 1; budget < 200000 && !succeeded; budget += budget < 100 ? 1 : 10) {
+    // Runs the command with malloc failing after budget calls; checks and
+    // counts the outcome unless the run succeeded and that ends the search.
+    const auto run_with = [&](int budget, bool success_ends) {
       scratch_dir dir;
       fill(dir);
       const run_result r = run_program(kQuantomat, c.args,
                                        {.cwd = dir.path(),
                                         .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM,
                                                 "QUANTOMAT_TEST_FAIL_MALLOC_AFTER=" + std::to_string(budget)}});
-      if (r.exit_status == 0) {
-        succeeded = true;
-        break;
-      }
-      last_failed = budget;
+      if (success_ends && r.exit_status == 0) return true;
       ++runs;
       ++outcomes[check_outcome(c, dir, r, whole, c.what + ", " + std::to_string(budget) + " allocations")];
+      return false;
+    };
+    for (int budget = 1; budget < 200000 && !succeeded; budget += budget < 100 ? 1 : 10) {
+      succeeded = run_with(budget, true);
+      if (!succeeded) last_failed = budget;
     }
     ASSERT_TRUE(succeeded) << c.what;
-    for (int budget = std::max(1, last_failed - 10); budget <= last_failed + 10; ++budget) {
-      scratch_dir dir;
-      fill(dir);
-      const run_result r = run_program(kQuantomat, c.args,
-                                       {.cwd = dir.path(),
-                                        .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM,
-                                                "QUANTOMAT_TEST_FAIL_MALLOC_AFTER=" + std::to_string(budget)}});
-      ++runs;
-      ++outcomes[check_outcome(c, dir, r, whole, c.what + ", " + std::to_string(budget) + " allocations")];
-    }
+    for (int budget = std::max(1, last_failed - 10); budget <= last_failed + 10; ++budget) run_with(budget, false);
     std::printf("%s: %d runs out of memory, up to %d allocations:\n", c.what.c_str(), runs, last_failed);
     for (const auto& [outcome, count] : outcomes) std::printf("  %5d  %s\n", count, outcome.c_str());
   }
