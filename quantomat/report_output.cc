@@ -103,7 +103,7 @@ std::string printer_words(error_number error, const target_failure& failure) {
   const char* variable = std::getenv("QUANTOMAT_LPT1");
   const bool from_variable = variable != nullptr && *variable != '\0';
   const text printer(from_variable ? phrases::printer_from_variable : phrases::printer_default,
-                     std::string(printer_path()));
+                     escaped(printer_path()));
   const text choose(phrases::choose_printer);
   switch (error) {
     case error_number::device_not_ready:
@@ -152,7 +152,7 @@ std::string channel_failure_words(error_number error, report_mode mode,
 
 std::optional<std::string> read_all(const std::string& path, std::string& fault) {
   const bool standard_input = path == "-";
-  const text name = standard_input ? text(phrases::standard_input) : text(path);
+  const text name = standard_input ? text(phrases::standard_input) : text(escaped(path));
   const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     fault = say(text(phrases::cannot_read, name, cause(errno)));
@@ -217,7 +217,7 @@ std::optional<std::string> refused_outputs(const std::vector<std::string>& paths
       const std::filesystem::path a = std::filesystem::path(paths[k]).lexically_normal();
       const std::filesystem::path b = std::filesystem::path(paths[i]).lexically_normal();
       if (a == b || same_file(paths[k], paths[i])) {
-        return say(text(phrases::refuse_same_file, paths[i]));
+        return say(text(phrases::refuse_same_file, escaped(paths[i])));
       }
     }
   }
@@ -319,7 +319,7 @@ int open_link_target(const std::string& path, output& out, std::string& fault) {
     fd = ::openat(folder_fd, target->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 && errno == ENOENT) {
-      why = text(phrases::output_link_missing, *target);
+      why = text(phrases::output_link_missing, escaped(*target));
     } else if (fd < 0) {
       why = cause(errno);
     } else if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || takes_bytes_through(st))) {
@@ -331,7 +331,7 @@ int open_link_target(const std::string& path, output& out, std::string& fault) {
     }
   }
   if (folder_fd >= 0) ::close(folder_fd);
-  if (fd < 0) fault = say(text(phrases::cannot_write, path, why));
+  if (fd < 0) fault = say(text(phrases::cannot_write, escaped(path), why));
   return fd;
 }
 
@@ -342,7 +342,7 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
   struct stat st {};
   const bool exists = ::lstat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
-    fault = say(text(phrases::cannot_write, path, cause(errno)));
+    fault = say(text(phrases::cannot_write, escaped(path), cause(errno)));
     return false;
   }
   if (exists && S_ISLNK(st.st_mode)) {
@@ -350,7 +350,7 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
     return out.fd >= 0;
   }
   if (exists && S_ISDIR(st.st_mode)) {
-    fault = say(text(phrases::cannot_write, path, cause(EISDIR)));
+    fault = say(text(phrases::cannot_write, escaped(path), cause(EISDIR)));
     return false;
   }
   if (exists && takes_bytes_through(st)) {
@@ -361,24 +361,24 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
       out.fd = -1;
       errno = EAGAIN;
     }
-    if (out.fd < 0) fault = say(text(phrases::cannot_write, path, cause(errno)));
+    if (out.fd < 0) fault = say(text(phrases::cannot_write, escaped(path), cause(errno)));
     return out.fd >= 0;
   }
   if (exists && !S_ISREG(st.st_mode)) {
-    fault = say(text(phrases::cannot_write, path, text(phrases::output_other)));
+    fault = say(text(phrases::cannot_write, escaped(path), text(phrases::output_other)));
     return false;
   }
   out.temporary = path + ".XXXXXX";
   const int fd = make_temporary(out);
   if (fd < 0) {
-    fault = say(text(phrases::cannot_write, path, cause(errno)));
+    fault = say(text(phrases::cannot_write, escaped(path), cause(errno)));
     out.temporary.clear();
     return false;
   }
   int error = write_all(fd, contents);
   if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) fault = say(text(phrases::cannot_write, path, cause(error)));
+  if (error != 0) fault = say(text(phrases::cannot_write, escaped(path), cause(error)));
   return error == 0;
 }
 
