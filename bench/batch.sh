@@ -12,16 +12,16 @@
 # rows, which are not built in memory).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/need.sh
 counts=()
 folder="${TMPDIR:-/tmp}"
 while (($#)); do
   if [[ "$1" == "--" ]]; then folder="$2"; shift 2; else counts+=("$1"); shift; fi
 done
 ((${#counts[@]})) || counts=(10000 100000)
-test -x /usr/bin/time || { echo "bench/batch.sh needs GNU time (apt-get install time)"; exit 2; }
-command -v python3 >/dev/null || { echo "bench/batch.sh needs python3 (apt-get install python3)"; exit 2; }
-test -f /usr/include/benchmark/benchmark.h ||
-  { echo "bench/batch.sh needs Google Benchmark (apt-get install libbenchmark-dev)"; exit 2; }
+need_gnu_time
+need_python3
+need_google_benchmark
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target quantomat batch_in_memory >/dev/null

@@ -9,10 +9,10 @@
 #   bench/compare.sh [REPETITIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/need.sh
 repetitions="${1:-20}"
-command -v python3 >/dev/null || { echo "bench/compare.sh needs python3 (apt-get install python3)"; exit 2; }
-test -f /usr/include/benchmark/benchmark.h ||
-  { echo "bench/compare.sh needs Google Benchmark (apt-get install libbenchmark-dev)"; exit 2; }
+need_python3
+need_google_benchmark
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target decimal_bench render_bench >/dev/null

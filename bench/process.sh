@@ -14,13 +14,13 @@
 # shows the programs' own cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/need.sh
 runs="${1:-300}"
 folder="${2:-${TMPDIR:-/tmp}}"
-command -v hyperfine >/dev/null || { echo "bench/process.sh needs hyperfine (apt-get install hyperfine)"; exit 2; }
-test -x /usr/bin/time || { echo "bench/process.sh needs GNU time (apt-get install time)"; exit 2; }
-command -v python3 >/dev/null || { echo "bench/process.sh needs python3 (apt-get install python3)"; exit 2; }
-test -f /usr/include/benchmark/benchmark.h ||
-  { echo "bench/process.sh needs Google Benchmark (apt-get install libbenchmark-dev)"; exit 2; }
+need_hyperfine
+need_gnu_time
+need_python3
+need_google_benchmark
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target ratenplan minimal_append minimal_append_static >/dev/null

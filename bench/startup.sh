@@ -13,12 +13,12 @@
 # shows the programs' own cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/need.sh
 runs="${1:-300}"
 folder="${2:-${TMPDIR:-/tmp}}"
-command -v hyperfine >/dev/null || { echo "bench/startup.sh needs hyperfine (apt-get install hyperfine)"; exit 2; }
-command -v python3 >/dev/null || { echo "bench/startup.sh needs python3 (apt-get install python3)"; exit 2; }
-test -f /usr/include/benchmark/benchmark.h ||
-  { echo "bench/startup.sh needs Google Benchmark (apt-get install libbenchmark-dev)"; exit 2; }
+need_hyperfine
+need_python3
+need_google_benchmark
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target ratenplan quantomat >/dev/null

@@ -8,7 +8,9 @@
 #
 #   bench/web_load.sh [QUANTOMAT] [SECONDS]   (default build/ci/quantomat/quantomat, 10)
 set -euo pipefail
-command -v wrk >/dev/null || { echo "web_load.sh needs wrk (apt-get install wrk)" >&2; exit 2; }
+source "$(dirname "$0")/need.sh"
+need wrk wrk command -v wrk
+need_python3
 program="${1:-build/ci/quantomat/quantomat}"
 seconds="${2:-10}"
 [ -x "$program" ] || { echo "no program at $program; build it first" >&2; exit 2; }
