@@ -95,8 +95,8 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The steps of a run under the stop library, one "N name detail" each.
-std::vector<std::string> traced_steps(const std::vector<std::string>& args, const std::string& cwd,
+// The steps of a run under the stop library.
+std::vector<traced_step> traced_steps(const std::vector<std::string>& args, const std::string& cwd,
                                       const std::vector<std::string>& settings) {
   const std::string trace = cwd + "/../trace-" + std::to_string(::getpid());
   const int fd = ::open(trace.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -111,13 +111,7 @@ std::vector<std::string> traced_steps(const std::vector<std::string>& args, cons
   EXPECT_EQ(::pread(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
   ::close(fd);
   ::unlink(trace.c_str());
-  std::vector<std::string> steps;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    steps.push_back(text.substr(at, end - at));
-    at = end == std::string::npos ? text.size() : end + 1;
-  }
-  return steps;
+  return parse_trace(text);
 }
 
 TEST(QuantomatStreamTest, KilledAtAnyStepOfTheWritingPassLeavesTheOldBytesAfterRepair) {
@@ -136,13 +130,14 @@ TEST(QuantomatStreamTest, KilledAtAnyStepOfTheWritingPassLeavesTheOldBytesAfterR
   scratch_dir top;
   top.write("rows.csv", rows.csv);
   ASSERT_EQ(::mkdir(top.file("traced").c_str(), 0755), 0);
-  const std::vector<std::string> steps = traced_steps(args, top.file("traced"), settings);
+  const std::vector<traced_step> steps = traced_steps(args, top.file("traced"), settings);
   // From the journal's creation to its removal, and the step after.
   std::size_t first = 0;
   std::size_t last = 0;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].find("openat QUANTOMA.TXT-journal") != std::string::npos) first = i + 1;
-    if (steps[i].find("unlinkat QUANTOMA.TXT-journal") != std::string::npos) last = i + 1;
+  for (const traced_step& s : steps) {
+    const bool journal = s.detail.starts_with("QUANTOMA.TXT-journal");
+    if (journal && s.name == "openat") first = static_cast<std::size_t>(s.number);
+    if (journal && s.name == "unlinkat") last = static_cast<std::size_t>(s.number);
   }
   ASSERT_GT(first, 0u) << "no journal was written";
   ASSERT_GT(last, first + 8) << "the writing pass has too few steps to stop in";
@@ -150,7 +145,7 @@ TEST(QuantomatStreamTest, KilledAtAnyStepOfTheWritingPassLeavesTheOldBytesAfterR
   int cut_back = 0;
   for (std::size_t k = first - 2; k <= last + 1; ++k) {
     SCOPED_TRACE("killed before step " + std::to_string(k) + ": " +
-                 (k <= steps.size() ? steps[k - 1] : "the end"));
+                 (k <= steps.size() ? steps[k - 1].name + " " + steps[k - 1].detail : "the end"));
     const std::string folder = top.file("run-" + std::to_string(k));
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const int old = ::open((folder + "/QUANTOMA.TXT").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -193,13 +188,16 @@ TEST(QuantomatStreamTest, SignalInTheWritingPassTakesTheBatchBackOut) {
   scratch_dir top;
   top.write("rows.csv", rows.csv);
   ASSERT_EQ(::mkdir(top.file("traced").c_str(), 0755), 0);
-  const std::vector<std::string> steps = traced_steps(args, top.file("traced"), {});
+  const std::vector<traced_step> steps = traced_steps(args, top.file("traced"), {});
   // The first block's write, after the journal; more blocks follow.
   std::size_t first_write = 0;
   bool journal = false;
-  for (std::size_t k = 0; k < steps.size() && first_write == 0; ++k) {
-    journal = journal || steps[k].find("openat QUANTOMA.TXT-journal") != std::string::npos;
-    if (journal && steps[k].find(" write ") != std::string::npos) first_write = k + 1;
+  for (const traced_step& s : steps) {
+    journal = journal || (s.name == "openat" && s.detail.starts_with("QUANTOMA.TXT-journal"));
+    if (journal && s.name == "write") {
+      first_write = static_cast<std::size_t>(s.number);
+      break;
+    }
   }
   ASSERT_GT(first_write, 0u);
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -262,9 +260,11 @@ TEST(QuantomatStreamTest, FileChangedBetweenThePassesWritesNothing) {
     {
       scratch_dir traced;
       traced.write("rows.csv", checked);
-      const std::vector<std::string> steps = traced_steps(args, traced.path(), {});
-      for (std::size_t k = 0; k < steps.size() && open_step == 0; ++k) {
-        if (steps[k].ends_with(" QUANTOMA.TXT")) open_step = k + 1;
+      for (const traced_step& s : traced_steps(args, traced.path(), {})) {
+        if (s.detail == "QUANTOMA.TXT") {
+          open_step = static_cast<std::size_t>(s.number);
+          break;
+        }
       }
     }
     ASSERT_GT(open_step, 0u);
