@@ -128,9 +128,11 @@ int run_render_unguarded(const render_options& o) {
   return 0;
 }
 
+}  // namespace
+
 // Runs the render with the ending signals removing the temporary files of
 // a drawing; out of memory the input is too large to draw.
-int run_render_guarded(const render_options& o) {
+int run_render(const render_options& o) {
   install_signal_handling();
   end_on_broken_pipe();
   try {
@@ -140,9 +142,5 @@ int run_render_guarded(const render_options& o) {
     return kBadInput;
   }
 }
-
-}  // namespace
-
-int run_render(const render_options& o) { return run_render_guarded(o); }
 
 }  // namespace quantomat::program
