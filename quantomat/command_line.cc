@@ -49,19 +49,18 @@ char** g_arguments = nullptr;
 // allocate the bad_alloc (its emergency pool was never had); no thread of
 // ours ends here otherwise.
 [[noreturn]] void end_on_terminate() {
-  try {
-    std::exception_ptr current = std::current_exception();
-    if (!current) {
-      say_without_heap({"quantomat: ", heapless(phrases::out_of_memory_command_line)});
-      std::_Exit(2);
+  bool out_of_memory = true;
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      out_of_memory = false;
     }
-    std::rethrow_exception(current);
-  } catch (const std::bad_alloc&) {
-    say_without_heap({"quantomat: ", heapless(phrases::out_of_memory_command_line)});
-    std::_Exit(2);
-  } catch (...) {
   }
-  std::abort();
+  if (!out_of_memory) std::abort();
+  say_without_heap({"quantomat: ", heapless(phrases::out_of_memory_command_line)});
+  std::_Exit(2);
 }
 
 // Before every other static object of the program, some of which allocate;
