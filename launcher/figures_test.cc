@@ -166,9 +166,8 @@ TEST(FestgeldFiguresTest, TheWorkedDayCountsOfTheGermanMethod) {
         prepared(report_kind::festgeld, {{"kapital", "1000"}, {"zinssatz", "5"},
                                          {"von", std::string(c.von)}, {"bis", std::string(c.bis)},
                                          {"verzinsung", "K"}});
-    if (r.parameters.size() == 19) {
-      EXPECT_EQ(parameter(r, 15), zeros(std::to_string(c.days), 5));
-    }
+    ASSERT_EQ(r.parameters.size(), 19u);
+    EXPECT_EQ(parameter(r, 15), zeros(std::to_string(c.days), 5));
   }
 }
 
