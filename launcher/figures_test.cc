@@ -171,6 +171,14 @@ TEST(FestgeldFiguresTest, TheWorkedDayCountsOfTheGermanMethod) {
   }
 }
 
+TEST(FestgeldFiguresTest, DatesAreWrittenWithTwoDigitDayAndMonth) {
+  using namespace std::chrono;
+  EXPECT_EQ(figures::date_text(year{1996} / 3 / 1), "01.03.1996");
+  EXPECT_EQ(figures::date_text(year{2024} / 2 / 29), "29.02.2024");
+  EXPECT_EQ(figures::date_text(year{2177} / 12 / 31), "31.12.2177");
+  EXPECT_EQ(figures::date_text(year{987} / 10 / 9), "09.10.0987");
+}
+
 struct zielkapital_case {
   std::string_view name;
   std::string_view endkapital;

@@ -192,16 +192,10 @@ std::vector<std::string_view> report_lines(std::string_view bytes) {
   return lines;
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // An amount as printed ("1.170,88") in Pfennig; nothing for an overflow
 // mark or anything else.
 std::optional<mpz_class> printed_amount(std::string_view text) {
-  text = trimmed(text);
+  text = input::trimmed(text);
   std::string digits;
   for (char c : text) {
     if (c >= '0' && c <= '9') {
@@ -239,7 +233,7 @@ printed_table read_table(std::string_view bytes) {
     const std::string_view l = lines[k];
     // "(nach Abzug von  5,00% Zuschlag/Agio):   95,00 DM", whatever the unit.
     if (l.starts_with("     (nach Abzug von")) {
-      const std::string_view amount = trimmed(l.substr(0, l.rfind(' ')));
+      const std::string_view amount = input::trimmed(l.substr(0, l.rfind(' ')));
       const std::size_t space = amount.rfind(' ');
       if (auto value = printed_amount(amount.substr(space + 1))) out.invested = *value;
     }
@@ -247,10 +241,11 @@ printed_table read_table(std::string_view bytes) {
   }
   for (++k; k < lines.size(); ++k) {
     const std::string_view l = lines[k];
-    if (trimmed(l).empty() || static_cast<unsigned char>(trimmed(l).front()) == 0xC4) continue;
+    const std::string_view shown = input::trimmed(l);
+    if (shown.empty() || static_cast<unsigned char>(shown.front()) == 0xC4) continue;
     if (l.size() != 72 || l[10] != '/') break;
     table_row row;
-    row.when = std::string(trimmed(l.substr(8, 7)));
+    row.when = std::string(input::trimmed(l.substr(8, 7)));
     const std::size_t ends[3] = {34, 53, 72};
     for (int i = 0; i < 3; ++i) row.capital[i] = printed_amount(l.substr(ends[i] - 15, 15));
     out.rows.push_back(std::move(row));
@@ -601,11 +596,7 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
 // ---------------------------------------------------------------------------
 // Festgeld
 
-std::string date_text(figures::date d) {
-  const auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-  return two(static_cast<unsigned>(d.day())) + "." + two(static_cast<unsigned>(d.month())) + "." +
-         std::to_string(static_cast<int>(d.year()));
-}
+using figures::date_text;
 
 figures::date date_field(const prepared_report& report, std::size_t year_index) {
   return std::chrono::year{static_cast<int>(field(report, year_index).get_si())} /
