@@ -1,6 +1,5 @@
 // Batch mode: a report per row of a CSV file, every row checked first.
 #include <algorithm>
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -139,16 +138,7 @@ std::optional<batch_reader::row> batch_reader::next() {
 
 batch prepare_batch(report_kind report, std::string_view text, const inputs& common) {
   batch out;
-  std::size_t offset = 0;
-  batch_reader rows(
-      report,
-      [&](char* buffer, std::size_t size) {
-        const std::size_t n = std::min(size, text.size() - offset);
-        std::memcpy(buffer, text.data() + offset, n);
-        offset += n;
-        return static_cast<long>(n);
-      },
-      common);
+  batch_reader rows(report, csv::reader::of_text(text), common);
   while (std::optional<batch_reader::row> row = rows.next()) {
     out.errors.insert(out.errors.end(), std::make_move_iterator(row->errors.begin()),
                       std::make_move_iterator(row->errors.end()));

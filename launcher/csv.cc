@@ -80,6 +80,10 @@ std::optional<record> reader::next() {
     record row;
     row.line = line_;
     std::size_t row_bytes = 0;
+    const auto too_long = [&] {
+      return fail(row.line,
+                  language::text(phrases::csv_row_too_long, std::to_string(kMaxRowBytes >> 20)));
+    };
     std::string field;
     bool row_done = false;
     while (!row_done) {
@@ -103,10 +107,7 @@ std::optional<record> reader::next() {
           }
           if (c == '\n') ++line_;
           field += static_cast<char>(c);
-          if (row_bytes + field.size() > kMaxRowBytes) {
-            return fail(row.line, language::text(phrases::csv_row_too_long,
-                                                 std::to_string(kMaxRowBytes >> 20)));
-          }
+          if (row_bytes + field.size() > kMaxRowBytes) return too_long();
         }
         if (peek(0) >= 0 && peek(0) != separator && !line_end(0)) {
           return fail(line_, language::text(phrases::csv_after_quote));
@@ -118,10 +119,7 @@ std::optional<record> reader::next() {
           }
           field += static_cast<char>(peek(0));
           ++at_;
-          if (row_bytes + field.size() > kMaxRowBytes) {
-            return fail(row.line, language::text(phrases::csv_row_too_long,
-                                                 std::to_string(kMaxRowBytes >> 20)));
-          }
+          if (row_bytes + field.size() > kMaxRowBytes) return too_long();
         }
       }
       if (read_failed_) return std::nullopt;
@@ -143,14 +141,17 @@ std::optional<record> reader::next() {
   return std::nullopt;
 }
 
-table read(std::string_view text) {
-  std::size_t offset = 0;
-  reader rows([&](char* buffer, std::size_t size) {
+reader::source reader::of_text(std::string_view text) {
+  return [text, offset = std::size_t{0}](char* buffer, std::size_t size) mutable {
     const std::size_t n = std::min(size, text.size() - offset);
     std::memcpy(buffer, text.data() + offset, n);
     offset += n;
     return static_cast<long>(n);
-  });
+  };
+}
+
+table read(std::string_view text) {
+  reader rows(reader::of_text(text));
   table out;
   while (std::optional<record> row = rows.next()) out.records.push_back(std::move(*row));
   if (rows.fault_line()) {

@@ -34,6 +34,9 @@ class reader {
   using source = std::function<long(char* buffer, std::size_t size)>;
   explicit reader(source read);
 
+  // A source that hands out the bytes of text, which must outlive it.
+  static source of_text(std::string_view text);
+
   // The next row; nothing at the end of the text, at the first fault in its
   // structure (fault_line() says where), or when the source failed.
   std::optional<record> next();

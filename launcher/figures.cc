@@ -164,6 +164,14 @@ mpq_class share_of(const std::vector<days_of_year>& parts, int rate) {
 
 }  // namespace
 
+std::string date_text(date d) {
+  const auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  const int year = static_cast<int>(d.year());
+  const std::string y = std::to_string(year);
+  return two(static_cast<unsigned>(d.day())) + "." + two(static_cast<unsigned>(d.month())) + "." +
+         std::string(y.size() < 4 ? 4 - y.size() : 0, '0') + y;
+}
+
 mpz_class largest_table_amount(savings_table table, int years) {
   if (table == savings_table::einmalplan) return 9999999;
   const long by_total = years == 0 ? 9999 : 999999999L / (1200L * years);

@@ -13,6 +13,7 @@
 #include <gmpxx.h>
 
 #include <chrono>
+#include <string>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -114,6 +115,9 @@ savings_goal savings_goal_for_pension(const mpz_class& pension, int years, int r
 enum class day_count { german_30_360, european_30_360, act_360, act_365, act_act };
 enum class compounding : char { yearly = 'J', monthly = 'M', daily = 'T', once = 'K' };
 using date = std::chrono::year_month_day;
+
+// A date as a person writes it: TT.MM.JJJJ.
+std::string date_text(date d);
 
 // The interest days from one date to a later one: the start day earns
 // interest, the end day does not. 30/360 counts every month as 30 days (a

@@ -166,10 +166,17 @@ TEST(FestgeldFiguresTest, TheWorkedDayCountsOfTheGermanMethod) {
         prepared(report_kind::festgeld, {{"kapital", "1000"}, {"zinssatz", "5"},
                                          {"von", std::string(c.von)}, {"bis", std::string(c.bis)},
                                          {"verzinsung", "K"}});
-    if (r.parameters.size() == 19) {
-      EXPECT_EQ(parameter(r, 15), zeros(std::to_string(c.days), 5));
-    }
+    ASSERT_EQ(r.parameters.size(), 19u);
+    EXPECT_EQ(parameter(r, 15), zeros(std::to_string(c.days), 5));
   }
+}
+
+TEST(FestgeldFiguresTest, DatesAreWrittenWithTwoDigitDayAndMonth) {
+  using namespace std::chrono;
+  EXPECT_EQ(figures::date_text(year{1996} / 3 / 1), "01.03.1996");
+  EXPECT_EQ(figures::date_text(year{2024} / 2 / 29), "29.02.2024");
+  EXPECT_EQ(figures::date_text(year{2177} / 12 / 31), "31.12.2177");
+  EXPECT_EQ(figures::date_text(year{987} / 10 / 9), "09.10.0987");
 }
 
 struct zielkapital_case {

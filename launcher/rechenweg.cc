@@ -192,16 +192,10 @@ std::vector<std::string_view> report_lines(std::string_view bytes) {
   return lines;
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // An amount as printed ("1.170,88") in Pfennig; nothing for an overflow
 // mark or anything else.
 std::optional<mpz_class> printed_amount(std::string_view text) {
-  text = trimmed(text);
+  text = input::trimmed(text);
   std::string digits;
   for (char c : text) {
     if (c >= '0' && c <= '9') {
@@ -214,47 +208,27 @@ std::optional<mpz_class> printed_amount(std::string_view text) {
   return mpz_class(digits, 10);
 }
 
-// A row of a table report as printed: its month and year, and the capital
-// of each rate (nothing where the module printed its overflow mark).
-struct table_row {
-  std::string when;  // "3/1997"
-  std::array<std::optional<mpz_class>, 3> capital;
-};
-
 // What the Rechenweg of a table report takes from the module's report: the
 // amount invested after the premium, and the rows.
 struct printed_table {
   mpz_class invested;  // Pfennig
-  std::vector<table_row> rows;
+  std::vector<tables::row> rows;
 };
 
 // Reads the module's own report: the invested amount on the line of the
-// premium ("(nach Abzug von ... DM"), the rows below the heading
-// "Monat/Jahr" up to the notes (capitals end in columns 34, 53 and 72).
+// premium ("(nach Abzug von ... DM"), and the table's rows.
 printed_table read_table(std::string_view bytes) {
   printed_table out;
-  const std::vector<std::string_view> lines = report_lines(bytes);
-  std::size_t k = 0;
-  for (; k < lines.size(); ++k) {
-    const std::string_view l = lines[k];
+  for (const std::string_view l : report_lines(bytes)) {
+    if (l.starts_with("     Monat/Jahr")) break;
     // "(nach Abzug von  5,00% Zuschlag/Agio):   95,00 DM", whatever the unit.
     if (l.starts_with("     (nach Abzug von")) {
-      const std::string_view amount = trimmed(l.substr(0, l.rfind(' ')));
+      const std::string_view amount = input::trimmed(l.substr(0, l.rfind(' ')));
       const std::size_t space = amount.rfind(' ');
       if (auto value = printed_amount(amount.substr(space + 1))) out.invested = *value;
     }
-    if (l.starts_with("     Monat/Jahr")) break;
   }
-  for (++k; k < lines.size(); ++k) {
-    const std::string_view l = lines[k];
-    if (trimmed(l).empty() || static_cast<unsigned char>(trimmed(l).front()) == 0xC4) continue;
-    if (l.size() != 72 || l[10] != '/') break;
-    table_row row;
-    row.when = std::string(trimmed(l.substr(8, 7)));
-    const std::size_t ends[3] = {34, 53, 72};
-    for (int i = 0; i < 3; ++i) row.capital[i] = printed_amount(l.substr(ends[i] - 15, 15));
-    out.rows.push_back(std::move(row));
-  }
+  out.rows = tables::rows_of(bytes);
   return out;
 }
 
@@ -290,19 +264,19 @@ std::vector<year_line> years_of(const printed_table& table, int rate, bool month
   std::vector<year_line> years;
   mpz_class before = 0, paid_so_far = 0, interest_so_far = 0;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const table_row& row = table.rows[r];
+    const tables::row& row = table.rows[r];
     if (!row.capital[static_cast<std::size_t>(rate)]) {
-      overflow_from = row.when;
+      overflow_from = row.month_year;
       break;
     }
-    const mpz_class& capital = *row.capital[static_cast<std::size_t>(rate)];
+    const mpz_class capital(static_cast<long>(*row.capital[static_cast<std::size_t>(rate)]));
     const mpz_class paid = monthly  ? mpz_class(12 * table.invested)
                            : r == 0 ? table.invested
                                     : mpz_class(0);
     const mpz_class interest = capital - before - paid;
     paid_so_far += paid;
     interest_so_far += interest;
-    years.push_back({row.when, paid, interest, paid_so_far, interest_so_far, capital});
+    years.push_back({row.month_year, paid, interest, paid_so_far, interest_so_far, capital});
     before = capital;
   }
   return years;
@@ -601,11 +575,7 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
 // ---------------------------------------------------------------------------
 // Festgeld
 
-std::string date_text(figures::date d) {
-  const auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-  return two(static_cast<unsigned>(d.day())) + "." + two(static_cast<unsigned>(d.month())) + "." +
-         std::to_string(static_cast<int>(d.year()));
-}
+using figures::date_text;
 
 figures::date date_field(const prepared_report& report, std::size_t year_index) {
   return std::chrono::year{static_cast<int>(field(report, year_index).get_si())} /

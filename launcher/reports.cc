@@ -601,12 +601,6 @@ input::parsed<figures::day_count> day_count_method(std::string_view typed) {
       input::not_a_choice(typed, kDayCountNames, say::day_count_not, say::day_count_choices));
 }
 
-std::string date_text(const figures::date& d) {
-  return digits(static_cast<long>(static_cast<unsigned>(d.day())), 2) + "." +
-         digits(static_cast<long>(static_cast<unsigned>(d.month())), 2) + "." +
-         digits(static_cast<long>(static_cast<int>(d.year())), 4);
-}
-
 preparation festgeld(const inputs& given) {
   reader r(report_kind::festgeld, given);
   common c = read_titles(r);
@@ -619,7 +613,8 @@ preparation festgeld(const inputs& given) {
   const auto method = r.parse<figures::day_count>("zinsmethode", day_count_method);
   read_output(r, c);
   if (from && to && std::chrono::sys_days(*to) < std::chrono::sys_days(*from)) {
-    r.fail("bis", text(say::end_before_start, input::quoted(date_text(*to)), date_text(*from)));
+    r.fail("bis", text(say::end_before_start, input::quoted(figures::date_text(*to)),
+                       figures::date_text(*from)));
     return {std::nullopt, std::move(r.errors)};
   }
   if (!capital || !rate || !from || !to || !code || !method) {
