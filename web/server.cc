@@ -313,12 +313,7 @@ class session : public std::enable_shared_from_this<session> {
 
   void send_and_close(std::shared_ptr<answer> a) {
     keep_alive_ = false;
-    a->keep_alive(false);
-    stream_.expires_after(o().request_time);
-    http::async_write(stream_, *a, [self = shared_from_this(), a](beast::error_code ec, std::size_t) {
-      if (ec) return self->close();
-      self->linger();
-    });
+    send(std::move(a));
   }
 
   // Ends the sending side, then reads and drops what the client still
