@@ -205,16 +205,33 @@ TEST(ChartTest, InlineSvgOfTheHtmlHasTheSamePointsAndTheLabels) {
   EXPECT_NE(html.find(">10.000</text>"), std::string::npos);
 }
 
-TEST(ChartTest, PdfChartPageShowsLabelsAndGermanAxes) {
-  const document doc = read_report(known_table());
+// pdftotext -layout of the report's pdf, page by page (split at its form
+// feeds).
+std::vector<std::string> pdf_page_texts(const document& doc) {
   const drawing pdf = draw(doc, format::pdf);
-  ASSERT_TRUE(pdf.error.empty()) << pdf.error;
+  EXPECT_TRUE(pdf.error.empty()) << pdf.error;
+  if (pdf.files.empty()) return {};
   testing::scratch dir;
-  dir.write("chart.pdf", pdf.files.at(0));
-  const auto text = testing::run_command("pdftotext -f 2 -l 2 -layout '" + dir.file("chart.pdf") + "' -");
-  ASSERT_EQ(text.status, 0) << text.err;
+  dir.write("chart.pdf", pdf.files.front());
+  const auto text = testing::run_command("pdftotext -layout '" + dir.file("chart.pdf") + "' -");
+  EXPECT_EQ(text.status, 0) << text.err;
+  std::vector<std::string> pages(1);
+  for (const char c : text.out) {
+    if (c == '\f') {
+      pages.emplace_back();
+    } else {
+      pages.back() += c;
+    }
+  }
+  return pages;
+}
+
+TEST(ChartTest, PdfChartPageShowsLabelsAndGermanAxes) {
+  const std::vector<std::string> pages = pdf_page_texts(read_report(known_table()));
+  ASSERT_GE(pages.size(), 2u);
+  const std::string& text = pages[1];
   for (const char* expected : {"5,00 %", "6,00 %", "7,50 %", "Jahr", "10.000", "2.000", "1998", "2002"}) {
-    EXPECT_NE(text.out.find(expected), std::string::npos) << expected << " in\n" << text.out;
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
   }
 }
 
@@ -262,24 +279,20 @@ TEST(ChartTest, EachTableTakesTheUnitOfItsOwnReport) {
 
 TEST(ChartTest, PdfOfAEuroTableNamesEur) {
   const document doc = read_report(ratenplan_in(currency::eur, "2"));
-  const drawing pdf = draw(doc, format::pdf);
-  ASSERT_TRUE(pdf.error.empty()) << pdf.error;
-  testing::scratch dir;
-  dir.write("chart.pdf", pdf.files.at(0));
-  const auto report = testing::run_command("pdftotext -f 1 -l 1 -layout '" + dir.file("chart.pdf") + "' -");
-  ASSERT_EQ(report.status, 0) << report.err;
-  EXPECT_NE(report.out.find("Sparplan in DM"), std::string::npos) << report.out;
-  EXPECT_NE(report.out.find("100,00 EUR"), std::string::npos) << report.out;
-  EXPECT_EQ(report.out.find("00 DM"), std::string::npos) << report.out;
-  const auto chart = testing::run_command("pdftotext -f 2 -l 2 -layout '" + dir.file("chart.pdf") + "' -");
-  ASSERT_EQ(chart.status, 0) << chart.err;
-  EXPECT_NE(chart.out.find("Kapital am Ende jedes Jahres in EUR"), std::string::npos) << chart.out;
+  const std::vector<std::string> pages = pdf_page_texts(doc);
+  ASSERT_GE(pages.size(), 2u);
+  const std::string& report = pages[0];
+  EXPECT_NE(report.find("Sparplan in DM"), std::string::npos) << report;
+  EXPECT_NE(report.find("100,00 EUR"), std::string::npos) << report;
+  EXPECT_EQ(report.find("00 DM"), std::string::npos) << report;
+  const std::string& chart = pages[1];
+  EXPECT_NE(chart.find("Kapital am Ende jedes Jahres in EUR"), std::string::npos) << chart;
   // The axis names the unit on a line of its own over the capitals.
-  const std::vector<std::string> lines = testing::split_lines(chart.out);
+  const std::vector<std::string> lines = testing::split_lines(chart);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                           [](const std::string& l) { return testing::collapsed(l) == "EUR"; }))
-      << chart.out;
-  EXPECT_EQ(chart.out.find("DM"), std::string::npos) << chart.out;
+      << chart;
+  EXPECT_EQ(chart.find("DM"), std::string::npos) << chart;
 }
 
 struct number_case {

@@ -339,13 +339,9 @@ void append_text_pages(document& doc, const std::vector<std::vector<std::string>
       current->lines.push_back(std::move(l));
     }
   }
-  for (page& p : pages) {
-    if (doc.pages.size() == kMaxPages) {
-      doc.complete = false;
-      return;
-    }
-    doc.pages.push_back(std::move(p));
-  }
+  document text;
+  text.pages = std::move(pages);
+  append_document(doc, std::move(text), 0);
 }
 
 void append_document(document& doc, document more, std::size_t offset) {

@@ -184,6 +184,67 @@ TEST(ReaderTest, FormFeedAtTheTopOfAFreshPageDrawsNoPage) {
   EXPECT_EQ(blank_line.pages[1].lines.size(), 2u);
 }
 
+// Text blocks after a report: on pages of their own, a blank line between
+// blocks, a block kept on one page where it fits the rest of one, lines
+// wrapped after 80 characters (not bytes). Page sizes worked out by hand.
+TEST(ReaderTest, TextBlocksGoOnPagesOfTheirOwn) {
+  const auto numbered = [](int count) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= count; ++n) lines.push_back(std::to_string(n));
+    return lines;
+  };
+  struct text_pages_case {
+    std::string name;
+    std::vector<std::vector<std::string>> blocks;
+    std::vector<std::size_t> page_lines;  // of the appended pages
+  };
+  const text_pages_case cases[] = {
+      {"two short blocks share a page", {{"a", "b"}, {"c"}}, {4}},
+      {"a block that just fits the rest of the page", {numbered(68), numbered(3)}, {72}},
+      {"a block one line too long for the rest", {numbered(69), numbered(3)}, {69, 3}},
+      {"a block longer than a page", {numbered(100)}, {72, 28}},
+      {"a long block after a short one", {numbered(2), numbered(100)}, {2, 72, 28}},
+      {"a line of 81 characters", {{std::string(81, 'x')}}, {2}},
+      {"a line of 80 two-byte characters", {{[] {
+          std::string s;
+          for (int i = 0; i < 80; ++i) s += "\xC3\xA4";
+          return s;
+        }()}}, {1}},
+  };
+  for (const text_pages_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document doc = read_report("report\r\f");
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const page report = doc.pages[0];
+    append_text_pages(doc, c.blocks);
+    ASSERT_EQ(doc.pages.size(), 1 + c.page_lines.size()) << visible(shown(doc));
+    EXPECT_EQ(doc.pages[0], report);
+    for (std::size_t p = 0; p < c.page_lines.size(); ++p) {
+      EXPECT_EQ(doc.pages[1 + p].lines.size(), c.page_lines[p]) << "page " << p;
+    }
+    EXPECT_TRUE(doc.complete);
+  }
+
+  document doc;
+  append_text_pages(doc, {{"a", "b"}, {std::string(80, 'x') + "yz", ""}});
+  EXPECT_EQ(shown(doc), "a\nb\n\n" + std::string(80, 'x') + "\nyz\n\n") << visible(shown(doc));
+  ASSERT_EQ(doc.pages.size(), 1u);
+  EXPECT_TRUE(doc.pages[0].lines[2].runs.empty());  // the blank line between the blocks
+}
+
+// Appended text pages stop at kMaxPages like read ones.
+TEST(ReaderTest, TextBlocksStopAtThePageBound) {
+  std::string most;
+  for (std::size_t p = 0; p + 1 < kMaxPages; ++p) most += "x\r\f";
+  document doc = read_report(most);
+  ASSERT_EQ(doc.pages.size(), kMaxPages - 1);
+  std::vector<std::string> block(100, "line");
+  append_text_pages(doc, {block});
+  EXPECT_EQ(doc.pages.size(), kMaxPages);
+  EXPECT_FALSE(doc.complete);
+  EXPECT_EQ(doc.pages.back().lines.size(), 72u);
+}
+
 // Pages cost a drawing each: form feeds alone fold to one page, pages with
 // text stop at kMaxPages.
 TEST(ReaderTest, PagesAreBounded) {

@@ -443,8 +443,7 @@ response respond(std::string_view method, std::string_view target) {
   try {
     return dispatch(method, target);
   } catch (const std::bad_alloc&) {
-    response r = text(503, "Der Server hat gerade nicht genug Speicher für diese Anfrage; bitte "
-                           "später noch einmal versuchen.\n");
+    response r = text(503, std::string(kNoMemoryText));
     r.fault = "zu wenig Speicher";
     return r;
   } catch (const std::exception& e) {

@@ -28,6 +28,11 @@ struct response {
 // Keeps nothing from one call to the next; safe from several threads.
 response respond(std::string_view method, std::string_view target);
 
+// The body of the 503 answer when memory ran out.
+inline constexpr std::string_view kNoMemoryText =
+    "Der Server hat gerade nicht genug Speicher für diese Anfrage; bitte später noch einmal "
+    "versuchen.\n";
+
 // Whether the answer to the target is drawn (the PDF): it takes far longer
 // than the others, so the server builds it on a worker of its own.
 bool draws(std::string_view target);

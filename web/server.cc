@@ -37,9 +37,6 @@ using request_parser = http::request_parser<http::string_body>;
 using answer = http::response<http::string_body>;
 
 constexpr std::string_view kPlain = "text/plain; charset=utf-8";
-constexpr std::string_view kNoMemory =
-    "Der Server hat gerade nicht genug Speicher für diese Anfrage; bitte später noch einmal "
-    "versuchen.\n";
 
 // Whether a Host value names this machine's loopback interface: localhost,
 // 127.x.x.x or [::1], each with or without a port.
@@ -155,7 +152,7 @@ std::shared_ptr<answer> build_answer(const std::string& method, const std::strin
   } catch (...) {
   }
   try {
-    return plain_answer(503, kNoMemory, version);
+    return plain_answer(503, kNoMemoryText, version);
   } catch (...) {
     return nullptr;
   }
@@ -313,12 +310,7 @@ class session : public std::enable_shared_from_this<session> {
 
   void send_and_close(std::shared_ptr<answer> a) {
     keep_alive_ = false;
-    a->keep_alive(false);
-    stream_.expires_after(o().request_time);
-    http::async_write(stream_, *a, [self = shared_from_this(), a](beast::error_code ec, std::size_t) {
-      if (ec) return self->close();
-      self->linger();
-    });
+    send(std::move(a));
   }
 
   // Ends the sending side, then reads and drops what the client still

@@ -11,15 +11,11 @@ usage: browser_test.py QUANTOMAT OUTPUT_DIR   (exit 77: no chromium)
 """
 import html.parser
 import os
-import shutil
-import signal
-import subprocess
 import sys
 import tempfile
-import time
 import urllib.parse
 
-CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
+from headless import CHROMIUM, Browser, check, failures, serving
 
 # What a person types, by report, and what the result page must then read.
 # The figures are worked out by hand from the reports' rules.
@@ -86,42 +82,6 @@ class Form(html.parser.HTMLParser):
             self.in_form = False
 
 
-class Browser:
-    def __init__(self, work):
-        self.profile = tempfile.mkdtemp(prefix="profile-", dir=work)
-        self.flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                      "--disable-background-networking", "--disable-component-update",
-                      "--disable-sync", "--no-proxy-server", "--hide-scrollbars",
-                      "--user-data-dir=" + self.profile]
-        if os.geteuid() == 0:
-            self.flags.append("--no-sandbox")
-
-    def run(self, extra, url):
-        result = subprocess.run([CHROMIUM] + self.flags + extra + [url], stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=90)
-        if result.returncode != 0:
-            raise AssertionError("chromium failed on %s: %s" % (url, result.stderr[-2000:]))
-        return result.stdout.decode("utf-8")
-
-    def dom(self, url):
-        return self.run(["--dump-dom"], url)
-
-    def screenshot(self, url, path, width=1000, height=1400):
-        self.run(["--screenshot=" + path, "--window-size=%d,%d" % (width, height)], url)
-        with open(path, "rb") as f:
-            data = f.read()
-        check(data[:8] == b"\x89PNG\r\n\x1a\n" and len(data) > 10000, "screenshot " + path)
-
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-
-
 def field_div(dom, name):
     at = dom.find('<label for="f-%s"' % name)
     if at < 0:
@@ -144,13 +104,8 @@ def main():
         return 77
     quantomat, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="browser-test-")
-    server = subprocess.Popen([quantomat, "serve", "--listen", "127.0.0.1:0"],
-                              stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    try:
-        line = server.stderr.readline().decode()
-        check("http://127.0.0.1:" in line, "the server says where it listens: " + line)
-        base = line.split()[2].rstrip("/")
+    with tempfile.TemporaryDirectory(prefix="browser-test-", ignore_cleanup_errors=True) as work, \
+            serving(quantomat) as base:
         browser = Browser(work)
 
         index = browser.dom(base + "/")
@@ -189,15 +144,6 @@ def main():
         # A phone's width.
         browser.screenshot(submit(base, form, FORMS["festgeld"][0]),
                            os.path.join(out, "festgeld-phone.png"), 390, 1600)
-    finally:
-        server.send_signal(signal.SIGTERM)
-        try:
-            status = server.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            status = "hung"
-        check(status == 0, "the server stops cleanly on SIGTERM: %s" % status)
-        shutil.rmtree(work, ignore_errors=True)
     print("%d failures; screenshots in %s" % (len(failures), out))
     return 1 if failures else 0
 

@@ -14,14 +14,13 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import urllib.parse
 import urllib.request
 
-CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
+from headless import CHROMIUM, Browser, check, failures, serving
 
 # What the browser measures: the body's text size, each report and
 # Rechenweg block's text size and whether it scrolls sideways in its box,
@@ -54,33 +53,6 @@ MEASURE = """
 </script>
 """
 
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-
-
-class Browser:
-    def __init__(self, work):
-        self.profile = tempfile.mkdtemp(prefix="profile-", dir=work)
-        self.flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                      "--disable-background-networking", "--disable-component-update",
-                      "--disable-sync", "--no-proxy-server", "--hide-scrollbars",
-                      "--user-data-dir=" + self.profile]
-        if os.geteuid() == 0:
-            self.flags.append("--no-sandbox")
-
-    def run(self, extra, url):
-        result = subprocess.run([CHROMIUM] + self.flags + extra + [url], stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=90)
-        if result.returncode != 0:
-            raise AssertionError("chromium failed on %s: %s" % (url, result.stderr[-2000:]))
-        return result.stdout.decode("utf-8")
-
-
 def pdf_pages(path):
     info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
     count = int(re.search(r"Pages:\s+(\d+)", info).group(1))
@@ -100,12 +72,8 @@ def main():
         return 77
     quantomat, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="layout-test-")
-    server = subprocess.Popen([quantomat, "serve", "--listen", "127.0.0.1:0"],
-                              stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    try:
-        line = server.stderr.readline().decode()
-        base = line.split()[2].rstrip("/")
+    with tempfile.TemporaryDirectory(prefix="layout-test-", ignore_cleanup_errors=True) as work, \
+            serving(quantomat) as base:
         browser = Browser(work)
         plan = base + "/ratenplan?" + urllib.parse.urlencode(
             {"einzahlung": "100", "start": "03/1996", "laufzeit": "12", "agio": "5",
@@ -185,13 +153,6 @@ def main():
                       "%s printed: %r on sheet %s, %r on sheet %s" % (name, first, a, last, b))
             for k, p in enumerate(pages):
                 check(p.strip() != "", "%s printed: sheet %d is blank" % (name, k + 1))
-    finally:
-        server.send_signal(signal.SIGTERM)
-        try:
-            server.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            server.kill()
-        shutil.rmtree(work, ignore_errors=True)
     print("%d failures; screenshots and printed pages in %s" % (len(failures), out))
     return 1 if failures else 0
 

@@ -458,12 +458,6 @@ TEST(PagesTest, OtherPathsAre404AndOtherMethods405) {
   }
 }
 
-}  // namespace
-}  // namespace quantomat::web
-
-namespace quantomat::web {
-namespace {
-
 // Control bytes in what a request gives: the values, an unknown name, the
 // path. No page or text answer holds one raw; html shows them as character
 // references, text as \xNN.
