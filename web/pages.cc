@@ -399,7 +399,13 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     }
     body += "<p class=\"downloads\"><a href=\"/" + name + ".txt?" + query +
             "\">Bericht als QUANTOMA.TXT (Codepage 437)</a> <a href=\"/" + name + ".pdf?" + query +
-            "\">Bericht als PDF</a></p>\n";
+            "\">Bericht als PDF</a>";
+    // The form has no field for the Rechenweg, which the page shows below.
+    if (!prepared->rechenweg) {
+      body += " <a href=\"/" + name + ".pdf?" + query + (query.empty() ? "" : "&amp;") +
+              "rechenweg=ja\">Bericht mit Rechenweg als PDF</a>";
+    }
+    body += "</p>\n";
     body += "<div class=\"report\">\n" + fragment + "</div>\n";
     const launcher::rechenweg_text rechenweg = launcher::rechenweg(*prepared);
     std::vector<std::vector<std::string>> blocks;

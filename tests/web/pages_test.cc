@@ -196,6 +196,15 @@ TEST(PagesTest, ResultPageShowsTheRechenwegUnderTheReport) {
     return count;
   };
   EXPECT_GT(pages(with.body), pages(plain.body));
+
+  // The result page links to that PDF, since its form has no field for it.
+  std::smatch link;
+  ASSERT_TRUE(std::regex_search(r.body, link, std::regex(R"re(href="/ratenplan\.pdf\?([^"]*rechenweg=ja)")re")))
+      << r.body;
+  const std::string linked = std::regex_replace(link[1].str(), std::regex("&amp;"), "&");
+  const response followed = respond("GET", "/ratenplan.pdf?" + linked);
+  ASSERT_EQ(followed.status, 200);
+  EXPECT_EQ(pages(followed.body), pages(with.body));
 }
 
 TEST(PagesTest, PdfDownloadIsAPdf) {
