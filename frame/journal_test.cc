@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "frame/posix_target.h"
 #include "tests/report_bytes.h"
 
 namespace quantomat {
@@ -414,6 +419,31 @@ TEST(JournalBatchTest, FailedStepCutsTheWholeBatchBack) {
   EXPECT_EQ(result->error, EFBIG);
   EXPECT_EQ(visible(disk.now().file), visible(kOld));
   EXPECT_FALSE(disk.now().journal_exists);
+}
+
+// A batch into QUANTOMA.TXT, a link to sub/R.TXT, whose journal cannot be
+// made (a folder stands in its name, made after the open): the failure
+// names the journal beside the link's target, as a single report's does.
+TEST(JournalBatchTest, FailedJournalBesideALinksTargetIsNamed) {
+  char pattern[] = "/tmp/journal_batch_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::create_directory(dir / "sub");
+  std::ofstream(dir / "sub" / "R.TXT") << kOld;
+  std::filesystem::create_symlink("sub/R.TXT", dir / "QUANTOMA.TXT");
+  std::filesystem::current_path(dir);
+  {
+    posix_target target;
+    ASSERT_EQ(target.open(report_mode::report_file), std::nullopt);
+    std::filesystem::create_directory(dir / "sub" / "R.TXT-journal");
+    EXPECT_NE(target.begin_batch(), std::nullopt);
+    EXPECT_EQ(target.failure().what, target_failure::object::journal);
+    EXPECT_EQ(target.failure().error, EEXIST);
+    EXPECT_EQ(target.failure().journal, "sub/R.TXT-journal");
+  }
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
