@@ -29,26 +29,8 @@ void divide_words(u64* q, u64* r, const u64* u, int un, const u64* v, int vn) {
   us[0] = u[0] << shift;
 
   for (int j = un - vn; j >= 0; --j) {
-    // Estimate the quotient word from the top two words of the remainder.
-    u64 qhat;
     u64 rhat;
-    bool rhat_too_large = false;  // rhat no longer fits a word: qhat stands
-    if (us[j + vn] >= vs[vn - 1]) {
-      qhat = ~u64{0};
-      const u128 t = ((static_cast<u128>(us[j + vn]) << 64) | us[j + vn - 1]) -
-                     static_cast<u128>(qhat) * vs[vn - 1];
-      rhat = static_cast<u64>(t);
-      rhat_too_large = (t >> 64) != 0;
-    } else {
-      qhat = divide_word(us[j + vn], us[j + vn - 1], vs[vn - 1], rhat);
-    }
-    while (!rhat_too_large &&
-           static_cast<u128>(qhat) * vs[vn - 2] > ((static_cast<u128>(rhat) << 64) | us[j + vn - 2])) {
-      --qhat;
-      const u64 before = rhat;
-      rhat += vs[vn - 1];
-      rhat_too_large = rhat < before;
-    }
+    u64 qhat = estimate_quotient_word(us[j + vn], us[j + vn - 1], us[j + vn - 2], vs[vn - 1], vs[vn - 2], rhat);
     // Subtract qhat × v from the remainder.
     u64 borrow = 0;
     u64 carry = 0;

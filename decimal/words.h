@@ -91,15 +91,13 @@ inline u64 divide_by_word(u64* q, const u64* x, int n, const prepared_divisor& d
   return remainder;
 }
 
-// Returns (u2·2^128 + u1·2^64 + u0) / (d1·2^64 + d0) and sets remainder,
-// for d1's top bit set and u2·2^64 + u1 below the divisor: the quotient
-// word of the hardware division of the top two words by d1, lowered at most
-// twice (Knuth's algorithm D for a divisor of two words). For the one to
-// three quotient words of a decimal division, a division instruction a word
-// costs less than preparing the divisor's reciprocal.
-inline u64 divide_three_words(u64 u2, u64 u1, u64 u0, u64 d1, u64 d0, u128& remainder) {
+// Estimates the quotient word of u2·2^128 + u1·2^64 + u0 by a divisor
+// whose top words are d1·2^64 + d0, for d1's top bit set and u2 at most d1:
+// the word of the hardware division of u2·2^64 + u1 by d1, lowered while
+// d0 shows it too large (Knuth's algorithm D, step D3). Sets rhat to the
+// remainder of u2·2^64 + u1 by d1 for that word, modulo 2^64.
+inline u64 estimate_quotient_word(u64 u2, u64 u1, u64 u0, u64 d1, u64 d0, u64& rhat) {
   u64 q;
-  u64 rhat;
   bool rhat_too_large = false;  // rhat no longer fits a word: q stands
   if (u2 < d1) [[likely]] {
     q = divide_word(u2, u1, d1, rhat);
@@ -114,6 +112,17 @@ inline u64 divide_three_words(u64 u2, u64 u1, u64 u0, u64 d1, u64 d0, u128& rema
     rhat += d1;
     rhat_too_large = rhat < d1;
   }
+  return q;
+}
+
+// Returns (u2·2^128 + u1·2^64 + u0) / (d1·2^64 + d0) and sets remainder,
+// for d1's top bit set and u2·2^64 + u1 below the divisor: for a divisor
+// of two words the estimate is exact. For the one to three quotient words
+// of a decimal division, a division instruction a word costs less than
+// preparing the divisor's reciprocal.
+inline u64 divide_three_words(u64 u2, u64 u1, u64 u0, u64 d1, u64 d0, u128& remainder) {
+  u64 rhat;
+  const u64 q = estimate_quotient_word(u2, u1, u0, d1, d0, rhat);
   // Below the divisor, so exact modulo 2^128.
   remainder = ((static_cast<u128>(rhat) << 64) | u0) - static_cast<u128>(q) * d0;
   return q;

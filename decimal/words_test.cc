@@ -3,7 +3,9 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace quantomat::words {
@@ -12,24 +14,38 @@ namespace {
 // The words as a GMP number.
 void to_mpz(mpz_t z, const u64* x, int n) { mpz_import(z, static_cast<std::size_t>(n), -1, 8, 0, 0, x); }
 
+// Whether q and r are the quotient and remainder of u / v, as GMP has them.
+testing::AssertionResult same_as_gmp(std::span<const u64> u, std::span<const u64> v, std::span<const u64> q,
+                                     std::span<const u64> r) {
+  mpz_t zu, zv, zq, zr, gq, gr;
+  mpz_inits(zu, zv, zq, zr, gq, gr, nullptr);
+  to_mpz(zu, u.data(), static_cast<int>(u.size()));
+  to_mpz(zv, v.data(), static_cast<int>(v.size()));
+  to_mpz(zq, q.data(), static_cast<int>(q.size()));
+  to_mpz(zr, r.data(), static_cast<int>(r.size()));
+  mpz_tdiv_qr(gq, gr, zu, zv);
+  const bool quotient_ok = mpz_cmp(zq, gq) == 0;
+  const bool remainder_ok = mpz_cmp(zr, gr) == 0;
+  testing::AssertionResult result = testing::AssertionSuccess();
+  if (!quotient_ok || !remainder_ok) {
+    char* a = mpz_get_str(nullptr, 16, zu);
+    char* b = mpz_get_str(nullptr, 16, zv);
+    result = testing::AssertionFailure() << (quotient_ok ? "" : "quotient ") << (remainder_ok ? "" : "remainder ")
+                                         << "wrong for " << a << " / " << b;
+    std::free(a);
+    std::free(b);
+  }
+  mpz_clears(zu, zv, zq, zr, gq, gr, nullptr);
+  return result;
+}
+
 // Checks divide_words against GMP for u / v.
 void check_division(const std::vector<u64>& u, const std::vector<u64>& v) {
   const int un = static_cast<int>(u.size());
   const int vn = static_cast<int>(v.size());
   std::vector<u64> q(static_cast<std::size_t>(un - vn + 1)), r(static_cast<std::size_t>(vn));
   divide_words(q.data(), r.data(), u.data(), un, v.data(), vn);
-  mpz_t zu, zv, zq, zr, gq, gr;
-  mpz_inits(zu, zv, zq, zr, gq, gr, nullptr);
-  to_mpz(zu, u.data(), un);
-  to_mpz(zv, v.data(), vn);
-  to_mpz(zq, q.data(), un - vn + 1);
-  to_mpz(zr, r.data(), vn);
-  mpz_tdiv_qr(gq, gr, zu, zv);
-  EXPECT_EQ(mpz_cmp(zq, gq), 0) << "quotient of " << mpz_get_str(nullptr, 16, zu) << " / "
-                                << mpz_get_str(nullptr, 16, zv);
-  EXPECT_EQ(mpz_cmp(zr, gr), 0) << "remainder of " << mpz_get_str(nullptr, 16, zu) << " / "
-                                << mpz_get_str(nullptr, 16, zv);
-  mpz_clears(zu, zv, zq, zr, gq, gr, nullptr);
+  EXPECT_TRUE(same_as_gmp(u, v, q, r));
 }
 
 // u = q × v − 1: the estimate from the top words is q, one too large, and
@@ -131,8 +147,6 @@ TEST(WordsTest, ReciprocalOfANormalizedDivisor) {
 // where the hardware division would overflow) and at random.
 TEST(WordsTest, ThreeWordsByTwo) {
   std::mt19937_64 random(12);
-  mpz_t zu, zd, zq, zr, gq, gr;
-  mpz_inits(zu, zd, zq, zr, gq, gr, nullptr);
   const u64 top_bit = u64{1} << 63;
   for (int i = 0; i < 300000; ++i) {
     const u64 d1 = i % 11 == 0 ? top_bit : i % 11 == 1 ? ~u64{0} : random() | top_bit;
@@ -156,17 +170,8 @@ TEST(WordsTest, ThreeWordsByTwo) {
     const u64 u[3] = {u0, static_cast<u64>(upper), static_cast<u64>(upper >> 64)};
     const u64 v[2] = {d0, d1};
     const u64 r[2] = {static_cast<u64>(remainder), static_cast<u64>(remainder >> 64)};
-    to_mpz(zu, u, 3);
-    to_mpz(zd, v, 2);
-    to_mpz(zq, &q, 1);
-    to_mpz(zr, r, 2);
-    mpz_tdiv_qr(gq, gr, zu, zd);
-    ASSERT_EQ(mpz_cmp(zq, gq), 0) << "quotient of " << mpz_get_str(nullptr, 16, zu) << " / "
-                                  << mpz_get_str(nullptr, 16, zd);
-    ASSERT_EQ(mpz_cmp(zr, gr), 0) << "remainder of " << mpz_get_str(nullptr, 16, zu) << " / "
-                                  << mpz_get_str(nullptr, 16, zd);
+    ASSERT_TRUE(same_as_gmp(u, v, {&q, 1}, r));
   }
-  mpz_clears(zu, zd, zq, zr, gq, gr, nullptr);
 }
 
 }  // namespace

@@ -85,23 +85,19 @@ int prepare_append(journal_disk& disk, off_t old_size, off_t length, std::option
 }
 
 append_result append_journaled(journal_disk& disk, off_t old_size, std::string_view report) {
-  if (const int err = disk.create_journal(journal_bytes(old_size).view())) return {err, false};
-  if (const int err = disk.sync_folder()) {
-    // Nothing of the report is written yet.
-    disk.remove_journal();
-    return {err, false};
-  }
+  // A batch of one block whose room the caller has reserved already.
+  journaled_batch batch(disk, old_size, std::nullopt);
+  if (const int err = batch.begin()) return {err, false};
   int err = write_whole(disk, report);
-  if (err == 0) err = disk.sync_file();
-  if (err == 0) err = disk.remove_journal();
-  if (err == 0) err = disk.sync_folder();
+  if (err == 0) err = batch.finish();
   if (err == 0) return {};
-  return {err, !cut_back(disk, old_size)};
+  return batch.cancel(err);
 }
 
 int journaled_batch::begin() {
   if (const int err = disk_.create_journal(journal_bytes(old_size_).view())) return err;
   if (const int err = disk_.sync_folder()) {
+    // Nothing of the blocks is written yet.
     disk_.remove_journal();
     return err;
   }

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "frame/posix_target.h"
 #include "tests/report_bytes.h"
 
 namespace quantomat {
@@ -173,16 +180,17 @@ std::vector<std::string> files_after_repairs(const memory_disk::state& s) {
   }
 }
 
-TEST(JournalTest, PowerCutAtEveryStepLeavesTheOldBytesOrTheWholeReport) {
-  // A run that died before leaves a fragment and a journal behind.
-  const memory_disk::state starts[] = {
-      {kOld, false, ""},
-      {kOld + "fragment of a report", true, std::to_string(kOld.size()) + "\n"},
-      {kOld, true, ""},  // a journal whose content never reached the disk
-  };
+// Runs append with the power cut at each of its steps in turn, from each
+// start and with writes of each part size, until a run completes; after
+// every cut and the repairs that follow, the file must be kOld or kOld +
+// added, and after the completed run kOld + added. Returns the cuts made.
+int check_power_cut_at_every_step(std::span<const memory_disk::state> starts,
+                                  std::initializer_list<std::size_t> parts,
+                                  std::optional<append_result> (*append)(memory_disk&),
+                                  const std::string& added) {
   int cuts = 0;
   for (const memory_disk::state& start : starts) {
-    for (std::size_t part : {std::size_t{1} << 20, std::size_t{7}}) {
+    for (std::size_t part : parts) {
       bool completed = false;
       for (int cut_at = 1; !completed; ++cut_at) {
         memory_disk disk(start);
@@ -190,8 +198,9 @@ TEST(JournalTest, PowerCutAtEveryStepLeavesTheOldBytesOrTheWholeReport) {
         disk.cut_power_at = cut_at;
         std::vector<memory_disk::state> after;
         try {
-          const std::optional<append_result> result = run_append(disk);
-          ASSERT_TRUE(result && result->error == 0);
+          const std::optional<append_result> result = append(disk);
+          EXPECT_TRUE(result && result->error == 0);
+          if (!result || result->error != 0) return cuts;
           completed = true;
           after.push_back(disk.now());
         } catch (const power_cut&) {
@@ -201,9 +210,9 @@ TEST(JournalTest, PowerCutAtEveryStepLeavesTheOldBytesOrTheWholeReport) {
         for (const memory_disk::state& s : after) {
           for (const std::string& file : files_after_repairs(s)) {
             if (completed) {
-              EXPECT_EQ(visible(file), visible(kOld + kReport)) << "a completed append was lost";
+              EXPECT_EQ(visible(file), visible(kOld + added)) << "a completed append was lost";
             } else {
-              EXPECT_TRUE(file == kOld || file == kOld + kReport)
+              EXPECT_TRUE(file == kOld || file == kOld + added)
                   << "power cut at step " << cut_at << ": " << visible(file);
             }
           }
@@ -211,7 +220,18 @@ TEST(JournalTest, PowerCutAtEveryStepLeavesTheOldBytesOrTheWholeReport) {
       }
     }
   }
-  EXPECT_GT(cuts, 40);
+  return cuts;
+}
+
+TEST(JournalTest, PowerCutAtEveryStepLeavesTheOldBytesOrTheWholeReport) {
+  // A run that died before leaves a fragment and a journal behind.
+  const memory_disk::state starts[] = {
+      {kOld, false, ""},
+      {kOld + "fragment of a report", true, std::to_string(kOld.size()) + "\n"},
+      {kOld, true, ""},  // a journal whose content never reached the disk
+  };
+  EXPECT_GT(check_power_cut_at_every_step(starts, {std::size_t{1} << 20, std::size_t{7}}, run_append, kReport),
+            40);
 }
 
 TEST(JournalTest, FailedStepCutsBackOrKeepsTheJournal) {
@@ -354,38 +374,10 @@ TEST(JournalBatchTest, PowerCutAtEveryStepLeavesTheOldBytesOrTheWholeBatch) {
       {kOld, false, ""},
       {kOld + "fragment of a batch", true, std::to_string(kOld.size()) + "\n"},
   };
-  int cuts = 0;
-  for (const memory_disk::state& start : starts) {
-    for (std::size_t part : {std::size_t{1} << 20, std::size_t{5}}) {
-      bool completed = false;
-      for (int cut_at = 1; !completed; ++cut_at) {
-        memory_disk disk(start);
-        disk.write_part = part;
-        disk.cut_power_at = cut_at;
-        std::vector<memory_disk::state> after;
-        try {
-          const std::optional<append_result> result = run_batch(disk);
-          ASSERT_TRUE(result && result->error == 0);
-          completed = true;
-          after.push_back(disk.now());
-        } catch (const power_cut&) {
-          after = disk.after_power_cut();
-          ++cuts;
-        }
-        for (const memory_disk::state& s : after) {
-          for (const std::string& file : files_after_repairs(s)) {
-            if (completed) {
-              EXPECT_EQ(visible(file), visible(kOld + whole_batch())) << "a completed batch was lost";
-            } else {
-              EXPECT_TRUE(file == kOld || file == kOld + whole_batch())
-                  << "power cut at step " << cut_at << ": " << visible(file);
-            }
-          }
-        }
-      }
-    }
-  }
-  EXPECT_GT(cuts, 60);
+  EXPECT_GT(check_power_cut_at_every_step(
+                starts, {std::size_t{1} << 20, std::size_t{5}},
+                [](memory_disk& disk) { return run_batch(disk); }, whole_batch()),
+            60);
 }
 
 TEST(JournalBatchTest, FailedStepCutsTheWholeBatchBack) {
@@ -427,6 +419,31 @@ TEST(JournalBatchTest, FailedStepCutsTheWholeBatchBack) {
   EXPECT_EQ(result->error, EFBIG);
   EXPECT_EQ(visible(disk.now().file), visible(kOld));
   EXPECT_FALSE(disk.now().journal_exists);
+}
+
+// A batch into QUANTOMA.TXT, a link to sub/R.TXT, whose journal cannot be
+// made (a folder stands in its name, made after the open): the failure
+// names the journal beside the link's target, as a single report's does.
+TEST(JournalBatchTest, FailedJournalBesideALinksTargetIsNamed) {
+  char pattern[] = "/tmp/journal_batch_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::create_directory(dir / "sub");
+  std::ofstream(dir / "sub" / "R.TXT") << kOld;
+  std::filesystem::create_symlink("sub/R.TXT", dir / "QUANTOMA.TXT");
+  std::filesystem::current_path(dir);
+  {
+    posix_target target;
+    ASSERT_EQ(target.open(report_mode::report_file), std::nullopt);
+    std::filesystem::create_directory(dir / "sub" / "R.TXT-journal");
+    EXPECT_NE(target.begin_batch(), std::nullopt);
+    EXPECT_EQ(target.failure().what, target_failure::object::journal);
+    EXPECT_EQ(target.failure().error, EEXIST);
+    EXPECT_EQ(target.failure().journal, "sub/R.TXT-journal");
+  }
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/report_bytes.h"
@@ -67,8 +68,8 @@ TEST(RunReportTest, TheEntryConvertsToBothFunctionForms) {
   const std::vector<std::string_view> parameters = {"", "", "", "4"};
   EXPECT_EQ(into(parameters, target).what, report_outcome::kind::completed);
   EXPECT_TRUE(testing::same_report(kProbeBody + "\r\f", target.file));
-  const module_entry<kProbe>::on_devices on_devices = probe;
-  EXPECT_NE(on_devices, nullptr);
+  // The form on the real devices is only converted to, never run here.
+  static_assert(std::is_convertible_v<module_entry<kProbe>, module_entry<kProbe>::on_devices>);
 }
 
 TEST(RunReportTest, WrongModeAndMalformedListOpenNothing) {

@@ -561,7 +561,7 @@ std::optional<error_number> posix_target::begin_batch() {
   batch_ = std::make_unique<batch_state>(fd_, journal_folder(), journal_name_.c_str(), size_at_open_);
   if (const int err = batch_->journal.begin()) {
     // Nothing of the batch is written yet.
-    failure_ = batch_->disk.cause_of(err);
+    failure_ = with_journal(batch_->disk.cause_of(err));
     batch_->held.release(-1);
     batch_.reset();
     abandon();
@@ -600,7 +600,7 @@ std::optional<error_number> posix_target::end_batch() {
 
 std::optional<error_number> posix_target::fail_batch(int err) {
   const append_result result = batch_->journal.cancel(err);
-  failure_ = batch_->disk.cause_of(err);
+  failure_ = with_journal(batch_->disk.cause_of(err));
   batch_->held.release(result.cut_back_failed ? kChannelFailureStatus : -1);
   batch_.reset();
   abandon();
