@@ -8,28 +8,25 @@ namespace quantomat {
 
 namespace {
 
-// Steps 0 to 4 of the run order: the bound list when the report may be
-// written, or the outcome that ends the invocation.
+// Steps 0 to 3 of the run order: the bound list and its mode when the
+// report may be written, or the outcome that ends the invocation.
 struct start {
   std::optional<parameter_list> list;
+  report_mode mode = report_mode::report_file;
   report_outcome outcome;
 };
 
-start start_report(module_state& state, const report_module& module,
-                   std::span<const std::string_view> parameters, report_target& target) {
+start bind_report(module_state& state, const report_module& module,
+                  std::span<const std::string_view> parameters) {
   binding bound = bind_parameters(module.name, module.parameters, parameters);
   if (!bound.list) {
-    return {std::nullopt, report_outcome::rejected(state.return_code, std::move(bound.fault))};
+    return {std::nullopt, {}, report_outcome::rejected(state.return_code, std::move(bound.fault))};
   }
   if (!state.channel_bound) state.channel_bound = true;
 
   const std::optional<report_mode> mode = mode_of_byte(bound.list->mode());
-  if (!mode) return {std::nullopt, report_outcome::rejected(state.return_code)};
-
-  if (auto failure = state.channel.open(*mode, target)) {
-    return {std::nullopt, report_outcome::channel_failure(state.return_code, *failure)};
-  }
-  return {bound.list, report_outcome::completed(state.return_code)};
+  if (!mode) return {std::nullopt, {}, report_outcome::rejected(state.return_code)};
+  return {bound.list, *mode, report_outcome::completed(state.return_code)};
 }
 
 // Steps 6 and 7: the report end, the close and the return code.
@@ -42,17 +39,40 @@ report_outcome end_report(module_state& state) {
 
 }  // namespace
 
+report_outcome run_body(module_state& state, report_mode mode, report_body body,
+                        report_target& target, currency unit) {
+  try {
+    state.channel_bound = true;
+    if (auto failure = state.channel.open(mode, target)) {
+      return report_outcome::channel_failure(state.return_code, *failure);
+    }
+    report_writer writer(state.channel, unit);
+    body.write(body.context, writer);
+    return end_report(state);
+  } catch (const std::bad_alloc&) {
+    state.channel.close_if_open();
+    return report_outcome::channel_failure(state.return_code, error_number::other);
+  }
+}
+
 report_outcome run_report(module_state& state, const report_module& module,
                           std::span<const std::string_view> parameters, report_target& target,
                           currency unit) {
   try {
-    start started = start_report(state, module, parameters, target);
+    const start started = bind_report(state, module, parameters);
     if (!started.list) return started.outcome;
-    report_writer writer(state.channel, unit);
-    module.write_body(writer, *started.list);
-    return end_report(state);
+    struct call {
+      const report_module& module;
+      const parameter_list& list;
+    } const c{module, *started.list};
+    return run_body(state, started.mode,
+                    {[](const void* context, report_writer& out) {
+                       const call& me = *static_cast<const call*>(context);
+                       me.module.write_body(out, me.list);
+                     },
+                     &c},
+                    target, unit);
   } catch (const std::bad_alloc&) {
-    state.channel.close_if_open();
     return report_outcome::channel_failure(state.return_code, error_number::other);
   }
 }

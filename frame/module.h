@@ -76,6 +76,46 @@ report_outcome run_report(const report_module& module, std::span<const std::stri
 report_outcome run_report(const report_module& module, std::span<const std::string_view> parameters,
                           currency unit = currency::dm);
 
+// A report written from a value its caller worked out in process, with no
+// parameter list and no program: its name and its body, which writes the
+// report's own lines from the value. The body cannot fail, as above.
+template <class Value>
+struct value_module {
+  std::string_view name;
+  void (*write_body)(report_writer& out, const Value& value);
+};
+
+// The steps of run_report after the list is bound and the mode checked:
+// opens the channel for the mode, lets the body write with the currency's
+// unit, writes the report end and closes. Out of memory is a channel failure
+// (099) with nothing written.
+struct report_body {
+  void (*write)(const void* context, report_writer& out);
+  const void* context;
+};
+report_outcome run_body(module_state& state, report_mode mode, report_body body,
+                        report_target& target, currency unit);
+
+// Runs one report of a value module into the target, in the mode, as
+// run_report runs a list's: equal values give equal reports, and each call
+// has its own state.
+template <class Value>
+report_outcome run_report(const value_module<Value>& module, const Value& value, report_mode mode,
+                          report_target& target, currency unit = currency::dm) {
+  struct call {
+    const value_module<Value>& module;
+    const Value& value;
+  } const c{module, value};
+  module_state state;
+  return run_body(state, mode,
+                  {[](const void* context, report_writer& out) {
+                     const call& me = *static_cast<const call*>(context);
+                     me.module.write_body(out, me.value);
+                   },
+                   &c},
+                  target, unit);
+}
+
 // The entry of one module as its run_report: called as
 // run_report(parameters[, unit]) for the real devices or
 // run_report(parameters, target[, unit]); it also converts to a plain

@@ -117,5 +117,45 @@ TEST(RunReportTest, ACallAfterAFailureOfAnotherIsWhole) {
   EXPECT_TRUE(testing::same_report(kProbeBody + "\r\f", target.file));
 }
 
+// A report from a value of its caller's: a title and an amount.
+struct probe_value {
+  std::string_view text;
+  std::string_view amount;
+};
+const value_module<probe_value> kValueProbe{"wertprobe", [](report_writer& out, const probe_value& v) {
+                                              out.write_text_line(v.text);
+                                              out.write_line({{60, v.amount}, {71, out.unit()}});
+                                            }};
+
+TEST(ValueModuleTest, WritesTheBodyInEachModeWithTheReportEnd) {
+  const probe_value value{"eigene Zeile", "1,00"};
+  const std::string body = line({{6, "eigene Zeile"}}) + line({{60, "1,00"}, {71, "EUR"}});
+  memory_target file;
+  EXPECT_EQ(run_report(kValueProbe, value, report_mode::report_file, file, currency::eur).what,
+            report_outcome::kind::completed);
+  EXPECT_TRUE(testing::same_report(body + "\r\f", file.file));
+  EXPECT_EQ(file.printer, "");
+
+  memory_target printer;
+  EXPECT_EQ(run_report(kValueProbe, value, report_mode::pcl_bold, printer, currency::eur).what,
+            report_outcome::kind::completed);
+  EXPECT_TRUE(testing::same_report(body + "\r\f", printer.printer));
+  EXPECT_EQ(printer.file, "");
+}
+
+TEST(ValueModuleTest, ChannelFailuresCarryTheirNumberAndWriteNothing) {
+  const probe_value value{"eigene Zeile", "1,00"};
+  memory_target target;
+  target.open_failure = error_number::access_denied;
+  report_outcome outcome = run_report(kValueProbe, value, report_mode::report_file, target);
+  EXPECT_EQ(outcome.what, report_outcome::kind::channel_failure);
+  EXPECT_EQ(outcome.error, error_number::access_denied);
+  target.open_failure.reset();
+  target.commit_failure = error_number::disk_full;
+  outcome = run_report(kValueProbe, value, report_mode::report_file, target);
+  EXPECT_EQ(outcome.error, error_number::disk_full);
+  EXPECT_EQ(target.file, "");
+}
+
 }  // namespace
 }  // namespace quantomat
