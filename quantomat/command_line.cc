@@ -24,7 +24,7 @@
 #include "launcher/launcher.h"
 #include "quantomat/commands.h"
 #include "quantomat/phrases.h"
-#include "quantomat/report_output.h"
+#include "quantomat/standard_output.h"
 #include "quantomat/speech.h"
 #include "quantomat/version.h"
 

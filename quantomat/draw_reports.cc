@@ -11,7 +11,7 @@
 #include "frame/outside_text.h"
 #include "quantomat/commands.h"
 #include "quantomat/phrases.h"
-#include "quantomat/report_output.h"
+#include "quantomat/file_writes.h"
 #include "quantomat/speech.h"
 #include "render/render.h"
 

@@ -19,7 +19,9 @@
 #include "language/language.h"
 #include "launcher/input.h"
 #include "quantomat/phrases.h"
-#include "quantomat/report_output.h"
+#include "quantomat/file_writes.h"
+#include "quantomat/input_files.h"
+#include "quantomat/standard_output.h"
 #include "quantomat/speech.h"
 #include "render/render.h"
 

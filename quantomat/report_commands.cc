@@ -22,7 +22,10 @@
 #include "launcher/rechenweg.h"
 #include "quantomat/commands.h"
 #include "quantomat/phrases.h"
-#include "quantomat/report_output.h"
+#include "quantomat/channel_words.h"
+#include "quantomat/input_files.h"
+#include "quantomat/report_file_count.h"
+#include "quantomat/standard_output.h"
 #include "quantomat/speech.h"
 
 namespace quantomat::program {
