@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -228,6 +229,104 @@ TEST(LanguageCasesTest, HelpInTheLanguageOfTheLocale) {
   const run_result top = run_in(locale::unset, {"--help"}, ".");
   for (const char* part : {"Befehle:", "Festgeld: Zinsen nach Tagen", "--version"}) {
     EXPECT_NE(top.out.find(part), std::string::npos) << part << "\n" << top.out;
+  }
+}
+
+// The descriptions of the options and commands a help lists: the text in
+// the column after the names, under one of the group headings.
+std::vector<std::string> descriptions_in(const std::string& help,
+                                         const std::vector<std::string>& groups) {
+  constexpr std::size_t kColumn = 34;
+  const std::string below(kColumn, ' ');
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < help.size();) {
+    const std::size_t end = std::min(help.find('\n', from), help.size());
+    lines.push_back(help.substr(from, end - from));
+    from = end + 1;
+  }
+  std::vector<std::string> found;
+  bool in_group = false;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    if (line.empty()) continue;
+    if (!line.starts_with(" ")) {
+      in_group = std::find(groups.begin(), groups.end(), line) != groups.end();
+      continue;
+    }
+    if (!in_group || line.size() <= kColumn) continue;
+    // A description stands beside its name, or on the next line below a
+    // name too long for its column.
+    if (line.starts_with(below)) {
+      found.push_back(line.substr(kColumn));
+    } else if (k + 1 == lines.size() || !lines[k + 1].starts_with(below)) {
+      found.push_back(line.substr(kColumn));
+    }
+  }
+  return found;
+}
+
+bool starts_with_capital(const std::string& s) {
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') return true;
+  for (const char* capital : {"Ä", "Ö", "Ü"}) {
+    if (s.starts_with(capital)) return true;
+  }
+  return false;
+}
+
+// Every help, in both languages: each description begins with a capital;
+// the values are named in the help's language, not by CLI11's words for a
+// C++ type; a rule that names whole DM or the Pfennig names EUR or the cent
+// too (the worked examples stay in DM).
+TEST(LanguageCasesTest, EveryHelpReadsAsOneText) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"},
+      {"ratenplan", "--help"},
+      {"einmalplan", "--help"},
+      {"zielkapital", "--help"},
+      {"zielrente", "--help"},
+      {"festgeld", "--help"},
+      {"render", "--help"},
+      {"serve", "--help"}};
+  struct language_case {
+    locale where;
+    std::vector<std::string> groups;
+    std::vector<std::string> foreign;  // words that must not show
+    std::vector<std::pair<std::string, std::string>> both_currencies;
+  };
+  const language_case languages[] = {
+      {locale::c_utf8,
+       {"Pflichtangaben:", "Genau eine dieser Angaben ist Pflicht:", "Optionen:", "Befehle:",
+        "Argumente:"},
+       {"TEXT", "REQUIRED", "PFLICHT", "Excludes", "Usage", "Options"},
+       {{"ganze DM", "ganze DM oder EUR"}, {"Pfennig", "Pfennig oder Cent"}}},
+      {locale::english,
+       {"Required:", "Exactly one of these is required:", "Options:", "Subcommands:",
+        "Positionals:"},
+       {"TEXT", "REQUIRED", "Excludes", "Aufruf", "Optionen"},
+       {{"whole DM", "whole DM or EUR"}, {"Pfennig", "Pfennig or cent"}}},
+  };
+  for (const language_case& language : languages) {
+    for (const std::vector<std::string>& args : commands) {
+      const run_result help = run_in(language.where, args, ".");
+      SCOPED_TRACE(args.front() + (language.where == locale::english ? " (English)" : ""));
+      ASSERT_EQ(help.exit_status, 0) << help.err;
+      const std::vector<std::string> described = descriptions_in(help.out, language.groups);
+      EXPECT_GE(described.size(), 2u) << help.out;
+      for (const std::string& d : described) EXPECT_TRUE(starts_with_capital(d)) << d;
+      for (const std::string& word : language.foreign) {
+        EXPECT_EQ(help.out.find(word), std::string::npos) << word << "\n" << help.out;
+      }
+      // The footers are wrapped: a line end counts as a space there.
+      std::string words = help.out;
+      std::replace(words.begin(), words.end(), '\n', ' ');
+      for (const auto& [named, whole] : language.both_currencies) {
+        for (std::size_t at = words.find(named); at != std::string::npos;
+             at = words.find(named, at + 1)) {
+          EXPECT_EQ(words.compare(at, whole.size(), whole), 0)
+              << words.substr(at > 40 ? at - 40 : 0, 80);
+        }
+      }
+    }
   }
 }
 
