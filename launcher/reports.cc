@@ -80,7 +80,7 @@ constexpr option_info kSparjahr{"sparjahr", "Jahr der ersten Sparrate",
                                  "Year of the first monthly payment and of the one-time deposit"},
                                 "1996", "", true, 1};
 constexpr option_info kKapitalverzehr{
-    "kapitalverzehr", "Kapitalverzehr (Jahre, leer = ohne)",
+    "kapitalverzehr", "Kapitalverzehr (Jahre)",
     {"Jahre, in denen die Rente das Kapital aufbraucht, 1 bis 99; leer oder N wie "
      "--ohne-kapitalverzehr",
      "Years over which the pension uses up the capital, 1 to 99; empty or N as "
