@@ -84,12 +84,12 @@ TEST(RateTest, CommaOrPointAndTwoDecimals) {
             "\"5 6 7 8\" gives 4 rates; give exactly three rates separated by spaces, as in "
             "5,5 6,5 7,5");
   EXPECT_EQ(three_rates("x 6 100").error.english(),
-            "rate 1: \"x\" is not a rate; write a percentage from 0 to 99,99, as in 6,5 or 6,5 %; "
-            "rate 3: \"100\" is 100 % or more; rates go from 0 to 99,99");
+            "rate 1: \"x\" is not a percentage; write a number from 0 to 99,99, as in 6,5 or 6,5 %; "
+            "rate 3: \"100\" is 100 % or more; percentages go from 0 to 99,99");
   EXPECT_EQ(three_rates("x 6 100").error.german(),
-            "Zinssatz 1: \"x\" ist kein Zinssatz; schreiben Sie einen Prozentsatz von 0 bis 99,99, "
-            "wie 6,5 oder 6,5 %; Zinssatz 3: \"100\" ist 100 % oder mehr; Zinssätze gehen von 0 "
-            "bis 99,99");
+            "Zinssatz 1: \"x\" ist kein Prozentsatz; schreiben Sie eine Zahl von 0 bis 99,99, "
+            "wie 6,5 oder 6,5 %; Zinssatz 3: \"100\" ist 100 % oder mehr; Prozentsätze gehen "
+            "von 0 bis 99,99");
 }
 
 TEST(DateTest, GregorianCalendar) {

@@ -27,128 +27,130 @@ constexpr std::string_view kDayCountNames[] = {"30/360", "30E/360", "act/360", "
 constexpr std::string_view kCurrencyNames[] = {"DM", "EUR"};
 
 constexpr option_info kTitel1{"titel1", "Titel 1",
-                              {"erste Titelzeile des Berichts, höchstens 58 Zeichen",
-                               "first title line of the report, at most 58 characters"},
+                              {"Erste Titelzeile des Berichts, höchstens 58 Zeichen",
+                               "First title line of the report, at most 58 characters"},
                               "Angebot für Familie Muster", "", false, 1};
 constexpr option_info kTitel2{"titel2", "Titel 2",
-                              {"zweite Titelzeile des Berichts, höchstens 58 Zeichen",
-                               "second title line of the report, at most 58 characters"},
+                              {"Zweite Titelzeile des Berichts, höchstens 58 Zeichen",
+                               "Second title line of the report, at most 58 characters"},
                               "Sparkasse Musterstadt", "", false, 1};
 constexpr option_info kWaehrung{"waehrung", "Währung",
-                                {"die Währung, die der Bericht nennt: DM oder EUR; die Zahlen sind "
+                                {"Die Währung, die der Bericht nennt: DM oder EUR; die Zahlen sind "
                                  "dieselben",
-                                 "the currency the report names: DM or EUR; the figures are the "
+                                 "The currency the report names: DM or EUR; the figures are the "
                                  "same numbers"},
                                 "EUR", "DM", false, 1, false, kCurrencyNames};
 constexpr option_info kAusgabe{"ausgabe", "Ausgabe",
-                               {"wohin der Bericht geht: datei (an QUANTOMA.TXT anhängen), "
+                               {"Wohin der Bericht geht: datei (an QUANTOMA.TXT anhängen), "
                                 "epson-doppeldruck, epson-fett oder pcl (der Drucker)",
-                                "where the report goes: datei (append to QUANTOMA.TXT), "
+                                "Where the report goes: datei (append to QUANTOMA.TXT), "
                                 "epson-doppeldruck, epson-fett or pcl (the printer)"},
                                "datei", "datei", false, 1, false, input::kOutputs};
 constexpr option_info kRechenweg{"rechenweg", "Rechenweg",
-                                 {"auch zeigen, wie jede Zahl zustande kam: auf der Standardausgabe, "
+                                 {"Auch zeigen, wie jede Zahl zustande kam: auf der Standardausgabe "
                                   "oder mit --pdf, --html, --png oder --svg auf eigenen Seiten nach "
                                   "dem Bericht",
-                                  "also print how each figure came about: on standard output, or with "
+                                  "Also print how each figure came about: on standard output, or with "
                                   "--pdf, --html, --png or --svg on pages of its own after the report"},
                                  "ja", "nein", false, 0};
 constexpr option_info kLaufzeit{"laufzeit", "Laufzeit (Jahre)",
                                 {"Laufzeit in ganzen Jahren, 0 bis 99",
-                                 "duration in whole years, 0 to 99"},
+                                 "Duration in whole years, 0 to 99"},
                                 "10", "", true, 1};
 constexpr option_info kStart{"start", "Beginn (MM/JJJJ)",
-                             {"Monat und Jahr der ersten Zahlung, MM/JJJJ",
-                              "month and year of the first payment, MM/JJJJ"},
+                             {"Monat und Jahr der ersten Einzahlung, MM/JJJJ",
+                              "Month and year of the first payment, MM/JJJJ"},
                              "01/1996", "",
                              true, 1};
 constexpr option_info kAgio{"agio", "Zuschlag/Agio (%)",
-                            {"Zuschlag in Prozent, von jeder Zahlung abgezogen, 0 bis 99,99",
-                             "premium in percent deducted from each payment, 0 to 99,99"},
+                            {"Zuschlag in Prozent, von jeder Einzahlung abgezogen, 0 bis 99,99",
+                             "Premium in percent deducted from each payment, 0 to 99,99"},
                             "3",
                             "0", false, 1};
 constexpr option_info kZins{"zins", "Zinssätze (%)",
-                            {"drei jährliche Zinssätze in Prozent, durch Leerzeichen getrennt",
-                             "three yearly interest rates in percent, separated by spaces"},
+                            {"Drei jährliche Zinssätze in Prozent, durch Leerzeichen getrennt",
+                             "Three yearly interest rates in percent, separated by spaces"},
                             "5,5 6,5 7,5", "", true, 3};
 constexpr option_info kRendite{"rendite", "Jährliche Rendite (%)",
-                               {"jährliche Rendite in Prozent, 0 bis 99,99",
-                                "yearly return in percent, 0 to 99,99"},
+                               {"Jährliche Rendite in Prozent, 0 bis 99,99",
+                                "Yearly return in percent, 0 to 99,99"},
                                "6,5", "", true, 1};
 constexpr option_info kSparjahr{"sparjahr", "Jahr der ersten Sparrate",
                                 {"Jahr der ersten monatlichen Sparrate und der Einmalanlage",
-                                 "year of the first monthly payment and of the one-time deposit"},
+                                 "Year of the first monthly payment and of the one-time deposit"},
                                 "1996", "", true, 1};
 constexpr option_info kKapitalverzehr{
-    "kapitalverzehr", "Kapitalverzehr (Jahre, leer = ohne)",
-    {"Jahre, in denen die Rente das Kapital aufbraucht, 1 bis 99; leer oder N für eine Rente "
-     "ohne Kapitalverzehr (--ohne-kapitalverzehr)",
-     "years over which the pension uses up the capital, 1 to 99; empty or N for a pension "
-     "without drawdown (--ohne-kapitalverzehr)"},
+    "kapitalverzehr", "Kapitalverzehr (Jahre)",
+    {"Jahre, in denen die Rente das Kapital aufbraucht, 1 bis 99; leer oder N wie "
+     "--ohne-kapitalverzehr",
+     "Years over which the pension uses up the capital, 1 to 99; empty or N as "
+     "--ohne-kapitalverzehr"},
     "20", "", false, 1};
 
 constexpr option_info kRatenplan[] = {
     kTitel1, kTitel2,
     {"einzahlung", "Monatliche Einzahlung",
-     {"monatliche Einzahlung in ganzen DM oder EUR (--waehrung), bis 9.999",
-      "monthly payment in whole DM or EUR (--waehrung), up to 9.999"},
+     {"Monatliche Einzahlung in ganzen DM oder EUR (--waehrung), bis 9.999",
+      "Monthly payment in whole DM or EUR (--waehrung), up to 9.999"},
      "100", "", true, 1, true},
     kStart, kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe, kRechenweg};
 constexpr option_info kEinmalplan[] = {
     kTitel1, kTitel2,
     {"einzahlung", "Einzahlung",
-     {"einmal eingezahlter Betrag in ganzen DM oder EUR (--waehrung), bis 9.999.999",
-      "amount paid in once, in whole DM or EUR (--waehrung), up to 9.999.999"},
+     {"Einmal eingezahlter Betrag in ganzen DM oder EUR (--waehrung), bis 9.999.999",
+      "Amount paid in once, in whole DM or EUR (--waehrung), up to 9.999.999"},
      "10.000", "", true, 1, true},
     {"start", "Einzahlung am (MM/JJJJ)",
-     {"Monat und Jahr der Einzahlung, MM/JJJJ", "month and year of the payment, MM/JJJJ"}, "01/1996", "",
+     {"Monat und Jahr der Einzahlung, MM/JJJJ", "Month and year of the payment, MM/JJJJ"}, "01/1996", "",
      true, 1},
     kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe, kRechenweg};
 constexpr option_info kZielkapital[] = {
     kTitel1, kTitel2,
     {"endkapital", "Gewünschtes Endkapital",
-     {"gewünschtes Endkapital in ganzen DM oder EUR (--waehrung), bis 99.999.999",
-      "final capital wanted, in whole DM or EUR (--waehrung), up to 99.999.999"},
+     {"Gewünschtes Endkapital in ganzen DM oder EUR (--waehrung), bis 99.999.999",
+      "Final capital wanted, in whole DM or EUR (--waehrung), up to 99.999.999"},
      "50.000", "", true, 1, true},
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)",
-     {"Sparjahre, 0 bis 99", "years of saving, 0 to 99"}, "10", "",
+     {"Sparjahre, 0 bis 99", "Years of saving, 0 to 99"}, "10", "",
      true, 1},
     kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe, kRechenweg};
 constexpr option_info kZielrente[] = {
     kTitel1, kTitel2,
     {"rente", "Gewünschte monatliche Rente",
-     {"gewünschte monatliche Rente in ganzen DM oder EUR (--waehrung), bis 999.999",
-      "monthly pension wanted, in whole DM or EUR (--waehrung), up to 999.999"},
+     {"Gewünschte monatliche Rente in ganzen DM oder EUR (--waehrung), bis 999.999",
+      "Monthly pension wanted, in whole DM or EUR (--waehrung), up to 999.999"},
      "1.000", "", true, 1, true},
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)",
-     {"Sparjahre, 0 bis 99", "years of saving, 0 to 99"}, "20", "",
+     {"Sparjahre, 0 bis 99", "Years of saving, 0 to 99"}, "20", "",
      true, 1},
     kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe, kRechenweg};
 constexpr option_info kFestgeld[] = {
     kTitel1, kTitel2,
     {"kapital", "Kapital",
      {"Kapital in DM oder EUR (--waehrung) mit bis zu zwei Dezimalstellen, bis 9.999.999.999,99",
-      "capital in DM or EUR (--waehrung) with up to two decimals, up to 9.999.999.999,99"},
+      "Capital in DM or EUR (--waehrung) with up to two decimals, up to 9.999.999.999,99"},
      "10.000,00", "", true, 1, true},
-    {"zinssatz", "Zinssatz (%)", {"jährlicher Zinssatz in Prozent, 0 bis 99,99",
-                                  "yearly interest rate in percent, 0 to 99,99"}, "5,5", "", true,
+    {"zinssatz", "Zinssatz (%)", {"Jährlicher Zinssatz in Prozent, 0 bis 99,99",
+                                  "Yearly interest rate in percent, 0 to 99,99"}, "5,5", "", true,
      1},
     {"von", "Anlagedatum (TT.MM.JJJJ)", {"Anlagedatum, TT.MM.JJJJ; der Tag wird verzinst",
-                                "start date, TT.MM.JJJJ; it earns interest"},
+                                "Start date, TT.MM.JJJJ; it earns interest"},
      "01.01.1996", "", true, 1},
     {"bis", "Enddatum (TT.MM.JJJJ)",
      {"Enddatum, TT.MM.JJJJ, nicht vor dem Anlagedatum; der Tag wird nicht verzinst",
-      "end date, TT.MM.JJJJ, not before the start; it earns no interest"}, "31.12.1997", "",
+      "End date, TT.MM.JJJJ, not before the start; it earns no interest"}, "31.12.1997", "",
      true, 1},
     {"verzinsung", "Verzinsung (J/M/T/K)",
-     {"Verzinsung: J jährlich, M monatlich, T täglich, K einmal am Ende",
-      "compounding: J yearly, M monthly, T daily, K once at the end"},
+     {"Verzinsung: J jährlich, M monatlich, T täglich, K einmalig am Ende der Anlagezeit",
+      "Compounding: J yearly, M monthly, T daily, K once at the end of the term"},
      "J", "", true, 1, false, kCompoundingNames},
     {"zinsmethode", "Zinsmethode",
-     {"Zinstage: 30/360 (deutsche Zinsmethode), 30E/360 (europäische), act/360 "
-      "(Euro-Zinsmethode), act/365 (englische) oder act/act (effektive Zinsmethode, ISDA)",
-      "day count: 30/360 (deutsche Zinsmethode), 30E/360 (europäische), act/360 "
-      "(Euro-Zinsmethode), act/365 (englische) or act/act (effektive Zinsmethode, ISDA)"},
+     {"Zählweise der Zinstage: 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
+      "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
+      "(effektive Zinsmethode: ein Tag eines Schaltjahres zählt 1/366 Jahr, jeder andere 1/365)",
+      "Day count: 30/360 (deutsche Zinsmethode), 30E/360 (europäische Zinsmethode), act/360 "
+      "(Euro-Zinsmethode), act/365 (englische Zinsmethode) or act/act (effektive Zinsmethode: a "
+      "day of a leap year counts 1/366 of a year, any other 1/365)"},
      "30/360", "30/360", false, 1, false, kDayCountNames},
     kWaehrung, kAusgabe, kRechenweg};
 
@@ -170,21 +172,22 @@ constexpr choice kCurrencies[] = {{"DM", "DM"}, {"EUR", "EUR"}};
 // How the savings reports count: the rule of ratenplan's table, which the
 // savings goals share; for --help, in both languages.
 constexpr language::phrase kSavingsRule{
-    "Zwölf Zahlungen zu Beginn jedes Monats, Zinsen einmal im Jahr gutgeschrieben,\n"
-    "jede Zahlung mit dem Jahreszins für die Monate, die sie stand: die Zahlungen\n"
-    "eines Jahres bringen so viel wie f = 12 + 6,5 * i Zahlungen an seinem Ende\n"
-    "(i = p/100), und jedes Kapital C am Jahresende wird C * (1 + i) + Zahlung * f,\n"
-    "auf den Pfennig gerundet.\n",
+    "Zwölf Einzahlungen zu Beginn jedes Monats, Zinsen einmal im Jahr gutgeschrieben,\n"
+    "jede Einzahlung mit dem Jahreszins für die Monate, die sie stand: die\n"
+    "Einzahlungen eines Jahres bringen so viel wie f = 12 + 6,5 * i Einzahlungen an\n"
+    "seinem Ende (i = p/100), und jedes Kapital C am Jahresende wird\n"
+    "C * (1 + i) + Einzahlung * f, auf den Pfennig oder Cent gerundet.\n",
     "Twelve payments at the start of each month, interest credited once a year, each\n"
     "payment earning the year's interest for the months it stood: a year's payments\n"
     "earn as f = 12 + 6,5 * i payments at its end (i = p/100), and each year-end\n"
-    "capital C becomes C * (1 + i) + payment * f, rounded to the Pfennig.\n"};
+    "capital C becomes C * (1 + i) + payment * f, rounded to the Pfennig or cent.\n"
+};
 
 constexpr language::phrase kRatenplanExample{
     "Bankrechner, die jeden Monat zu i/12 gutschreiben, enden höher: 100 DM im Monat\n"
-    "über 10 Jahre zu 6 % enden hier bei 16.331,02 DM (100 * 12,39 * s(10) = 16.331,00\n"
-    "vor der jährlichen Rundung, s(10) = (1,06^10 - 1) / 0,06), monatlich zu 0,5 %\n"
-    "verzinst bei 16.469,87 DM.\n",
+    "über 10 Jahre zu 6 % enden hier bei 16.331,02 DM (100 * 12,39 * s(10) =\n"
+    "16.331,00 vor der jährlichen Rundung, s(10) = (1,06^10 - 1) / 0,06), monatlich\n"
+    "zu 0,5 % verzinst bei 16.469,87 DM.\n",
     "Banks' calculators that credit every month at i/12 end higher: 100 DM a month\n"
     "for 10 years at 6 % end at 16.331,02 DM here (100 * 12,39 * s(10) = 16.331,00\n"
     "before the yearly rounding, s(10) = (1,06^10 - 1) / 0,06), at 16.469,87 DM\n"
@@ -192,47 +195,54 @@ constexpr language::phrase kRatenplanExample{
 
 constexpr language::phrase kEinmalplanMethod{
     "Die Zinsen werden einmal im Jahr zum Zinssatz gutgeschrieben, eine Einzahlung D\n"
-    "wächst also in n Jahren auf D * (1 + i)^n (i = p/100; das Kapital wird auf 1/100\n"
-    "Pfennig geführt, jedes Jahr abgeschnitten und auf den Pfennig gerundet gedruckt).\n"
+    "wächst also in n Jahren auf D * (1 + i)^n (i = p/100; das Kapital wird mit vier\n"
+    "Nachkommastellen geführt, jedes Jahr dahinter abgeschnitten und mit zwei\n"
+    "gerundet gedruckt).\n"
     "Bankrechner, die jeden Monat zu i/12 gutschreiben, enden höher: 10.000 DM über\n"
-    "10 Jahre zu 6 % enden hier bei 17.908,48 DM, monatlich zu 0,5 % bei 18.193,97 DM.\n",
+    "10 Jahre zu 6 % enden hier bei 17.908,48 DM, monatlich zu 0,5 % bei\n"
+    "18.193,97 DM.\n",
     "Interest is credited once a year at the rate, so a deposit D grows to\n"
-    "D * (1 + i)^n in n years (i = p/100; the capital is carried to 1/100 Pfennig,\n"
-    "cut off each year, and printed rounded to the Pfennig). Banks' calculators that\n"
-    "credit every month at i/12 end higher: 10.000 DM for 10 years at 6 % end at\n"
-    "17.908,48 DM here, at 18.193,97 DM compounded monthly at 0,5 %.\n"};
+    "D * (1 + i)^n in n years (i = p/100; the capital is carried with four decimals,\n"
+    "cut off behind them each year, and printed rounded to two). Banks' calculators\n"
+    "that credit every month at i/12 end higher: 10.000 DM for 10 years at 6 % end at\n"
+    "17.908,48 DM here, at 18.193,97 DM compounded monthly at 0,5 %.\n"
+};
 
 constexpr language::phrase kSavingsFigures{
     "Mit q = 1 + i und s(n) = (q^n - 1) / i (n bei 0 %) ist die monatliche Sparrate\n"
-    "E / (f * s(n)) und die Einmalanlage E / q^n, jeweils auf ganze DM aufgerundet,\n"
-    "und eine DM mehr, wo die Tabelle von ratenplan oder einmalplan (die jedes\n"
-    "Jahreskapital rundet) damit unter E enden würde: beide Tabellen erreichen E.\n"
+    "E / (f * s(n)) und die Einmalanlage E / q^n, jeweils auf ganze DM oder EUR\n"
+    "aufgerundet, und 1 DM oder EUR mehr, wo die Tabelle von ratenplan oder\n"
+    "einmalplan (die jedes Jahreskapital rundet) damit unter E enden würde: beide\n"
+    "Tabellen erreichen E.\n"
     "Beispiel: 50.000 DM nach 15 Jahren zu 7,5 % brauchen hier 154 DM im Monat\n"
     "(f = 12,4875, s(15) = 26,1184, 50.000 / 326,15 = 153,30); Bankrechner, die jeden\n"
-    "Monat zu 7,5/12 % verzinsen, verlangen etwa 2 % weniger, 151 DM (die Einmalanlage\n"
-    "ist hier 16.899 DM, dort 16.290 DM).\n",
+    "Monat zu 7,5/12 % verzinsen, verlangen etwa 2 % weniger, 151 DM (die\n"
+    "Einmalanlage ist hier 16.899 DM, dort 16.290 DM).\n",
     "With q = 1 + i and s(n) = (q^n - 1) / i (n at 0 %), the monthly savings rate is\n"
-    "E / (f * s(n)) and the one-time deposit E / q^n, each rounded up to whole DM,\n"
-    "and one DM more where the table of ratenplan or einmalplan (which rounds every\n"
-    "year's capital) would end below E with it: both tables reach E.\n"
+    "E / (f * s(n)) and the one-time deposit E / q^n, each rounded up to whole DM or\n"
+    "EUR, and 1 DM or EUR more where the table of ratenplan or einmalplan (which\n"
+    "rounds every year's capital) would end below E with it: both tables reach E.\n"
     "Worked case: 50.000 DM after 15 years at 7,5 % take 154 DM a month here\n"
     "(f = 12,4875, s(15) = 26,1184, 50.000 / 326,15 = 153,30); banks' calculators\n"
     "that compound every month at 7,5/12 % ask about 2 % less, 151 DM (the deposit is\n"
-    "16.899 DM here, 16.290 DM there).\n"};
+    "16.899 DM here, 16.290 DM there).\n"
+};
 
 constexpr language::phrase kZielkapitalPension{
     "Die Rente, zu Beginn jedes Monats gezahlt, ist E * q^m / (f * s(m)) mit\n"
-    "Kapitalverzehr über m Jahre, E * i / f ohne, auf ganze DM abgerundet.\n",
+    "Kapitalverzehr über m Jahre, E * i / f ohne, auf ganze DM oder EUR abgerundet.\n",
     "The pension, paid at the start of each month, is E * q^m / (f * s(m)) with\n"
-    "drawdown over m years, E * i / f without, rounded down to whole DM.\n"};
+    "drawdown over m years, E * i / f without, rounded down to whole DM or EUR.\n"
+};
 
 constexpr language::phrase kZielrenteCapital{
     "Das Endkapital E ist R * f * s(m) / q^m mit Kapitalverzehr über m Jahre,\n"
-    "R * f / i ohne, auf ganze DM aufgerundet (R die Rente, zu Beginn jedes Monats\n"
-    "gezahlt).\n",
+    "R * f / i ohne, auf ganze DM oder EUR aufgerundet (R die Rente, zu Beginn jedes\n"
+    "Monats gezahlt).\n",
     "The final capital E is R * f * s(m) / q^m with drawdown over m years, R * f / i\n"
-    "without, rounded up to whole DM (R the pension, paid at the start of each\n"
-    "month).\n"};
+    "without, rounded up to whole DM or EUR (R the pension, paid at the start of each\n"
+    "month).\n"
+};
 
 constexpr language::phrase kFestgeldMethod{
     "\nWie die Zinsen berechnet werden:\n"
@@ -241,31 +251,33 @@ constexpr language::phrase kFestgeldMethod{
     "31. als 30., und den letzten Februartag am Anfang als 30., wenn der Zeitraum in\n"
     "einem späteren Monat endet. 30E/360 (europäische Zinsmethode, wie TAGE360(...;\n"
     "WAHR) der Tabellenkalkulationen) nimmt nur einen 31. als 30.: 28.02.-31.03. sind\n"
-    "32 Tage. act/360 (Euro-Zinsmethode), act/365 (englische) und act/act (effektive,\n"
-    "ISDA) zählen Kalendertage. Jeder Tag bringt p/100 / B des Kapitals, B das Jahr\n"
-    "dieses Tages: 360 bei 30/360, 30E/360 und act/360, 365 bei act/365; bei act/act\n"
-    "366 in einem Schaltjahr, sonst 365. J schreibt jedes ganze Jahr gut und M jeden\n"
-    "ganzen Monat (360 und 30 Tage bei 30/360 und 30E/360; bei act bis zu den\n"
-    "Jahres- oder Monatstagen von --von), dann die übrigen Tage; K schreibt einmal am\n"
-    "Ende gut; T verzinst jeden Tag. Jede Gutschrift bringt die Zinsen ihrer eigenen\n"
-    "Tage, auf den Pfennig gerundet: bei act/360 bringt ein ganzes Jahr von 365 Tagen\n"
-    "365/360 des Zinssatzes, 10.000 DM zu 4 % vom 01.01.2025 bis 01.01.2026 bringen\n"
-    "405,56 DM.\n",
+    "32 Tage. act/360 (Euro-Zinsmethode), act/365 (englische) und act/act (effektive\n"
+    "Zinsmethode) zählen Kalendertage. Jeder Tag bringt p/100 / B des Kapitals, B\n"
+    "das Jahr dieses Tages: 360 bei 30/360, 30E/360 und act/360, 365 bei act/365;\n"
+    "bei act/act 366 in einem Schaltjahr, sonst 365. J schreibt jedes ganze Jahr gut\n"
+    "und M jeden ganzen Monat (360 und 30 Tage bei 30/360 und 30E/360; bei act bis zu\n"
+    "den Jahres- oder Monatstagen von --von), dann die übrigen Tage; K schreibt\n"
+    "einmal am Ende gut; T verzinst jeden Tag. Jede Gutschrift bringt die Zinsen\n"
+    "ihrer eigenen Tage, auf den Pfennig oder Cent gerundet: bei act/360 bringt ein\n"
+    "ganzes Jahr von 365 Tagen 365/360 des Zinssatzes, 10.000 DM zu 4 % vom\n"
+    "01.01.2025 bis 01.01.2026 bringen 405,56 DM.\n",
     "\nHow the interest is worked out:\n"
     "The interest days run from --von (it earns) to --bis (it does not). 30/360\n"
     "(deutsche Zinsmethode) counts every month as 30 days: a 31st as the 30th, and\n"
     "the last day of February as the 30th at the start when the period ends in a\n"
     "later month. 30E/360 (europäische Zinsmethode, as spreadsheets'\n"
     "TAGE360(...;WAHR)) only takes a 31st as the 30th: 28.02.-31.03. is 32 days.\n"
-    "act/360 (Euro-Zinsmethode), act/365 (englische) and act/act (effektive, ISDA)\n"
-    "count calendar days. Each day earns p/100 / B of the capital, B the year of that\n"
-    "day: 360 for 30/360, 30E/360 and act/360, 365 for act/365; under act/act 366 in\n"
-    "a leap year and 365 otherwise. J credits each whole year and M each whole month\n"
-    "(360 and 30 days under 30/360 and 30E/360; under act up to the anniversaries or\n"
-    "monthly dates of --von), then the days left over; K credits once at the end;\n"
-    "T compounds every day. Each credit pays the interest of its own days, rounded to\n"
-    "the Pfennig: under act/360 a whole year of 365 days earns 365/360 of the rate,\n"
-    "10.000 DM at 4 % from 01.01.2025 to 01.01.2026 earn 405,56 DM.\n"};
+    "act/360 (Euro-Zinsmethode), act/365 (englische) and act/act (effektive\n"
+    "Zinsmethode) count calendar days. Each day earns p/100 / B of the capital, B the\n"
+    "year of that day: 360 for 30/360, 30E/360 and act/360, 365 for act/365; under\n"
+    "act/act 366 in a leap year and 365 otherwise. J credits each whole year and M\n"
+    "each whole month (360 and 30 days under 30/360 and 30E/360; under act up to the\n"
+    "anniversaries or monthly dates of --von), then the days left over; K credits\n"
+    "once at the end; T compounds every day. Each credit pays the interest of its own\n"
+    "days, rounded to the Pfennig or cent: under act/360 a whole year of 365 days\n"
+    "earns 365/360 of the rate, 10.000 DM at 4 % from 01.01.2025 to 01.01.2026 earn\n"
+    "405,56 DM.\n"
+};
 
 constexpr language::phrase kHowTheTableCounts{"\nWie die Tabelle rechnet:\n",
                                               "\nHow the table counts:\n"};

@@ -220,36 +220,42 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
          "\"1.000 000\" separates thousands with \".\" and with spaces; use one of them, as in "
          "1.000.000"}}},
       {"RateOfHundred", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "100"}}),
-       {{"zinssatz", "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
-         "\"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+       {{"zinssatz", "\"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99",
+         "\"100\" is 100 % or more; percentages go from 0 to 99,99"}}},
       {"NegativeRate", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "-1"}}),
-       {{"zinssatz", "\"-1\" ist negativ; Zinssätze gehen von 0 bis 99,99",
-         "\"-1\" is negative; rates go from 0 to 99,99"}}},
+       {{"zinssatz", "\"-1\" ist negativ; Prozentsätze gehen von 0 bis 99,99",
+         "\"-1\" is negative; percentages go from 0 to 99,99"}}},
       {"RateWithThreeDecimals", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "5,555"}}),
-       {{"zinssatz", "\"5,555\" hat 3 Dezimalstellen; ein Zinssatz hat höchstens 2, wie 6,25",
-         "\"5,555\" has 3 decimals; a rate has at most 2, as in 6,25"}}},
+       {{"zinssatz", "\"5,555\" hat 3 Dezimalstellen; ein Prozentsatz hat höchstens 2, wie 6,25",
+         "\"5,555\" has 3 decimals; a percentage has at most 2, as in 6,25"}}},
       {"PercentFirst", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "% 5,5"}}),
-       {{"zinssatz", "\"% 5,5\" ist kein Zinssatz; schreiben Sie einen Prozentsatz von 0 bis "
+       {{"zinssatz", "\"% 5,5\" ist kein Prozentsatz; schreiben Sie eine Zahl von 0 bis "
                      "99,99, wie 6,5 oder 6,5 %",
-         "\"% 5,5\" is not a rate; write a percentage from 0 to 99,99, as in 6,5 or 6,5 %"}}},
+         "\"% 5,5\" is not a percentage; write a number from 0 to 99,99, as in 6,5 or 6,5 %"}}},
       {"UnknownCompounding", report_kind::festgeld, with(kFestgeld, {{"verzinsung", "X"}}),
        {{"verzinsung", "\"X\" ist keine Verzinsung; möglich sind J (jährlich), M (monatlich), T "
-                       "(täglich) oder K (einmal am Ende)",
+                       "(täglich) oder K (einmalig am Ende der Anlagezeit)",
          "\"X\" is not a compounding; give J (yearly), M (monthly), T (daily) or K (once at the "
-         "end)"}}},
+         "end of the term)"}}},
       {"UnknownDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "act/366"}}),
-       {{"zinsmethode", "\"act/366\" ist keine Zinsmethode; möglich sind 30/360 (deutsche), "
-                        "30E/360 (europäische), act/360 (Euro-Zinsmethode), act/365 (englische) "
-                        "oder act/act (effektive Zinsmethode)",
-         "\"act/366\" is not a day count; give 30/360 (German), 30E/360 (European), act/360, act/365 or act/act"}}},
+       {{"zinsmethode", "\"act/366\" ist keine Zinsmethode; möglich sind 30/360 (deutsche "
+                        "Zinsmethode), 30E/360 (europäische Zinsmethode), act/360 "
+                        "(Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
+                        "(effektive Zinsmethode)",
+         "\"act/366\" is not a day count; give 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
+         "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) or act/act "
+         "(effektive Zinsmethode)"}}},
       {"MisspeltDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "act/356"}}),
        {{"zinsmethode", "\"act/356\" ist keine Zinsmethode; gemeint ist wohl \"act/365\"",
          "\"act/356\" is not a day count; did you mean \"act/365\"?"}}},
       {"FarDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "taggenau"}}),
-       {{"zinsmethode", "\"taggenau\" ist keine Zinsmethode; möglich sind 30/360 (deutsche), "
-                        "30E/360 (europäische), act/360 (Euro-Zinsmethode), act/365 (englische) "
-                        "oder act/act (effektive Zinsmethode)",
-         "\"taggenau\" is not a day count; give 30/360 (German), 30E/360 (European), act/360, act/365 or act/act"}}},
+       {{"zinsmethode", "\"taggenau\" ist keine Zinsmethode; möglich sind 30/360 (deutsche "
+                        "Zinsmethode), 30E/360 (europäische Zinsmethode), act/360 "
+                        "(Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
+                        "(effektive Zinsmethode)",
+         "\"taggenau\" is not a day count; give 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
+         "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) or act/act "
+         "(effektive Zinsmethode)"}}},
       {"UnknownOutput", report_kind::festgeld, with(kFestgeld, {{"ausgabe", "drucker"}}),
        {{"ausgabe", "\"drucker\"" + outputs_de, "\"drucker\"" + outputs_en}}},
       {"MisspeltOutput", report_kind::festgeld, with(kFestgeld, {{"ausgabe", "epson-fet"}}),
@@ -286,23 +292,23 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
          "the payout comes to more than its report field holds (at most "
          "9.999.999.999.999.999,99 DM)"}}},
       {"MissingCapital", report_kind::festgeld, with(kFestgeld, {{"kapital", ""}}),
-       {{"kapital", "fehlt; geben Sie einen Wert an, etwa 10.000,00",
-         "is missing; give a value such as 10.000,00"}}},
+       {{"kapital", "der Wert fehlt; geben Sie einen an, etwa 10.000,00",
+         "the value is missing; give one such as 10.000,00"}}},
       {"UnknownOption", report_kind::festgeld, with(kFestgeld, {{"zins", "5"}}),
-       {{"zins", "ist keine Option von festgeld; seine Optionen sind " + festgeld_options,
-         "is not an option of festgeld; its options are " + festgeld_options}}},
+       {{"zins", "keine Option von festgeld; möglich sind " + festgeld_options,
+         "not an option of festgeld; give one of " + festgeld_options}}},
       {"MisspeltOption", report_kind::festgeld, with(kFestgeld, {{"kapitel", "5"}}),
-       {{"kapitel", "ist keine Option von festgeld; gemeint ist wohl \"kapital\"",
-         "is not an option of festgeld; did you mean \"kapital\"?"}}},
+       {{"kapitel", "keine Option von festgeld; gemeint ist wohl kapital",
+         "not an option of festgeld; did you mean kapital?"}}},
       {"UnknownOptionWithAnEscape", report_kind::festgeld, with(kFestgeld, {{"von\x1b[2J", "1"}}),
-       {{"\"von\\x1B[2J\"", "ist keine Option von festgeld; seine Optionen sind " + festgeld_options,
-         "is not an option of festgeld; its options are " + festgeld_options}}},
+       {{"\"von\\x1B[2J\"", "keine Option von festgeld; möglich sind " + festgeld_options,
+         "not an option of festgeld; give one of " + festgeld_options}}},
       {"EveryFaultAtOnce", report_kind::festgeld,
        with(kFestgeld, {{"kapital", "1.0"}, {"zinssatz", "100"}, {"von", "30.02.1996"},
                         {"ausgabe", "x"}}),
        {{"kapital", "\"1.0\"" + point_de, "\"1.0\"" + point_en},
-        {"zinssatz", "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
-         "\"100\" is 100 % or more; rates go from 0 to 99,99"},
+        {"zinssatz", "\"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99",
+         "\"100\" is 100 % or more; percentages go from 0 to 99,99"},
         {"von", "\"30.02.1996\" ist kein Kalenderdatum: der Februar 1996 hat 29 Tage",
          "\"30.02.1996\" is not a calendar date: February 1996 has 29 days"},
         {"ausgabe", "\"x\"" + outputs_de, "\"x\"" + outputs_en}}},
@@ -317,8 +323,8 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
          "\"5,5 %\" gives 1 rate; give exactly three rates separated by spaces, as in 5,5 6,5 "
          "7,5"}}},
       {"OneOfThreeRatesTooHigh", report_kind::ratenplan, with(kRatenplan, {{"zins", "5,5 100 7"}}),
-       {{"zins", "Zinssatz 2: \"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
-         "rate 2: \"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+       {{"zins", "Zinssatz 2: \"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99",
+         "rate 2: \"100\" is 100 % or more; percentages go from 0 to 99,99"}}},
       {"DecimalsInAWholeDmField", report_kind::ratenplan, with(kRatenplan, {{"einzahlung", "100,50"}}),
        {{"einzahlung", "\"100,50\" hat Dezimalstellen; dieses Feld nimmt ganze DM, wie 100 oder 100,00",
          "\"100,50\" has decimals; this field takes whole DM, as in 100 or 100,00"}}},
@@ -332,8 +338,8 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
        {{"einzahlung", "\"-5\" ist negativ; Beträge gehen von 0 bis 9.999",
          "\"-5\" is negative; amounts go from 0 to 9.999"}}},
       {"AgioOfHundred", report_kind::ratenplan, with(kRatenplan, {{"agio", "100"}}),
-       {{"agio", "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
-         "\"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+       {{"agio", "\"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99",
+         "\"100\" is 100 % or more; percentages go from 0 to 99,99"}}},
       {"StartMonthThirteen", report_kind::ratenplan, with(kRatenplan, {{"start", "13/1996"}}),
        {{"start", "\"13/1996\" hat keinen Monat 13; Monate gehen von 01 bis 12",
          "\"13/1996\" has no month 13; months go from 01 to 12"}}},
@@ -356,8 +362,8 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
          "the total of payments comes to 10.078.992,00 DM, more than its report field holds (at "
          "most 9.999.999,99 DM)"}}},
       {"MissingRates", report_kind::ratenplan, with(kRatenplan, {{"zins", " "}}),
-       {{"zins", "fehlt; geben Sie drei Zinssätze an, etwa 5,5 6,5 7,5",
-         "is missing; give three rates such as 5,5 6,5 7,5"}}},
+       {{"zins", "die Zinssätze fehlen; geben Sie drei an, etwa 5,5 6,5 7,5",
+         "the rates are missing; give three such as 5,5 6,5 7,5"}}},
       {"DepositTooLarge", report_kind::einmalplan, with(kEinmalplan, {{"einzahlung", "10.000.000"}}),
        {{"einzahlung", "\"10.000.000\" passt nicht in sein Feld im Bericht; der größte Betrag ist "
                        "9.999.999",
@@ -393,10 +399,11 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
          "9999)"}}},
       {"NoughtPercentWithoutDrawdown", report_kind::zielrente,
        with(kZielrente, {{"rendite", "0"}, {"kapitalverzehr", ""}}),
-       {{"rendite", "ist 0 bei einer Rente ohne Kapitalverzehr, die kein Kapital zahlt; geben Sie "
-                    "eine Rendite über 0 an oder Jahre des Kapitalverzehrs (kapitalverzehr)",
-         "is 0 for a pension without drawdown, which no capital pays; give a return above 0 or "
-         "drawdown years (kapitalverzehr)"}}},
+       {{"rendite", "eine Rendite von 0 % bringt keine Zinsen, aus denen eine Rente ohne "
+                    "Kapitalverzehr gezahlt werden könnte; geben Sie eine Rendite über 0 an oder "
+                    "eine Rente mit Kapitalverzehr",
+         "a return of 0 % earns no interest to pay a pension without drawdown from; give a "
+         "return above 0 or a pension with drawdown"}}},
       {"CapitalNeededTooLarge", report_kind::zielrente,
        with(kZielrente, {{"rente", "8.333"}, {"rendite", "0,01"}, {"kapitalverzehr", "N"}}),
        {{"rente", "das nötige Endkapital beträgt 1.000.014.165 DM, mehr als sein Feld im Bericht "

@@ -261,7 +261,7 @@ TEST(QuantomatTest, BadInputsAreNamedAndNothingIsWritten) {
       {&kEinmalplan, {{"--einzahlung", "-100"}},
        "--einzahlung: \"-100\" is negative; amounts go from 0 to 9.999.999"},
       {&kFestgeld, {{"--zinssatz", "100"}},
-       "--zinssatz: \"100\" is 100 % or more; rates go from 0 to 99,99"},
+       "--zinssatz: \"100\" is 100 % or more; percentages go from 0 to 99,99"},
       {&kRatenplan, {{"--zins", "5 6,5"}},
        "--zins: \"5 6,5\" gives 2 rates; give exactly three rates separated by spaces, as in "
        "5,5 6,5 7,5"},
@@ -283,7 +283,7 @@ TEST(QuantomatTest, BadInputsAreNamedAndNothingIsWritten) {
        "epson-fett or pcl (the printer)"},
       {&kZielkapital, {{"--kapitalverzehr", ""}},
        "--kapitalverzehr: give the drawdown years (1 to 99) or --ohne-kapitalverzehr"},
-      {&kFestgeld, {{"--von", ""}}, "--von: is missing; give a value such as 01.01.1996"},
+      {&kFestgeld, {{"--von", ""}}, "--von: the value is missing; give one such as 01.01.1996"},
   };
   for (const bad_case& c : cases) {
     scratch_dir dir;
@@ -305,10 +305,10 @@ TEST(QuantomatTest, EveryFaultOfTheInputsGetsItsOwnLine) {
       {.cwd = dir.path()});
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.err,
-            "quantomat festgeld: --zinssatz: \"5.555\" has 3 decimals; a rate has at most 2, as "
+            "quantomat festgeld: --zinssatz: \"5.555\" has 3 decimals; a percentage has at most 2, as "
             "in 6,25\n"
             "quantomat festgeld: --verzinsung: \"X\" is not a compounding; give J (yearly), M "
-            "(monthly), T (daily) or K (once at the end)\n");
+            "(monthly), T (daily) or K (once at the end of the term)\n");
   EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
 }
 
@@ -1013,7 +1013,7 @@ TEST(QuantomatRechenwegTest, OnStandardOutputAfterTheReport) {
   const run_result listed = run_program(kQuantomat, {"ratenplan", "--rechenweg", "--parameter"},
                                         {.cwd = with.path()});
   EXPECT_EQ(listed.exit_status, 2);
-  EXPECT_NE(listed.err.find("--rechenweg: either list the parameters"), std::string::npos)
+  EXPECT_NE(listed.err.find("--rechenweg: not together with --parameter"), std::string::npos)
       << listed.err;
 }
 

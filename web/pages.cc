@@ -177,8 +177,8 @@ form_state read_inputs(report_kind report, const address& where, launcher::input
       // The web never prints: the page shows the report and offers its bytes.
       if (!seen.contains(name)) {
         state.messages.push_back(
-            {"ausgabe", "das Web druckt nie und schreibt keine Datei; die Seite zeigt den Bericht, "
-                        "und QUANTOMA.TXT und PDF lassen sich herunterladen: lassen Sie ausgabe weg"});
+            {"ausgabe", "die Webseite druckt nie und schreibt keine Datei; sie zeigt den Bericht, "
+                        "und QUANTOMA.TXT und PDF lassen sich herunterladen; lassen Sie ausgabe weg"});
       }
       ++seen[name];
       continue;
@@ -187,7 +187,9 @@ form_state read_inputs(report_kind report, const address& where, launcher::input
       given.emplace(name, value);
       continue;
     }
-    if (++seen[name] == 2) state.field_faults.emplace(name, "ist mehrmals angegeben; geben Sie es einmal an");
+    if (++seen[name] == 2) {
+      state.field_faults.emplace(name, "der Wert steht mehrmals in der Adresse; geben Sie ihn nur einmal an");
+    }
     state.values[name] = value;
   }
   for (const launcher::option_info& o : launcher::options_of(report)) {

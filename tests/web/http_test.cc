@@ -887,8 +887,8 @@ TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
       {"127.0.0.1:", "der Port fehlt; geben Sie HOST:PORT an, wie 127.0.0.1:8437"},
       {":8437", "der Host fehlt; geben Sie HOST:PORT an, wie 127.0.0.1:8437"},
       {"127.0.0.1:99999", "Port 99999 liegt über 65535; Ports gehen von 0 bis 65535"},
-      {"127.0.0.1:80x", "der Port \"80x\" ist keine Zahl; Ports gehen von 0 bis 65535"},
-      {"127.0.0.1:-1", "der Port \"-1\" ist keine Zahl; Ports gehen von 0 bis 65535"},
+      {"127.0.0.1:80x", "Port \"80x\" ist keine Zahl; Ports gehen von 0 bis 65535"},
+      {"127.0.0.1:-1", "Port \"-1\" ist keine Zahl; Ports gehen von 0 bis 65535"},
       {"::1:80", "eine IPv6-Adresse steht in eckigen Klammern, wie [::1]:8437"},
       {"[::1:80", "eine IPv6-Adresse steht in eckigen Klammern, wie [::1]:8437"},
   };

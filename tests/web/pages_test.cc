@@ -245,7 +245,7 @@ TEST(PagesTest, BadValueGives400WithItsMessageAtItsField) {
       {"festgeld", "titel1=a%1B%45b&kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001"
                    "&verzinsung=J", "titel1", "Steuerzeichen"},
       {"festgeld", "kapital=1000&kapital=2000&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J",
-       "kapital", "mehrmals angegeben"},
+       "kapital", "mehrmals in der Adresse"},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(std::string(c.report) + "?" + std::string(c.query));
@@ -323,8 +323,8 @@ TEST(PagesTest, UnknownInputIsNamedAsTheLauncherNamesIt) {
     std::string message;
   };
   const unknown_case cases[] = {
-      {"kapitall", "kapitall: ist keine Option von festgeld; gemeint ist wohl \"kapital\""},
-      {"betrag", "betrag: ist keine Option von festgeld; seine Optionen sind titel1, titel2, "
+      {"kapitall", "kapitall: keine Option von festgeld; gemeint ist wohl kapital"},
+      {"betrag", "betrag: keine Option von festgeld; möglich sind titel1, titel2, "
                  "kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe, "
                   "rechenweg"},
   };
@@ -343,8 +343,8 @@ TEST(PagesTest, UnknownInputIsNamedAsTheLauncherNamesIt) {
 TEST(PagesTest, TheWebNeverPrints) {
   const std::string query = "kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
   const std::string message =
-      "ausgabe: das Web druckt nie und schreibt keine Datei; die Seite zeigt den Bericht, und "
-      "QUANTOMA.TXT und PDF lassen sich herunterladen: lassen Sie ausgabe weg";
+      "ausgabe: die Webseite druckt nie und schreibt keine Datei; sie zeigt den Bericht, und Q"
+      "UANTOMA.TXT und PDF lassen sich herunterladen; lassen Sie ausgabe weg";
   for (const char* output : {"pcl", "datei", ""}) {
     SCOPED_TRACE(output);
     const response page = respond("GET", "/festgeld?" + query + "&ausgabe=" + output);
@@ -398,16 +398,16 @@ TEST(PagesTest, OneMessagePerFieldInFormOrder) {
   const std::string rest = "&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
   const message_case cases[] = {
       {"not UTF-8", "/festgeld?kapital=%FF" + rest, {{"kapital", "kein gültiger UTF-8-Text"}}},
-      {"given twice", "/festgeld?kapital=1&kapital=2" + rest, {{"kapital", "ist mehrmals angegeben"}}},
+      {"given twice", "/festgeld?kapital=1&kapital=2" + rest, {{"kapital", "steht mehrmals in der Adresse"}}},
       {"cut percent-encoding", "/festgeld?kapital=1%2" + rest,
-       {{"kapital", "ungültige Prozentkodierung: schreiben Sie %XY mit zwei Hexadezimalziffern"}}},
+       {{"kapital", "ungültige Prozentkodierung; schreiben Sie %XY mit zwei Hexadezimalziffern"}}},
       {"no input by that name, with a bad value", "/festgeld?kapitall=%FF&kapital=1000" + rest,
-       {{"kapitall", "ist keine Option von festgeld"}}},
+       {{"kapitall", "keine Option von festgeld"}}},
       {"faults given in reverse order",
        "/festgeld?zinsmethode=%FF&verzinsung=X&foo=1&zinssatz=%FF&kapital=abc&von=01.01.2000"
        "&bis=01.01.2001&%FF=1",
        {{"", "Feldname"},
-        {"foo", "ist keine Option von festgeld"},
+        {"foo", "keine Option von festgeld"},
         {"kapital", "\"abc\" ist kein Betrag"},
         {"zinssatz", "kein gültiger UTF-8-Text"},
         {"verzinsung", "\"X\" ist keine Verzinsung"},
@@ -419,7 +419,7 @@ TEST(PagesTest, OneMessagePerFieldInFormOrder) {
        "/ratenplan?agio=%zz&einzahlung=100&einzahlung=100&titel2=%00&start=03%2F1996&laufzeit=3"
        "&zins=5+6+7",
        {{"titel2", "Steuerzeichen"},
-        {"einzahlung", "ist mehrmals angegeben"},
+        {"einzahlung", "steht mehrmals in der Adresse"},
         {"agio", "ungültige Prozentkodierung"}}},
   };
   for (const message_case& c : cases) {
@@ -478,7 +478,7 @@ TEST(PagesTest, ControlBytesOfARequestNeverReachAPageRaw) {
   };
   const control_case cases[] = {
       {"value in the form", "/festgeld?kapital=1%1B%5B2J&zinssatz=5%07", "1&#x1B;[2J"},
-      {"value in a text answer", "/festgeld.txt?kapital=1%1B%5B2J", "kapital: enthält ein Steuerzeichen"},
+      {"value in a text answer", "/festgeld.txt?kapital=1%1B%5B2J", "kapital: Steuerzeichen sind nicht erlaubt"},
       {"control byte in a name in the form", "/festgeld?kap%0Dital=1", "kap&#x0D;ital"},
       {"unknown name in a text answer", "/festgeld.txt?kap%07ital=1", "kap\\x07ital"},
       {"path", "/fest%1Bgeld", "fest&#x1B;geld"},
