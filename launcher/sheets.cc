@@ -53,14 +53,9 @@ whole year_of(const std::string& month_year) {
 std::vector<spreadsheet::row> table_report_rows(const prepared_report& report) {
   std::vector<spreadsheet::row> rows;
   for (const tables::row& printed : tables::rows_of(report)) {
-    spreadsheet::row r;
-    r.emplace_back(year_of(printed.month_year));
+    spreadsheet::row r = {year_of(printed.month_year)};
     for (const std::optional<std::int64_t>& capital : printed.capital) {
-      if (capital) {
-        r.emplace_back(amount{*capital});
-      } else {
-        r.emplace_back(empty{});
-      }
+      r.push_back(capital ? cell(amount{*capital}) : cell(empty{}));
     }
     rows.push_back(std::move(r));
   }

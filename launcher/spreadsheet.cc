@@ -46,18 +46,19 @@ std::string text_field(std::string_view s) {
   return quoted + '"';
 }
 
-struct field_of {
-  std::string operator()(const empty&) const { return {}; }
-  std::string operator()(const text& t) const { return text_field(t.value); }
-  std::string operator()(const whole& w) const { return decimal(w.value, 0); }
-  std::string operator()(const amount& a) const { return decimal(a.cents, 2); }
-  std::string operator()(const rate& r) const { return decimal(r.value, r.decimals); }
-  std::string operator()(const date& d) const { return date_text(d); }
-};
-
 }  // namespace
 
-std::string field(const cell& value) { return std::visit(field_of{}, value); }
+std::string field(const cell& value) {
+  switch (value.what()) {
+    case cell::kind::empty: return {};
+    case cell::kind::text: return text_field(value.text_value());
+    case cell::kind::whole:
+    case cell::kind::amount:
+    case cell::kind::rate: return decimal(value.number(), value.decimals());
+    case cell::kind::date: return date_text(value.date_value());
+  }
+  return {};
+}
 
 std::string line(std::span<const cell> cells) {
   std::string out;

@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <utility>
 #include <vector>
 
 namespace quantomat::launcher::spreadsheet {
@@ -43,7 +43,35 @@ struct rate {
 // A calendar date: TT.MM.JJJJ.
 using date = std::chrono::year_month_day;
 
-using cell = std::variant<empty, text, whole, amount, rate, date>;
+// One field of a row: one of the kinds above, made from it.
+class cell {
+ public:
+  enum class kind { empty, text, whole, amount, rate, date };
+
+  cell() = default;
+  cell(empty) {}
+  cell(text t) : kind_(kind::text), text_(std::move(t.value)) {}
+  cell(whole w) : kind_(kind::whole), number_(w.value) {}
+  cell(amount a) : kind_(kind::amount), number_(a.cents), decimals_(2) {}
+  cell(rate r) : kind_(kind::rate), number_(r.value), decimals_(r.decimals) {}
+  cell(date d) : kind_(kind::date), date_(d) {}
+
+  kind what() const { return kind_; }
+  const std::string& text_value() const { return text_; }
+  // The number of a whole, an amount or a rate: value and decimals.
+  std::int64_t number() const { return number_; }
+  int decimals() const { return decimals_; }
+  const date& date_value() const { return date_; }
+
+  friend bool operator==(const cell&, const cell&) = default;
+
+ private:
+  kind kind_ = kind::empty;
+  std::string text_;
+  std::int64_t number_ = 0;
+  int decimals_ = 0;
+  date date_{};
+};
 using row = std::vector<cell>;
 
 // The columns by name and the rows of cells, one cell per column.
