@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""Independent expected tables for sheets_test.cc, with exact fractions.
+"""Independent expected tables for sheets_test.cc and
+quantomat/table_file_test.cc, with exact fractions.
 
 Prints the CSV lines (without the byte order mark; CR LF shown as \\r\\n) of
-each case of sheets_test.cc; its output was pasted into the test as the
-expected values. The test does not run it. Each report is worked out from
-its own rule, one year or one credit at a time:
+each case of the tests; its output was pasted into them as the expected
+values. The tests do not run it. Each report is worked out from its own
+rule, one year or one credit at a time; a batch's rows are those of its
+reports, each led by the line of its row in the batch file (the header is
+line 1):
 
 - ratenplan: the monthly payment less the premium, rounded half up to the
   Pfennig, A; each year C <- rnd(12 A + A/100 * p * 6,5 + C (1 + p/100)); a
@@ -163,3 +166,16 @@ show("zielkapital 50.000 after 15 years at 7,5 from 2010, drawdown 15",
      savings_goal("zielkapital", 50000, 15, 750, 15, 2010))
 show("zielrente 2.000 after 25 years at 6,5 from 2001, without drawdown",
      savings_goal("zielrente", 2000, 25, 650, None, 2001))
+
+
+def batch(tables):
+    header = tables[0][0]
+    out = ["Zeile;" + header]
+    for number, t in enumerate(tables, start=2):
+        out += [str(number) + ";" + l for l in t[1:]]
+    return out
+
+
+show("batch: ratenplan 100 and 250 DM from 01/1996, 2 years, at 5 6 7",
+     batch([ratenplan(100, 1, 1996, 2, 0, [500, 600, 700]),
+            ratenplan(250, 1, 1996, 2, 0, [500, 600, 700])]))
