@@ -266,6 +266,27 @@ void tell_table(const report_command& command) {
   }
 }
 
+// Prints a fault of the table, if any, with what came of the reports
+// (after); whether there was none.
+bool table_ok(const report_command& command, const std::optional<std::string>& fault,
+              const text& after = {}) {
+  if (!fault) return true;
+  print_error(command.prefix() + say(text(phrases::table_fault, *fault)) + say(after));
+  return false;
+}
+
+// Puts the table, if one is wanted, in place once the reports are written;
+// the status.
+int table_in_place(const report_command& command, table_file& table) {
+  if (!command.table_wanted()) return 0;
+  if (const std::optional<std::string> fault = table.finish()) {
+    print_error(command.prefix() + say(text(phrases::table_after_report, *fault)));
+    return kOutputFailedStatus;
+  }
+  tell_table(command);
+  return 0;
+}
+
 // On a terminal, one line that says where the reports went: the report
 // file and how many reports it now holds, or the printer.
 void tell_where(report_mode mode, std::size_t written) {
@@ -330,35 +351,21 @@ int run_single(const report_command& command) {
   // and put in place once the report is written.
   table_file table;
   if (command.table_wanted()) {
-    if (const std::optional<std::string> fault =
-            table.open(command.table, launcher::sheets::columns_of(report), false)) {
-      print_error(command.prefix() + say(text(phrases::table_fault, *fault)));
+    if (!table_ok(command, table.open(command.table, launcher::sheets::columns_of(report), false))) {
       return kBadInputStatus;
     }
     std::optional<std::string> fault = table.add(report);
     if (!fault) fault = table.complete();
-    if (fault) {
-      print_error(command.prefix() + say(text(phrases::table_fault, *fault)));
-      return kOutputFailedStatus;
-    }
+    if (!table_ok(command, fault)) return kOutputFailedStatus;
   }
-  const auto table_in_place = [&]() {
-    if (!command.table_wanted()) return 0;
-    if (const std::optional<std::string> fault = table.finish()) {
-      print_error(command.prefix() + say(text(phrases::table_after_report, *fault)));
-      return kOutputFailedStatus;
-    }
-    tell_table(command);
-    return 0;
-  };
   if (rendering_wanted(command)) {
     if (const int status = render_reports(command, {report}); status != 0) return status;
-    return table_in_place();
+    return table_in_place(command, table);
   }
   std::string rechenweg;
   add_rechenweg(rechenweg, report);
   if (const int status = write_report(command, report); status != 0) return status;
-  if (const int status = table_in_place(); status != 0) return status;
+  if (const int status = table_in_place(command, table); status != 0) return status;
   return print_rechenweg(command, rechenweg);
 }
 
@@ -444,36 +451,16 @@ int run_batch(const report_command& command) {
                            text(phrases::refuse_table_batch_file, escaped(command.table)))));
       return kBadInputStatus;
     }
-    if (const std::optional<std::string> fault = table.open(command.table, columns, true)) {
-      print_error(command.prefix() + say(text(phrases::table_fault, *fault)));
-      return kBadInputStatus;
-    }
+    if (!table_ok(command, table.open(command.table, columns, true))) return kBadInputStatus;
   }
-  // Adds a report's rows to the table; false when that failed, with the
-  // fault printed and what came of the batch (after).
+  // The one place a batch's reports reach the table: a report's rows, in
+  // the order of the rows; false when that failed, with the fault printed
+  // and what came of the batch (after).
   const auto add_to_table = [&](const prepared_report& report, const text& after) {
-    if (!command.table_wanted()) return true;
-    std::optional<std::string> fault = table.add(report);
-    if (!fault) return true;
-    print_error(command.prefix() + say(text(phrases::table_fault, *fault)) + say(after));
-    return false;
+    return !command.table_wanted() || table_ok(command, table.add(report), after);
   };
   const auto complete_table = [&](const text& after) {
-    if (!command.table_wanted()) return true;
-    std::optional<std::string> fault = table.complete();
-    if (!fault) return true;
-    print_error(command.prefix() + say(text(phrases::table_fault, *fault)) + say(after));
-    return false;
-  };
-  // Puts the table in place once the reports are written; the status.
-  const auto table_in_place = [&]() {
-    if (!command.table_wanted()) return 0;
-    if (const std::optional<std::string> fault = table.finish()) {
-      print_error(command.prefix() + say(text(phrases::table_after_report, *fault)));
-      return kOutputFailedStatus;
-    }
-    tell_table(command);
-    return 0;
+    return !command.table_wanted() || table_ok(command, table.complete(), after);
   };
 
   // The writing pass: the same rows again, all sound now.
@@ -526,7 +513,7 @@ int run_batch(const report_command& command) {
     if (rows_left()) return changed({});
     if (!complete_table({})) return kOutputFailedStatus;
     if (const int status = render_reports(command, reports); status != 0) return status;
-    return table_in_place();
+    return table_in_place(command, table);
   }
 
   if (mode != report_mode::report_file) {
@@ -555,7 +542,7 @@ int run_batch(const report_command& command) {
     }
     progress.clear();
     tell_where(mode, rows);
-    if (const int status = table_in_place(); status != 0) return status;
+    if (const int status = table_in_place(command, table); status != 0) return status;
     return print_rechenweg(command, rechenweg);
   }
 
@@ -619,7 +606,7 @@ int run_batch(const report_command& command) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
   tell_where(mode, rows);
-  if (const int status = table_in_place(); status != 0) return status;
+  if (const int status = table_in_place(command, table); status != 0) return status;
   return print_rechenweg(command, rechenweg);
 }
 
