@@ -122,6 +122,43 @@ TEST(QuantomatTableTest, BesideThePrinterAndBesideADrawing) {
   EXPECT_FALSE(dir.read("QUANTOMA.TXT")) << "a drawing writes no report";
 }
 
+// A pipe or a link's target gets the table once the report is written, and
+// nothing when it is not; the link stays a link.
+TEST(QuantomatTableTest, PipeAndLinkGetTheTableAtTheEnd) {
+  std::string command;  // sh -c; $0 quantomat
+  for (const std::string& a : kRatenplan) command += " " + a;
+  const struct {
+    const char* what;
+    bool locked;  // QUANTOMA.TXT held by another program
+    std::string table;
+  } cases[] = {
+      {"the report is written", false, std::string(kBom) + kRatenplanTable},
+      {"the report file is locked", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", "");
+    dir.write("ziel.csv", "old table");
+    ASSERT_EQ(::symlink("ziel.csv", dir.file("link.csv").c_str()), 0);
+    const int locked = ::open(dir.file("QUANTOMA.TXT").c_str(), O_RDONLY);
+    if (c.locked) {
+      ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+    }
+    const run_result piped = run_program(
+        "/bin/sh", {"-c", "\"$0\"" + command + " --tabelle /dev/stdout | cat > piped.csv", kQuantomat},
+        {.cwd = dir.path()});
+    const run_result linked = run_program(kQuantomat, with(kRatenplan, {"--tabelle", "link.csv"}),
+                                          {.cwd = dir.path()});
+    ::close(locked);
+    EXPECT_EQ(dir.read("piped.csv"), c.table);
+    EXPECT_EQ(dir.read("ziel.csv"), c.locked ? "old table" : c.table);
+    struct stat st {};
+    EXPECT_TRUE(::lstat(dir.file("link.csv").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    EXPECT_EQ(linked.exit_status, c.locked ? 32 : 0) << linked.err;
+  }
+}
+
 TEST(QuantomatTableTest, PathThatCannotBeWrittenIsAFaultBeforeAnythingIsWritten) {
   const struct {
     const char* what;
