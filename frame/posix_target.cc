@@ -39,7 +39,7 @@ std::atomic<bool> g_diagnostic_owed{false};
 bool g_pipe_ignored_at_start = false;
 bool g_handling_installed = false;
 // Run by an ending signal before the process ends (async-signal-safe).
-std::atomic<void (*)(bool)> g_cleanup{nullptr};
+std::atomic<void (*)()> g_cleanup{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 bool is_fault_signal(int n) {
@@ -75,7 +75,7 @@ extern "C" void end_on_signal(int n, siginfo_t* info, void*) {
   if (status == kChannelFailureStatus && g_diagnostic_owed.exchange(false)) {
     write_channel_failure_diagnostic(STDERR_FILENO, error_number::other);
   }
-  if (void (*cleanup)(bool) = g_cleanup.load()) cleanup(status == 0);
+  if (void (*cleanup)() = g_cleanup.load()) cleanup();
   ::_exit(status >= 0 ? status : 128 + n);  // closing the files releases the locks
 }
 
@@ -638,11 +638,13 @@ void end_on_broken_pipe() {
 
 bool take_owed_diagnostic() { return g_diagnostic_owed.exchange(false); }
 
-void run_at_ending_signal(void (*cleanup)(bool report_written)) { g_cleanup.store(cleanup); }
+void run_at_ending_signal(void (*cleanup)()) { g_cleanup.store(cleanup); }
+
+bool ending_after_report() { return g_status_on_signal.load() == 0; }
 
 void discard_open_batch() {
   if (g_open_batch != nullptr) g_open_batch->cancel(0);
-  if (void (*cleanup)(bool) = g_cleanup.load()) cleanup(false);
+  if (void (*cleanup)() = g_cleanup.load()) cleanup();
 }
 
 void install_signal_handling() {

@@ -74,7 +74,10 @@ struct staffel_column {
   cell (*of)(const figures::credit& k);
   bool (*shown)(const prepared_report& r) = nullptr;
 };
-bool has(const staffel_column& c, const prepared_report& r) { return c.shown == nullptr || c.shown(r); }
+bool has(const staffel_column& c, const prepared_report& r) {
+  return c.shown == nullptr || c.shown(r);
+}
+
 // clang-format off
 constexpr staffel_column kZinsstaffel[] = {
     {"Von",             [](const figures::credit& k) -> cell { return k.from; }},

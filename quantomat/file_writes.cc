@@ -169,7 +169,7 @@ int put_in_place(output& out, std::string_view contents) {
 // temporaries made, and renames the complete streamed file over its path
 // when the report is written. (A destination written through gets nothing
 // then: a write to a pipe may wait for its reader.)
-void at_ending_signal(bool report_written) {
+void at_ending_signal() {
   const output* outputs = g_outputs.load();
   const std::size_t count = g_output_count.load();
   for (std::size_t i = 0; outputs != nullptr && i < count; ++i) {
@@ -177,7 +177,7 @@ void at_ending_signal(bool report_written) {
   }
   const output* streamed = g_streamed.load();
   if (streamed == nullptr || !streamed->made.load()) return;
-  if (report_written && streamed->complete.load()) {
+  if (ending_after_report() && streamed->complete.load()) {
     ::rename(streamed->temporary.c_str(), streamed->path.c_str());
   } else {
     ::unlink(streamed->temporary.c_str());
