@@ -42,6 +42,9 @@ const std::vector<std::string> kFestgeld = {"festgeld",   "--kapital",    "10.00
                                             "05.01.1996", "--bis",        "31.12.1997",
                                             "--verzinsung", "J"};
 
+// A drawing under the leak checker: without its list of suppressions.
+const std::vector<std::string> kQuietLeakChecker = {"LSAN_OPTIONS=print_suppressions=0"};
+
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
   return args;
@@ -115,7 +118,7 @@ TEST(QuantomatTableTest, BesideThePrinterAndBesideADrawing) {
 
   const run_result drawn = run_program(
       kQuantomat, with(kRatenplan, {"--pdf", "plan.pdf", "--tabelle", "gezeichnet.csv"}),
-      {.cwd = dir.path()});
+      {.cwd = dir.path(), .env = kQuietLeakChecker});
   ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
   EXPECT_TRUE(dir.read("plan.pdf").value_or("").starts_with("%PDF"));
   EXPECT_EQ(dir.read("gezeichnet.csv"), std::string(kBom) + kRatenplanTable);
@@ -201,7 +204,7 @@ TEST(QuantomatTableTest, PathThatCannotBeWrittenIsAFaultBeforeAnythingIsWritten)
     const std::vector<std::string> before = left_in(dir.path());
     const run_result r =
         run_program(kQuantomat, with(kFestgeld, with({"--tabelle", c.path}, c.more)),
-                    {.cwd = dir.path(), .unprivileged = c.unprivileged});
+                    {.cwd = dir.path(), .env = kQuietLeakChecker, .unprivileged = c.unprivileged});
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.err, "quantomat festgeld: " + c.message + "\n");
     EXPECT_EQ(left_in(dir.path()), before) << "something was written";
