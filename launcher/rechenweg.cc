@@ -577,12 +577,6 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
 
 using figures::date_text;
 
-figures::date date_field(const prepared_report& report, std::size_t year_index) {
-  return std::chrono::year{static_cast<int>(field(report, year_index).get_si())} /
-         std::chrono::month{static_cast<unsigned>(field(report, year_index + 1).get_ui())} /
-         std::chrono::day{static_cast<unsigned>(field(report, year_index + 2).get_ui())};
-}
-
 std::string count(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -626,12 +620,12 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
   out.heading = "So wurde gerechnet: Zinsen nach Tagen";
   const std::string unit(unit_of(report.unit));
   const std::string cent = smallest_unit(report.unit);
-  const figures::date from = date_field(report, 4), to = date_field(report, 7);
-  const auto code = static_cast<figures::compounding>(report.parameters.at(12).at(0));
-  const int rate = static_cast<int>(field(report, 13).get_si());
   // The same computation as the report's figures.
-  const figures::credit_schedule s =
-      figures::festgeld_schedule(field(report, 3), rate, from, to, report.day_count, code);
+  const tables::zinsstaffel computed = tables::zinsstaffel_of(report);
+  const figures::credit_schedule& s = computed.schedule;
+  const figures::date from = computed.from, to = computed.to;
+  const figures::compounding code = s.code;
+  const int rate = s.rate;
   const bool act_act = s.method == figures::day_count::act_act;
   const bool by_30 = s.method == figures::day_count::german_30_360 ||
                      s.method == figures::day_count::european_30_360;

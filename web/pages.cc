@@ -10,6 +10,8 @@
 #include "frame/outside_text.h"
 #include "launcher/launcher.h"
 #include "launcher/rechenweg.h"
+#include "launcher/sheets.h"
+#include "launcher/spreadsheet.h"
 #include "render/render.h"
 #include "web/query.h"
 
@@ -336,7 +338,7 @@ std::string outcome_fault(const launcher::built_report& built) {
          (built.outcome.fault.empty() ? "" : ": " + built.outcome.fault);
 }
 
-enum class kind_of_page { html, txt, pdf };
+enum class kind_of_page { html, txt, pdf, csv };
 
 response report_page(report_kind report, kind_of_page kind, const address& where) {
   launcher::inputs given;
@@ -360,6 +362,12 @@ response report_page(report_kind report, kind_of_page kind, const address& where
         body += escaped((e.option.empty() ? std::string() : e.option + ": ") + e.message.german()) + "\n";
       }
       return text(400, body);
+    }
+    if (kind == kind_of_page::csv) {
+      response r{200, "text/csv; charset=utf-8",
+                 launcher::spreadsheet::csv(launcher::sheets::table_of(*prepared)), {}, {}};
+      r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + ".csv\"");
+      return r;
     }
     if (kind == kind_of_page::txt) {
       launcher::built_report built = build_in(*prepared, report_mode::report_file);
@@ -401,7 +409,8 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     }
     body += "<p class=\"downloads\"><a href=\"/" + name + ".txt?" + query +
             "\">Bericht als QUANTOMA.TXT (Codepage 437)</a> <a href=\"/" + name + ".pdf?" + query +
-            "\">Bericht als PDF</a>";
+            "\">Bericht als PDF</a> <a href=\"/" + name + ".csv?" + query +
+            "\">Tabelle als CSV</a>";
     // The form has no field for the Rechenweg, which the page shows below.
     if (!prepared->rechenweg) {
       body += " <a href=\"/" + name + ".pdf?" + query + (query.empty() ? "" : "&amp;") +
@@ -438,6 +447,9 @@ response dispatch(std::string_view method, std::string_view target) {
     path.remove_suffix(4);
   } else if (path.ends_with(".pdf")) {
     kind = kind_of_page::pdf;
+    path.remove_suffix(4);
+  } else if (path.ends_with(".csv")) {
+    kind = kind_of_page::csv;
     path.remove_suffix(4);
   }
   const std::optional<report_kind> report = launcher::report_named(path);

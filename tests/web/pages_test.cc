@@ -216,6 +216,52 @@ TEST(PagesTest, PdfDownloadIsAPdf) {
   EXPECT_EQ(header(r, "Content-Disposition"), "attachment; filename=\"ratenplan.pdf\"");
 }
 
+// The table of the report, as --tabelle writes it: figures worked out by
+// hand (web_cases.cc, and launcher/expected_sheets.py for the ratenplan).
+TEST(PagesTest, TableDownloadIsTheReportsTableAsCsv) {
+  const struct {
+    std::string_view name;  // of a web case
+    std::string table;      // without the byte order mark
+  } cases[] = {
+      {"ratenplan of the manual page",
+       "Jahr;Kapital zu 5,00 %;Kapital zu 6,50 %;Kapital zu 8,00 %\r\n"
+       "1997;1170,88;1180,14;1189,40\r\n"
+       "1998;2400,30;2436,99;2473,95\r\n"
+       "1999;3691,19;3775,53;3861,27\r\n"},
+      {"festgeld monthly on act/360",
+       "Von;Bis;Zinstage;Kapital vorher;Zinsen;Kapital nachher\r\n"
+       "15.01.2001;15.02.2001;31;1000,00;10,33;1010,33\r\n"
+       "15.02.2001;15.03.2001;28;1010,33;9,43;1019,76\r\n"
+       "15.03.2001;20.03.2001;5;1019,76;1,70;1021,46\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = std::find_if(web_cases().begin(), web_cases().end(),
+                                    [&](const web_case& w) { return w.name == c.name; });
+    ASSERT_NE(found, web_cases().end());
+    const response r = respond("GET", "/" + found->report + ".csv?" + found->query);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.content_type, "text/csv; charset=utf-8");
+    EXPECT_EQ(header(r, "Content-Disposition"),
+              "attachment; filename=\"" + found->report + ".csv\"");
+    EXPECT_EQ(r.body, "\xEF\xBB\xBF" + c.table) << testing::visible(r.body);
+
+    // The result page links to it with the same inputs.
+    const response page = respond("GET", "/" + found->report + "?" + found->query);
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(
+        page.body, link,
+        std::regex("<a href=\"(/" + found->report + "\\.csv\\?[^\"]*)\">Tabelle als CSV</a>")))
+        << page.body;
+    const std::string href = std::regex_replace(link[1].str(), std::regex("&amp;"), "&");
+    EXPECT_EQ(respond("GET", href).body, r.body);
+  }
+  const response bad = respond("GET", "/festgeld.csv?kapital=abc");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(bad.content_type, "text/plain; charset=utf-8");
+  EXPECT_TRUE(bad.body.starts_with("kapital: \"abc\" ist kein Betrag")) << bad.body;
+}
+
 struct bad_case {
   std::string_view report;
   std::string_view query;
@@ -258,7 +304,7 @@ TEST(PagesTest, BadValueGives400WithItsMessageAtItsField) {
     EXPECT_TRUE(contains(field, escape_html(c.expected))) << field;
     EXPECT_FALSE(contains(page.body, "class=\"result\"")) << "no report for a bad value";
 
-    for (const char* ext : {".txt", ".pdf"}) {
+    for (const char* ext : {".txt", ".pdf", ".csv"}) {
       const response download =
           respond("GET", "/" + std::string(c.report) + ext + "?" + std::string(c.query));
       EXPECT_EQ(download.status, 400) << ext;
@@ -351,7 +397,7 @@ TEST(PagesTest, TheWebNeverPrints) {
     EXPECT_EQ(page.status, 400);
     EXPECT_TRUE(contains(page.body, escape_html(message))) << page.body;
     EXPECT_FALSE(contains(page.body, "class=\"result\""));
-    for (const char* ext : {".txt", ".pdf"}) {
+    for (const char* ext : {".txt", ".pdf", ".csv"}) {
       const response download =
           respond("GET", "/festgeld" + std::string(ext) + "?" + query + "&ausgabe=" + output);
       EXPECT_EQ(download.status, 400);
