@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "launcher/methods.h"
+
 namespace quantomat::launcher::figures {
 
 // ---------------------------------------------------------------------------
@@ -112,8 +114,6 @@ savings_goal savings_goal_for_pension(const mpz_class& pension, int years, int r
 // ---------------------------------------------------------------------------
 // Festgeld
 
-enum class day_count { german_30_360, european_30_360, act_360, act_365, act_act };
-enum class compounding : char { yearly = 'J', monthly = 'M', daily = 'T', once = 'K' };
 using date = std::chrono::year_month_day;
 
 // A date as a person writes it: TT.MM.JJJJ.

@@ -353,8 +353,6 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
                             " ist das Kapital zu groß für seine Spalte im Bericht (dort "
                             "Sternchen);");
       block.lines.push_back("für diese Jahre gibt es keine Zahlen.");
-    } else if (years[i].empty()) {
-      block.lines.push_back("Die Laufzeit ist 0 Jahre: der Bericht hat keine Zeile.");
     }
     out.blocks.push_back(std::move(block));
   }

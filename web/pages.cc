@@ -229,13 +229,6 @@ void add_launcher_errors(report_kind report, form_state& state,
   for (launcher::input_error& e : merged) state.messages.push_back(std::move(e));
 }
 
-// The currency the form's amounts are in: the one chosen, DM while none is.
-currency unit_of_form(const form_state& state) {
-  const auto chosen = state.values.find("waehrung");
-  if (chosen == state.values.end()) return currency::dm;
-  return launcher::currency_named(chosen->second).value_or(currency::dm);
-}
-
 void add_field(std::string& out, const launcher::option_info& o, const form_state& state,
                bool submitted) {
   const std::string name(o.name);
@@ -250,7 +243,7 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   const bool invalid = !messages.empty();
   const std::string id = "f-" + name;
   out += invalid ? "<div class=\"field invalid\">" : "<div class=\"field\">";
-  out += "<label for=\"" + id + "\">" + escape_html(launcher::label_of(o, unit_of_form(state))) + "</label>";
+  out += "<label for=\"" + id + "\">" + escape_html(launcher::label_of(o)) + "</label>";
   const std::string described = invalid ? " aria-invalid=\"true\" aria-describedby=\"m-" + name + "\"" : "";
   const auto option_tag = [&](std::string_view v, std::string_view label, bool selected) {
     out += "<option value=\"" + escape_html(v) + "\"" + (selected ? " selected" : "") + ">" +
@@ -273,7 +266,7 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   } else if (const auto codes = launcher::choices_of(o.name); !codes.empty()) {
     out += "<select id=\"" + id + "\" name=\"" + name + "\"" + described + ">";
     bool matched = false;
-    if (o.default_value.empty()) option_tag("", "bitte wählen", value.empty());
+    if (o.required && o.default_value.empty()) option_tag("", "bitte wählen", value.empty());
     for (const launcher::choice& c : codes) {
       matched = matched || value == c.value;
       option_tag(c.value, c.label, value == c.value);
@@ -287,6 +280,11 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   }
   if (o.values > 1) {
     out += "<p class=\"hint\">" + std::to_string(o.values) + " Werte, durch Leerzeichen getrennt</p>";
+  }
+  if (o.name == "waehrung") {
+    // Said where it is chosen, so that no label has to guess it.
+    out += "<p class=\"hint\">Ohne Wahl rechnet ein Bericht, der vor dem 01.01.2002 beginnt, in "
+           "DM, sonst in EUR.</p>";
   }
   if (invalid) {
     out += "<p class=\"message\" id=\"m-" + name + "\">";
