@@ -148,6 +148,10 @@ struct days_of_year {
 struct credit {
   date from, to;
   long days = 0;                      // interest days of the stretch
+  // What the method counts from one date to the other: other than days
+  // where a year or month of 30/360 or 30E/360 is 360 or 30 days whatever
+  // its dates, and on the rest after such periods.
+  long dated_days = 0;
   std::vector<days_of_year> by_year;  // the days by year length (two under act/act at most)
   mpq_class share;                    // i times the sum of 1/B over the days
   mpz_class capital_before;           // Pfennig

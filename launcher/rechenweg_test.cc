@@ -373,11 +373,12 @@ const festgeld_case kFestgeldCases[] = {
       "Summe der Zinsen = Zinsertrag: 888,11 EUR",
       "Auszahlungsbetrag = 10.000,00 + 888,11 = 10.888,11 EUR"}},
     {"MonthlyGermanAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "M"}, {"zinsmethode", "30/360"}},
-     26, {"31.01.2023 28.02.2023 30 10.000,00 33,33 10.033,33", "28.02.2023 31.03.2023 30 10.033,33 33,44 10.066,77", "...", "31.01.2025 28.02.2025 30 10.831,44 36,10 10.867,54", "28.02.2025 31.03.2025 30 10.867,54 36,23 10.903,77"},
+     26, {"31.01.2023 28.02.2023 30 10.000,00 33,33 10.033,33 Monat = 30 Tage", "28.02.2023 31.03.2023 30 10.033,33 33,44 10.066,77", "...", "31.01.2025 28.02.2025 30 10.831,44 36,10 10.867,54 Monat = 30 Tage", "28.02.2025 31.03.2025 30 10.867,54 36,23 10.903,77"},
      {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
       "Zinstage: 780 (2 Jahre, 2 Monate, 0 Tage)",
       "Erste Zeile: 10.000,00 × 4,00 % × 30/360 = 33,3333… EUR gerundet: 33,33 EUR",
       "auf den Cent gerundet (ab einem halben Cent aufgerundet);",
+      "Monat = 30 Tage: bei 30/360 hat ein ganzer Monat immer 30 Zinstage, auch wo seine Daten anders zählen: 31.01.2023 bis 28.02.2023 allein sind 28 Tage.",
       "Es bleiben keine Resttage.",
       "Summe der Zinsen = Zinsertrag: 903,77 EUR",
       "Auszahlungsbetrag = 10.000,00 + 903,77 = 10.903,77 EUR"}},
@@ -407,11 +408,12 @@ const festgeld_case kFestgeldCases[] = {
       "Summe der Zinsen = Zinsertrag: 888,11 EUR",
       "Auszahlungsbetrag = 10.000,00 + 888,11 = 10.888,11 EUR"}},
     {"MonthlyEuropeanAcross29Feb", {{"kapital", "10.000,00"}, {"zinssatz", "4"}, {"von", "31.01.2023"}, {"bis", "31.03.2025"}, {"verzinsung", "M"}, {"zinsmethode", "30E/360"}},
-     26, {"31.01.2023 28.02.2023 30 10.000,00 33,33 10.033,33", "28.02.2023 31.03.2023 30 10.033,33 33,44 10.066,77", "...", "31.01.2025 28.02.2025 30 10.831,44 36,10 10.867,54", "28.02.2025 31.03.2025 30 10.867,54 36,23 10.903,77"},
+     26, {"31.01.2023 28.02.2023 30 10.000,00 33,33 10.033,33 Monat = 30 Tage", "28.02.2023 31.03.2023 30 10.033,33 33,44 10.066,77 Monat = 30 Tage", "...", "31.01.2025 28.02.2025 30 10.831,44 36,10 10.867,54 Monat = 30 Tage", "28.02.2025 31.03.2025 30 10.867,54 36,23 10.903,77 Monat = 30 Tage"},
      {"30E/360 (europäische Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
       "Zinstage: 780 (2 Jahre, 2 Monate, 0 Tage)",
       "Erste Zeile: 10.000,00 × 4,00 % × 30/360 = 33,3333… EUR gerundet: 33,33 EUR",
       "auf den Cent gerundet (ab einem halben Cent aufgerundet);",
+      "Monat = 30 Tage: bei 30E/360 hat ein ganzer Monat immer 30 Zinstage, auch wo seine Daten anders zählen: 31.01.2023 bis 28.02.2023 allein sind 28 Tage.",
       "Es bleiben keine Resttage.",
       "Summe der Zinsen = Zinsertrag: 903,77 EUR",
       "Auszahlungsbetrag = 10.000,00 + 903,77 = 10.903,77 EUR"}},
@@ -583,14 +585,36 @@ const festgeld_case kFestgeldCases[] = {
       "Summe der Zinsen = Zinsertrag: 39,80 EUR",
       "Auszahlungsbetrag = 10.000,00 + 39,80 = 10.039,80 EUR"}},
     {"RestOnlyGerman", {{"kapital", "5.000,00"}, {"zinssatz", "4"}, {"von", "31.01.1996"}, {"bis", "15.03.1996"}, {"verzinsung", "M"}, {"zinsmethode", "30/360"}},
-     2, {"31.01.1996 29.02.1996 30 5.000,00 16,67 5.016,67", "29.02.1996 15.03.1996 15 5.016,67 8,36 5.025,03"},
+     2, {"31.01.1996 29.02.1996 30 5.000,00 16,67 5.016,67 Monat = 30 Tage", "29.02.1996 15.03.1996 15 5.016,67 8,36 5.025,03"},
      {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
       "Zinstage: 45 (0 Jahre, 1 Monat, 15 Tage)",
       "Erste Zeile: 5.000,00 × 4,00 % × 30/360 = 16,6666… DM gerundet: 16,67 DM",
       "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Monat = 30 Tage: bei 30/360 hat ein ganzer Monat immer 30 Zinstage, auch wo seine Daten anders zählen: 31.01.1996 bis 29.02.1996 allein sind 29 Tage.",
       "Resttage nach dem letzten ganzen Monat: 15 vom 29.02.1996 bis zum 15.03.1996 (letzte Zeile).",
       "Summe der Zinsen = Zinsertrag: 25,03 DM",
       "Auszahlungsbetrag = 5.000,00 + 25,03 = 5.025,03 DM"}},
+    {"MonthFrom31JanuaryEuropean", {{"kapital", "10.000,00"}, {"zinssatz", "5"}, {"von", "31.01.1991"}, {"bis", "15.03.1991"}, {"verzinsung", "M"}, {"zinsmethode", "30E/360"}},
+     2, {"31.01.1991 28.02.1991 30 10.000,00 41,67 10.041,67 Monat = 30 Tage", "28.02.1991 15.03.1991 15 10.041,67 20,92 10.062,59 Rest: 45 - 30"},
+     {"30E/360 (europäische Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 45 (0 Jahre, 1 Monat, 15 Tage)",
+      "Erste Zeile: 10.000,00 × 5,00 % × 30/360 = 41,6666… DM gerundet: 41,67 DM",
+      "auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);",
+      "Monat = 30 Tage: bei 30E/360 hat ein ganzer Monat immer 30 Zinstage, auch wo seine Daten anders zählen: 31.01.1991 bis 28.02.1991 allein sind 28 Tage.",
+      "Rest: die Zinstage der ganzen Anlage (45) weniger die der ganzen Monate (30); 28.02.1991 bis 15.03.1991 allein sind 17 Tage.",
+      "Resttage nach dem letzten ganzen Monat: 15 vom 28.02.1991 bis zum 15.03.1991 (letzte Zeile).",
+      "Summe der Zinsen = Zinsertrag: 62,59 DM",
+      "Auszahlungsbetrag = 10.000,00 + 62,59 = 10.062,59 DM"}},
+    {"YearsFrom29FebruaryGerman", {{"kapital", "10.000,00"}, {"zinssatz", "5"}, {"von", "29.02.2024"}, {"bis", "15.03.2026"}, {"verzinsung", "J"}, {"zinsmethode", "30/360"}},
+     3, {"29.02.2024 28.02.2025 360 10.000,00 500,00 10.500,00 Jahr = 360 Tage", "28.02.2025 28.02.2026 360 10.500,00 525,00 11.025,00 Jahr = 360 Tage", "28.02.2026 15.03.2026 15 11.025,00 22,97 11.047,97"},
+     {"30/360 (deutsche Zinsmethode): jeder Tag bringt 1/360 des Jahreszinses.",
+      "Zinstage: 735 (2 Jahre, 0 Monate, 15 Tage)",
+      "Erste Zeile: 10.000,00 × 5,00 % × 360/360 = 500,0000 EUR gerundet: 500,00 EUR",
+      "auf den Cent gerundet (ab einem halben Cent aufgerundet);",
+      "Jahr = 360 Tage: bei 30/360 hat ein ganzes Jahr immer 360 Zinstage, auch wo seine Daten anders zählen: 29.02.2024 bis 28.02.2025 allein sind 358 Tage.",
+      "Resttage nach dem letzten ganzen Jahr: 15 vom 28.02.2026 bis zum 15.03.2026 (letzte Zeile).",
+      "Summe der Zinsen = Zinsertrag: 1.047,97 EUR",
+      "Auszahlungsbetrag = 10.000,00 + 1.047,97 = 11.047,97 EUR"}},
     {"NoWholeYearAct365", {{"kapital", "1.000,00"}, {"zinssatz", "3"}, {"von", "01.01.2024"}, {"bis", "01.06.2024"}, {"verzinsung", "J"}, {"zinsmethode", "act/365"}},
      1, {"01.01.2024 01.06.2024 152 1.000,00 12,49 1.012,49"},
      {"act/365 (englische Zinsmethode): jeder Tag bringt 1/365 des Jahreszinses.",
@@ -649,7 +673,12 @@ TEST_P(FestgeldRechenweg, ZinsstaffelAddsUpToTheReport) {
   long long interest = 0, capital = pfennig(rows.front()[before_at]);
   for (const std::vector<std::string>& row : rows) {
     SCOPED_TRACE(joined(row));
-    ASSERT_EQ(row.size(), before_at + 3);
+    // The figures, then what says why the days are not what the dates count.
+    ASSERT_GE(row.size(), before_at + 3);
+    const std::string note = joined({row.begin() + static_cast<long>(before_at) + 3, row.end()});
+    EXPECT_TRUE(note.empty() || note.starts_with("Monat = 30 Tage") || note.starts_with("Jahr = 360 Tage") ||
+                note.starts_with("Rest: "))
+        << note;
     EXPECT_EQ(pfennig(row[before_at]), capital);
     EXPECT_EQ(pfennig(row[before_at + 2]), capital + pfennig(row[before_at + 1]));
     interest += pfennig(row[before_at + 1]);
