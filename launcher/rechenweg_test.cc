@@ -1,6 +1,6 @@
 // The Rechenweg: the running totals of the table reports, the festgeld
 // Zinsstaffel and the savings-goal formulas against an independent
-// computation (launcher/expected_rechenweg.py prints them), the totals adding
+// computation (launcher/rechenweg_test_expected.py prints them), the totals adding
 // up to each printed capital, the Zinsstaffel to the report's Zinsertrag and
 // Auszahlungsbetrag, and the form of the text.
 #include "launcher/rechenweg.h"
@@ -289,7 +289,7 @@ TEST(RechenwegTest, EveryReportHasOne) {
 }
 
 // ---------------------------------------------------------------------------
-// festgeld and the savings goals, against launcher/expected_rechenweg.py.
+// festgeld and the savings goals, against launcher/rechenweg_test_expected.py.
 
 // The lines as one text, each run of spaces and line breaks as one space, so
 // that a sentence or an equation reads the same wherever it was broken.

@@ -136,7 +136,7 @@ def main():
         for name, url, together in [
                 ("ratenplan", plan,
                  [("Hinweise:", "Berechnung nicht berücksichtigt."),
-                  # The last rows, by launcher/expected_rechenweg.py.
+                  # The last rows, by launcher/rechenweg_test_expected.py.
                   ("Zinssatz 5,00 %", "3/2008 1.140,00 862,59 13.680,00 4.956,98 18.636,98"),
                   ("Zinssatz 6,50 %", "3/2008 1.140,00 1.219,27 13.680,00 6.819,84 20.499,84"),
                   ("Zinssatz 8,00 %", "3/2008 1.140,00 1.633,25 13.680,00 8.891,41 22.571,41"),
