@@ -50,6 +50,7 @@ struct option_info {
                                    // nein in a batch or a form
   bool amount = false;             // an amount in the report's currency
   std::span<const std::string_view> choices = {};  // the names it takes, if it is a choice
+  std::string_view hint = {};      // a line a form shows under the field, if any
 };
 // The label for a form: an amount's names the unit in a way that holds in
 // either currency, "Kapital (DM oder EUR)"; other labels as they stand
@@ -199,6 +200,19 @@ std::shared_ptr<const built_report_of_list> build_to_keep(const prepared_report&
 
 // The output mode of a report (its last parameter).
 report_mode output_mode(const prepared_report& report);
+
+// One figure a person looks for first in a report, in German with its
+// unit: {"Zinsertrag", "1.122,19 DM"}.
+struct key_figure {
+  std::string label;
+  std::string value;
+};
+// The key figures of a report, in the order the report prints them, from
+// its list: festgeld the Zinsertrag and the Auszahlungsbetrag; zielkapital
+// the pension, the savings rate and the deposit; zielrente the final
+// capital, the savings rate and the deposit. Empty for the table reports,
+// whose figures are their rows.
+std::vector<key_figure> key_figures(const prepared_report& report);
 
 // Batch mode: one report per row of a CSV file (RFC 4180: fields separated
 // by commas, a field with commas, quotes or line breaks in double quotes, a

@@ -41,28 +41,31 @@ constexpr option_info kTitel2{"titel2", "Titel 2",
                               {"zweite Titelzeile des Berichts, höchstens 58 Zeichen",
                                "second title line of the report, at most 58 characters"},
                               "Sparkasse Musterstadt", "", false, 1};
-// The currency, by the input that dates the report when none is given.
+// The currency, by the input that dates the report when none is given; a
+// form says so where it is chosen, so that no label has to guess it.
+constexpr std::string_view kByDate =
+    "Ohne Wahl rechnet ein Bericht, der vor dem 01.01.2002 beginnt, in DM, sonst in EUR.";
 constexpr option_info kWaehrungStart{
     "waehrung", "Währung",
     {"die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --start vor 2002 "
      "liegt, sonst EUR; die Zahlen sind dieselben",
      "the currency the report names: DM or EUR; when not given, DM if --start is before 2002, "
      "else EUR; the figures are the same numbers"},
-    "EUR", "", false, 1, false, kCurrencyNames};
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
 constexpr option_info kWaehrungSparjahr{
     "waehrung", "Währung",
     {"die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --sparjahr vor 2002 "
      "liegt, sonst EUR; die Zahlen sind dieselben",
      "the currency the report names: DM or EUR; when not given, DM if --sparjahr is before 2002, "
      "else EUR; the figures are the same numbers"},
-    "EUR", "", false, 1, false, kCurrencyNames};
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
 constexpr option_info kWaehrungVon{
     "waehrung", "Währung",
     {"die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --von vor dem "
      "01.01.2002 liegt, sonst EUR; die Zahlen sind dieselben",
      "the currency the report names: DM or EUR; when not given, DM if --von is before "
      "01.01.2002, else EUR; the figures are the same numbers"},
-    "EUR", "", false, 1, false, kCurrencyNames};
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
 constexpr option_info kAusgabe{"ausgabe", "Ausgabe",
                                {"wohin der Bericht geht: datei (an QUANTOMA.TXT anhängen), "
                                 "epson-doppeldruck, epson-fett oder pcl (der Drucker)",
@@ -154,7 +157,8 @@ constexpr option_info kFestgeld[] = {
       "Zinsmethode und die Gutschrift, wie act/360 (Euro-Zinsmethode), monatliche Gutschrift",
       "second title line of the report, at most 58 characters; when not given it names the day "
       "count and the crediting, as in act/360 (Euro-Zinsmethode), monatliche Gutschrift"},
-     "Sparkasse Musterstadt", "", false, 1},
+     "Sparkasse Musterstadt", "", false, 1, false, {},
+     "Leer gelassen nennt sie die Zinsmethode und die Gutschrift."},
     {"kapital", "Kapital",
      {"Kapital in DM oder EUR (--waehrung) mit bis zu zwei Dezimalstellen, bis 9.999.999.999,99",
       "capital in DM or EUR (--waehrung) with up to two decimals, up to 9.999.999.999,99"},
@@ -203,7 +207,7 @@ constexpr auto kDayCountChoices = [] {
 }();
 // No choice is the currency by the report's date.
 constexpr choice kCurrencies[] = {
-    {"", "nach Datum: DM vor 2002, sonst EUR"}, {"DM", "DM"}, {"EUR", "EUR"}};
+    {"", "nach Datum (DM vor 2002)"}, {"DM", "DM"}, {"EUR", "EUR"}};
 
 // How the savings reports count: the rule of ratenplan's table, which the
 // savings goals share; for --help, in both languages.

@@ -117,6 +117,54 @@ TEST(FestgeldTitleTest, WithoutASecondTitleLineTheReportNamesItsTerms) {
   }
 }
 
+TEST(KeyFiguresTest, WhatAPersonLooksForFirstWithItsUnit) {
+  // The worked cases of the reports' manual pages: festgeld 715 days on
+  // 30/360, 550,00 for the first year, then rnd(10.550 * 5,5 % * 355 / 360)
+  // = 572,19; zielkapital r = ceil(50.000 / (12,4875 * s(15))) = 154,
+  // deposit ceil(50.000 / 1,075^15) = 16.899, pension
+  // floor(50.000 * 1,075^15 / (12,4875 * s(15))) = 453; zielrente E =
+  // ceil(2.000 * 12,4225 / 0,065) = 382.231, r = 523, deposit 79.175.
+  struct figures_case {
+    report_kind report;
+    inputs given;
+    std::vector<std::pair<std::string, std::string>> expected;
+  };
+  const figures_case cases[] = {
+      {report_kind::festgeld,
+       {{"kapital", "10.000,00"}, {"zinssatz", "5,5"}, {"von", "05.01.1996"}, {"bis", "31.12.1997"},
+        {"verzinsung", "J"}},
+       {{"Zinsertrag", "1.122,19 DM"}, {"Auszahlungsbetrag", "11.122,19 DM"}}},
+      {report_kind::zielkapital,
+       {{"endkapital", "50.000"}, {"laufzeit", "15"}, {"rendite", "7,5"}, {"sparjahr", "2010"},
+        {"kapitalverzehr", "15"}},
+       {{"Monatliche Rente ab 2025", "453,00 EUR"},
+        {"Monatliche Sparrate ab 2010", "154,00 EUR"},
+        {"Einmalige Einlage im Jahr 2010", "16.899,00 EUR"}}},
+      {report_kind::zielrente,
+       {{"rente", "2.000"}, {"laufzeit", "25"}, {"rendite", "6,5"}, {"sparjahr", "2001"},
+        {"kapitalverzehr", "N"}},
+       {{"Endkapital im Jahr 2026", "382.231,00 DM"},
+        {"Monatliche Sparrate ab 2001", "523,00 DM"},
+        {"Einmalige Einlage im Jahr 2001", "79.175,00 DM"}}},
+      // A goal of 0: the figures are 0, not an empty field.
+      {report_kind::zielkapital,
+       {{"endkapital", "0"}, {"laufzeit", "5"}, {"rendite", "5"}, {"sparjahr", "2026"},
+        {"kapitalverzehr", "N"}},
+       {{"Monatliche Rente ab 2031", "0,00 EUR"},
+        {"Monatliche Sparrate ab 2026", "0,00 EUR"},
+        {"Einmalige Einlage im Jahr 2026", "0,00 EUR"}}},
+      {report_kind::ratenplan, kRatenplan, {}},
+  };
+  for (const figures_case& c : cases) {
+    SCOPED_TRACE(std::string(name_of(c.report)));
+    const preparation p = prepare(c.report, c.given);
+    ASSERT_TRUE(p.report);
+    std::vector<std::pair<std::string, std::string>> figures;
+    for (const key_figure& f : key_figures(*p.report)) figures.emplace_back(f.label, f.value);
+    EXPECT_EQ(figures, c.expected);
+  }
+}
+
 TEST(ParameterListTest, LargestValuesThatStillFit) {
   struct fit_case {
     std::string_view name;

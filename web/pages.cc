@@ -68,6 +68,10 @@ form { background: #fff; border: 1px solid var(--rand); border-radius: .4rem; pa
 button { margin-top: 1rem; font: inherit; font-weight: bold; padding: .45rem 1.3rem; color: #fff; background: var(--akzent); border: 0; border-radius: .25rem; }
 .result { margin-top: 1.2rem; }
 .notes { background: #fff8db; border: 1px solid #e6d27a; border-radius: .3rem; padding: .5rem .8rem; }
+.kennzahlen { display: flex; flex-wrap: wrap; gap: .6rem 1.6rem; margin: .8rem 0; padding: .6rem .8rem;
+  background: #fff; border: 1px solid var(--rand); border-radius: .4rem; }
+.kennzahlen dt { font-size: .85rem; color: #444; }
+.kennzahlen dd { margin: 0; font-size: 1.2rem; font-weight: bold; white-space: nowrap; }
 .downloads { display: flex; flex-wrap: wrap; gap: .6rem 1.2rem; margin: .6rem 0; }
 .downloads a { color: var(--akzent); font-weight: bold; }
 .result .seite, .result .textblock { margin: 0 0 1rem; padding: .6rem; box-shadow: none;
@@ -281,11 +285,7 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   if (o.values > 1) {
     out += "<p class=\"hint\">" + std::to_string(o.values) + " Werte, durch Leerzeichen getrennt</p>";
   }
-  if (o.name == "waehrung") {
-    // Said where it is chosen, so that no label has to guess it.
-    out += "<p class=\"hint\">Ohne Wahl rechnet ein Bericht, der vor dem 01.01.2002 beginnt, in "
-           "DM, sonst in EUR.</p>";
-  }
+  if (!o.hint.empty()) out += "<p class=\"hint\">" + escape_html(o.hint) + "</p>";
   if (invalid) {
     out += "<p class=\"message\" id=\"m-" + name + "\">";
     for (std::size_t k = 0; k < messages.size(); ++k) {
@@ -394,6 +394,16 @@ response report_page(report_kind report, kind_of_page kind, const address& where
         body += "<p>" + escape_html(note.german()) + "</p>";
       }
       body += "</div>\n";
+    }
+    // The figures a person looks for, readable on a phone without scrolling
+    // the report text sideways.
+    if (const std::vector<launcher::key_figure> figures = launcher::key_figures(*prepared);
+        !figures.empty()) {
+      body += "<dl class=\"kennzahlen\">";
+      for (const launcher::key_figure& f : figures) {
+        body += "<div><dt>" + escape_html(f.label) + "</dt><dd>" + escape_html(f.value) + "</dd></div>";
+      }
+      body += "</dl>\n";
     }
     body += "<p class=\"downloads\"><a href=\"/" + name + ".txt?" + query +
             "\">Bericht als QUANTOMA.TXT (Codepage 437)</a> <a href=\"/" + name + ".pdf?" + query +

@@ -89,7 +89,7 @@ TEST(PagesTest, TheCurrencyByDateOrChoiceNamesTheChartAndNoLabelContradictsIt) {
     std::string_view selected;
     bool euro;  // the report and its chart
   };
-  const std::string by_date = "<option value=\"\" selected>nach Datum: DM vor 2002, sonst EUR</option>";
+  const std::string by_date = "<option value=\"\" selected>nach Datum (DM vor 2002)</option>";
   const currency_case cases[] = {
       // Not given: the date decides, and the choice says so.
       {"&start=03%2F1996", by_date, false},
@@ -133,6 +133,33 @@ TEST(PagesTest, TheCurrencyByDateOrChoiceNamesTheChartAndNoLabelContradictsIt) {
   EXPECT_TRUE(contains(field_of(unknown.body, "waehrung"),
                        "&quot;USD&quot; ist keine Währung der Berichte; geben Sie DM oder EUR an"))
       << field_of(unknown.body, "waehrung");
+}
+
+TEST(PagesTest, AResultShowsItsKeyFiguresAboveTheReportAndFestgeldItsTerms) {
+  // 10.000 EUR at 3 % from 01.01.2026 for one whole year of its own 365
+  // days under act/360: rnd(10.000 * 3 * 365 / 36.000) = 304,17.
+  const response r = respond("GET", "/festgeld?kapital=10.000&zinssatz=3&von=01.01.2026&bis=01.01.2027"
+                                    "&verzinsung=J&zinsmethode=euro&titel2=");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const std::size_t figures = r.body.find("<dl class=\"kennzahlen\">");
+  ASSERT_NE(figures, std::string::npos);
+  EXPECT_LT(figures, r.body.find("<div class=\"report\">"));
+  EXPECT_TRUE(contains(r.body, "<div><dt>Zinsertrag</dt><dd>304,17 EUR</dd></div>"
+                               "<div><dt>Auszahlungsbetrag</dt><dd>10.304,17 EUR</dd></div></dl>"));
+  // The empty second title line names the terms in the report.
+  EXPECT_TRUE(contains(r.body, "act/360 (Euro-Zinsmethode), jährliche Gutschrift"));
+  EXPECT_TRUE(contains(field_of(r.body, "titel2"),
+                       "Leer gelassen nennt sie die Zinsmethode und die Gutschrift."));
+  // A title given stands.
+  const response titled = respond("GET", "/festgeld?kapital=10.000&zinssatz=3&von=01.01.2026"
+                                         "&bis=01.01.2027&verzinsung=J&titel2=Angebot+Bank+A");
+  ASSERT_EQ(titled.status, 200);
+  EXPECT_TRUE(contains(titled.body, "Angebot Bank A"));
+  EXPECT_FALSE(contains(titled.body, "Zinsmethode), jährliche Gutschrift"));
+  // The table reports show their rows, and no summary.
+  const response plan = respond("GET", "/ratenplan?einzahlung=100&start=01%2F2026&laufzeit=2&zins=1+2+3");
+  ASSERT_EQ(plan.status, 200);
+  EXPECT_FALSE(contains(plan.body, "<dl class=\"kennzahlen\">"));
 }
 
 TEST(PagesTest, TextDownloadIsWhatTheModuleWritesForTheFigures) {
