@@ -520,11 +520,7 @@ parsed<figures::day_count> day_count(std::string_view typed) {
 
 parsed<figures::compounding> compounding(std::string_view typed) {
   using result = parsed<figures::compounding>;
-  constexpr auto names = [] {
-    std::array<std::string_view, std::size(figures::kCompoundings)> out{};
-    for (std::size_t k = 0; k < out.size(); ++k) out[k] = figures::kCompoundings[k].name;
-    return out;
-  }();
+  const auto& names = figures::kCompoundingNames;
   if (const auto k = choice(typed, names, true)) return result::ok(figures::kCompoundings[*k].code);
   return result::fail(not_a_choice(typed, names, say::compounding_not, say::compounding_choices));
 }

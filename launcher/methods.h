@@ -4,6 +4,8 @@
 // and the Rechenweg name them from these rows.
 #pragma once
 
+#include <array>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +70,18 @@ inline constexpr compounding_row kCompoundings[] = {
     {compounding::daily, "T", "täglich", "tägliche Gutschrift"},
     {compounding::once, "K", "einmalig am Ende der Anlagezeit", "Gutschrift am Ende"},
 };
+
+// The short names alone, in the rows' order: what a form and a batch give.
+inline constexpr auto kDayCountNames = [] {
+  std::array<std::string_view, std::size(kDayCounts)> names{};
+  for (std::size_t k = 0; k < names.size(); ++k) names[k] = kDayCounts[k].name;
+  return names;
+}();
+inline constexpr auto kCompoundingNames = [] {
+  std::array<std::string_view, std::size(kCompoundings)> names{};
+  for (std::size_t k = 0; k < names.size(); ++k) names[k] = kCompoundings[k].name;
+  return names;
+}();
 
 constexpr const day_count_row& row_of(day_count method) {
   for (const day_count_row& row : kDayCounts) {

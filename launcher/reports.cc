@@ -21,16 +21,8 @@ namespace say = phrases;
 
 // The names verzinsung, zinsmethode and waehrung take; the rows of
 // methods.h give the first two their German names for a form.
-constexpr auto kCompoundingNames = [] {
-  std::array<std::string_view, std::size(figures::kCompoundings)> names{};
-  for (std::size_t k = 0; k < names.size(); ++k) names[k] = figures::kCompoundings[k].name;
-  return names;
-}();
-constexpr auto kDayCountNames = [] {
-  std::array<std::string_view, std::size(figures::kDayCounts)> names{};
-  for (std::size_t k = 0; k < names.size(); ++k) names[k] = figures::kDayCounts[k].name;
-  return names;
-}();
+using figures::kCompoundingNames;
+using figures::kDayCountNames;
 constexpr std::string_view kCurrencyNames[] = {"DM", "EUR"};
 
 constexpr option_info kTitel1{"titel1", "Titel 1",
