@@ -80,7 +80,7 @@ button { margin-top: 1rem; font: inherit; font-weight: bold; padding: .45rem 1.3
 @media (max-width: 30rem) { main { padding: .6rem; } .fields { grid-template-columns: 1fr; } }
 @media print {
   body { background: #fff; }
-  header, form, .downloads { display: none; }
+  header, form, .downloads, .kennzahlen { display: none; }
   main { max-width: none; padding: 0; }
   .result .seite, .result .textblock { border: 0; padding: 0; }
   .notes { break-inside: avoid; page-break-inside: avoid; }
