@@ -142,7 +142,7 @@ TEST(BatchTest, EveryFaultOfEveryRowAndNoReport) {
        "x,100,01/1996,100,5 6 7\n",
        {"plan.csv:2: titel1: the character (U+000A) has no code page 437 byte; a title takes "
         "letters, digits and signs of code page 437, such as ä, ö, ü and ß",
-        "plan.csv:4: laufzeit: \"100\" is out of range; give whole years from 0 to 99"}},
+        "plan.csv:4: laufzeit: \"100\" is out of range; give whole years from 1 to 99"}},
       {"UnknownAndDoubledColumns",
        "einzahlung,start,start,dauer,\n1,2,3,4,5\n",
        {"plan.csv:1: start: two columns have this name; give each option only once",
@@ -224,7 +224,7 @@ TEST(BatchTest, BuiltReportsAreTheSingleReportsInOrder) {
   std::string csv = "einzahlung,start,laufzeit,zins\n";
   std::string expected;
   for (int k = 1; k <= 20; ++k) {
-    const std::string payment = std::to_string(50 * k), years = std::to_string(k % 7 * 14);
+    const std::string payment = std::to_string(50 * k), years = std::to_string((k % 7 + 1) * 14);
     csv += payment + ",03/1990," + years + ",\"4,5 5 5,5\"\n";
     const preparation p = prepare(report_kind::ratenplan, {{"einzahlung", payment},
                                                             {"start", "03/1990"},

@@ -5,6 +5,7 @@
 // values that name the input, what is wrong and what is allowed.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -49,14 +50,22 @@ struct option_info {
                                    // nein in a batch or a form
   bool amount = false;             // an amount in the report's currency
   std::span<const std::string_view> choices = {};  // the names it takes, if it is a choice
+  std::string_view hint = {};      // a line a form shows under the field, if any
 };
-// The label with the unit of an amount: "Kapital (EUR)"; other labels as
-// they stand ("Laufzeit (Jahre)").
-std::string label_of(const option_info& option, currency unit);
+// The label for a form: an amount's names the unit in a way that holds in
+// either currency, "Kapital (DM oder EUR)"; other labels as they stand
+// ("Laufzeit (Jahre)").
+std::string label_of(const option_info& option);
 
 // The currency the text of the waehrung input names: DM or EUR in any case,
-// DM when it is empty; nothing for any other text.
+// or €; nothing for any other text, an empty one included.
 std::optional<currency> currency_named(std::string_view text);
+
+// The currency a report names unless waehrung says otherwise: DM for a plan
+// or span that starts before 01.01.2002, EUR from then on. A report goes by
+// its first day: ratenplan and einmalplan the month of start, zielkapital
+// and zielrente the year of sparjahr, festgeld von.
+currency currency_on(std::chrono::year_month_day first_day);
 // The inputs of a report in the order a form shows them, the common ones
 // (titel1, titel2, waehrung, ausgabe) included.
 std::span<const option_info> options_of(report_kind report);
@@ -116,7 +125,8 @@ struct prepared_report {
   // The module's own list in its order, bytes as passed: titles converted to
   // code page 437 and padded to 58 bytes, parameter 2 empty.
   std::vector<std::string> parameters;
-  // The currency the report names (waehrung); not part of the list.
+  // The currency the report names (waehrung, else by its first day:
+  // currency_on); not part of the list.
   currency unit = currency::dm;
   // What a person should know about the figures (for example that there is
   // no saving phase); printed on standard error or shown beside the form.
@@ -190,6 +200,19 @@ std::shared_ptr<const built_report_of_list> build_to_keep(const prepared_report&
 
 // The output mode of a report (its last parameter).
 report_mode output_mode(const prepared_report& report);
+
+// One figure a person looks for first in a report, in German with its
+// unit: {"Zinsertrag", "1.122,19 DM"}.
+struct key_figure {
+  std::string label;
+  std::string value;
+};
+// The key figures of a report, in the order the report prints them, from
+// its list: festgeld the Zinsertrag and the Auszahlungsbetrag; zielkapital
+// the pension, the savings rate and the deposit; zielrente the final
+// capital, the savings rate and the deposit. Empty for the table reports,
+// whose figures are their rows.
+std::vector<key_figure> key_figures(const prepared_report& report);
 
 // Batch mode: one report per row of a CSV file (RFC 4180: fields separated
 // by commas, a field with commas, quotes or line breaks in double quotes, a

@@ -19,11 +19,10 @@ namespace {
 using language::text;
 namespace say = phrases;
 
-// The names verzinsung, zinsmethode and waehrung take, for parsing and typo
-// hints; kCompoundings, kDayCounts and kCurrencies below give them their
-// German names for a form, in the same order.
-constexpr std::string_view kCompoundingNames[] = {"J", "M", "T", "K"};
-constexpr std::string_view kDayCountNames[] = {"30/360", "30E/360", "act/360", "act/365", "act/act"};
+// The names verzinsung, zinsmethode and waehrung take; the rows of
+// methods.h give the first two their German names for a form.
+using figures::kCompoundingNames;
+using figures::kDayCountNames;
 constexpr std::string_view kCurrencyNames[] = {"DM", "EUR"};
 
 constexpr option_info kTitel1{"titel1", "Titel 1",
@@ -34,12 +33,31 @@ constexpr option_info kTitel2{"titel2", "Titel 2",
                               {"Zweite Titelzeile des Berichts, höchstens 58 Zeichen",
                                "Second title line of the report, at most 58 characters"},
                               "Sparkasse Musterstadt", "", false, 1};
-constexpr option_info kWaehrung{"waehrung", "Währung",
-                                {"Die Währung, die der Bericht nennt: DM oder EUR; die Zahlen sind "
-                                 "dieselben",
-                                 "The currency the report names: DM or EUR; the figures are the "
-                                 "same numbers"},
-                                "EUR", "DM", false, 1, false, kCurrencyNames};
+// The currency, by the input that dates the report when none is given; a
+// form says so where it is chosen, so that no label has to guess it.
+constexpr std::string_view kByDate =
+    "Ohne Wahl rechnet ein Bericht, der vor dem 01.01.2002 beginnt, in DM, sonst in EUR.";
+constexpr option_info kWaehrungStart{
+    "waehrung", "Währung",
+    {"Die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --start vor 2002 "
+     "liegt, sonst EUR; die Zahlen sind dieselben",
+     "The currency the report names: DM or EUR; when not given, DM if --start is before 2002, "
+     "else EUR; the figures are the same numbers"},
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
+constexpr option_info kWaehrungSparjahr{
+    "waehrung", "Währung",
+    {"Die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --sparjahr vor 2002 "
+     "liegt, sonst EUR; die Zahlen sind dieselben",
+     "The currency the report names: DM or EUR; when not given, DM if --sparjahr is before 2002, "
+     "else EUR; the figures are the same numbers"},
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
+constexpr option_info kWaehrungVon{
+    "waehrung", "Währung",
+    {"Die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --von vor dem "
+     "01.01.2002 liegt, sonst EUR; die Zahlen sind dieselben",
+     "The currency the report names: DM or EUR; when not given, DM if --von is before "
+     "01.01.2002, else EUR; the figures are the same numbers"},
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
 constexpr option_info kAusgabe{"ausgabe", "Ausgabe",
                                {"Wohin der Bericht geht: datei (an QUANTOMA.TXT anhängen), "
                                 "epson-doppeldruck, epson-fett oder pcl (der Drucker)",
@@ -54,8 +72,8 @@ constexpr option_info kRechenweg{"rechenweg", "Rechenweg",
                                   "--pdf, --html, --png or --svg on pages of its own after the report"},
                                  "ja", "nein", false, 0};
 constexpr option_info kLaufzeit{"laufzeit", "Laufzeit (Jahre)",
-                                {"Laufzeit in ganzen Jahren, 0 bis 99",
-                                 "Duration in whole years, 0 to 99"},
+                                {"Laufzeit in ganzen Jahren, 1 bis 99",
+                                 "Duration in whole years, 1 to 99"},
                                 "10", "", true, 1};
 constexpr option_info kStart{"start", "Beginn (MM/JJJJ)",
                              {"Monat und Jahr der ersten Einzahlung, MM/JJJJ",
@@ -93,7 +111,7 @@ constexpr option_info kRatenplan[] = {
      {"Monatliche Einzahlung in ganzen DM oder EUR (--waehrung), bis 9.999",
       "Monthly payment in whole DM or EUR (--waehrung), up to 9.999"},
      "100", "", true, 1, true},
-    kStart, kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe, kRechenweg};
+    kStart, kLaufzeit, kAgio, kZins, kWaehrungStart, kAusgabe, kRechenweg};
 constexpr option_info kEinmalplan[] = {
     kTitel1, kTitel2,
     {"einzahlung", "Einzahlung",
@@ -103,7 +121,7 @@ constexpr option_info kEinmalplan[] = {
     {"start", "Einzahlung am (MM/JJJJ)",
      {"Monat und Jahr der Einzahlung, MM/JJJJ", "Month and year of the payment, MM/JJJJ"}, "01/1996", "",
      true, 1},
-    kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe, kRechenweg};
+    kLaufzeit, kAgio, kZins, kWaehrungStart, kAusgabe, kRechenweg};
 constexpr option_info kZielkapital[] = {
     kTitel1, kTitel2,
     {"endkapital", "Gewünschtes Endkapital",
@@ -113,7 +131,7 @@ constexpr option_info kZielkapital[] = {
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)",
      {"Sparjahre, 0 bis 99", "Years of saving, 0 to 99"}, "10", "",
      true, 1},
-    kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe, kRechenweg};
+    kRendite, kSparjahr, kKapitalverzehr, kWaehrungSparjahr, kAusgabe, kRechenweg};
 constexpr option_info kZielrente[] = {
     kTitel1, kTitel2,
     {"rente", "Gewünschte monatliche Rente",
@@ -123,9 +141,16 @@ constexpr option_info kZielrente[] = {
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)",
      {"Sparjahre, 0 bis 99", "Years of saving, 0 to 99"}, "20", "",
      true, 1},
-    kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe, kRechenweg};
+    kRendite, kSparjahr, kKapitalverzehr, kWaehrungSparjahr, kAusgabe, kRechenweg};
 constexpr option_info kFestgeld[] = {
-    kTitel1, kTitel2,
+    kTitel1,
+    {"titel2", "Titel 2",
+     {"zweite Titelzeile des Berichts, höchstens 58 Zeichen; ohne Angabe nennt sie die "
+      "Zinsmethode und die Gutschrift, wie act/360 (Euro-Zinsmethode), monatliche Gutschrift",
+      "second title line of the report, at most 58 characters; when not given it names the day "
+      "count and the crediting, as in act/360 (Euro-Zinsmethode), monatliche Gutschrift"},
+     "Sparkasse Musterstadt", "", false, 1, false, {},
+     "Leer gelassen nennt sie die Zinsmethode und die Gutschrift."},
     {"kapital", "Kapital",
      {"Kapital in DM oder EUR (--waehrung) mit bis zu zwei Dezimalstellen, bis 9.999.999.999,99",
       "Capital in DM or EUR (--waehrung) with up to two decimals, up to 9.999.999.999,99"},
@@ -147,27 +172,36 @@ constexpr option_info kFestgeld[] = {
     {"zinsmethode", "Zinsmethode",
      {"Zählweise der Zinstage: 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
       "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
-      "(effektive Zinsmethode: ein Tag eines Schaltjahres zählt 1/366 Jahr, jeder andere 1/365)",
+      "(effektive Zinsmethode: ein Tag eines Schaltjahres zählt 1/366 Jahr, jeder andere 1/365); "
+      "auch mit ihren Namen, wie deutsch, europaeisch, euro, englisch oder effektiv",
       "Day count: 30/360 (deutsche Zinsmethode), 30E/360 (europäische Zinsmethode), act/360 "
       "(Euro-Zinsmethode), act/365 (englische Zinsmethode) or act/act (effektive Zinsmethode: a "
-      "day of a leap year counts 1/366 of a year, any other 1/365)"},
+      "day of a leap year counts 1/366 of a year, any other 1/365); also by their names, as "
+      "deutsch, europaeisch, euro, englisch or effektiv"},
      "30/360", "30/360", false, 1, false, kDayCountNames},
-    kWaehrung, kAusgabe, kRechenweg};
+    kWaehrungVon, kAusgabe, kRechenweg};
 
 constexpr report_kind kReports[] = {report_kind::ratenplan, report_kind::einmalplan,
                                     report_kind::zielkapital, report_kind::zielrente,
                                     report_kind::festgeld};
 
-constexpr choice kCompoundings[] = {{"J", "jährlich"},
-                                    {"M", "monatlich"},
-                                    {"T", "täglich"},
-                                    {"K", "einmalig am Ende der Anlagezeit"}};
-constexpr choice kDayCounts[] = {{"30/360", "30/360 (deutsche Zinsmethode)"},
-                                 {"30E/360", "30E/360 (europäische Zinsmethode)"},
-                                 {"act/360", "act/360 (Euro-Zinsmethode)"},
-                                 {"act/365", "act/365 (englische Zinsmethode)"},
-                                 {"act/act", "act/act (effektive Zinsmethode)"}};
-constexpr choice kCurrencies[] = {{"DM", "DM"}, {"EUR", "EUR"}};
+constexpr auto kCompoundingChoices = [] {
+  std::array<choice, std::size(figures::kCompoundings)> choices{};
+  for (std::size_t k = 0; k < choices.size(); ++k) {
+    choices[k] = {figures::kCompoundings[k].name, figures::kCompoundings[k].label};
+  }
+  return choices;
+}();
+constexpr auto kDayCountChoices = [] {
+  std::array<choice, std::size(figures::kDayCounts)> choices{};
+  for (std::size_t k = 0; k < choices.size(); ++k) {
+    choices[k] = {figures::kDayCounts[k].name, figures::kDayCounts[k].label};
+  }
+  return choices;
+}();
+// No choice is the currency by the report's date.
+constexpr choice kCurrencies[] = {
+    {"", "nach Datum (DM vor 2002)"}, {"DM", "DM"}, {"EUR", "EUR"}};
 
 // How the savings reports count: the rule of ratenplan's table, which the
 // savings goals share; for --help, in both languages.
@@ -327,11 +361,7 @@ class reader {
   // its default; nothing when neither is there, a fault when it is required.
   std::optional<std::string_view> typed(std::string_view name) {
     const option_info& option = info(name);
-    std::string_view value;
-    if (auto it = given_.find(name); it != given_.end()) {
-      value = name.starts_with("titel") ? std::string_view(it->second) : input::trimmed(it->second);
-    }
-    if (value.empty()) value = option.default_value;
+    const std::string_view value = peek(name);
     if (!value.empty() || name.starts_with("titel")) return value;
     if (option.required) {
       fail(name, text(option.values == 3 ? say::missing_rates : say::missing_value,
@@ -352,6 +382,16 @@ class reader {
     return std::move(result.value);
   }
 
+  // The text of the input or its default, as typed would give it, without
+  // a fault when there is neither: empty then.
+  std::string_view peek(std::string_view name) const {
+    std::string_view value;
+    if (auto it = given_.find(name); it != given_.end()) {
+      value = name.starts_with("titel") ? std::string_view(it->second) : input::trimmed(it->second);
+    }
+    return value.empty() ? info(name).default_value : value;
+  }
+
   void fail(std::string_view option, text message) {
     errors.push_back({std::string(option), std::move(message)});
   }
@@ -361,7 +401,7 @@ class reader {
   bool fits(std::string_view option, const language::phrase& figure, const mpz_class& value,
             int width, int decimals = 0) {
     if (value <= largest(width)) return true;
-    const std::string in(unit_of(unit));
+    const text in = input::unit_named(unit);
     fail(option, text(say::figure_too_large, text(figure), german(value, decimals),
                       german(largest(width), decimals), in));
     return false;
@@ -370,8 +410,9 @@ class reader {
   bool ok() const { return errors.empty(); }
 
   std::vector<input_error> errors;
-  // The currency of the report, once read: the unit of the messages.
-  currency unit = currency::dm;
+  // The currency of the report, once read: the unit of the messages;
+  // nothing while it is not known (the date it goes by is faulty).
+  std::optional<currency> unit;
   // What the parsers had to say about how they read the inputs.
   std::vector<text> notes;
 
@@ -387,25 +428,58 @@ class reader {
   const inputs& given_;
 };
 
+// The first day of the report's plan or span as typed (the first of its
+// month or year where it gives no day), which its currency goes by when
+// none is given; nothing while that input is missing or faulty, which its
+// own fault tells.
+std::optional<std::chrono::year_month_day> first_day(report_kind report, const reader& r) {
+  using namespace std::chrono;
+  switch (report) {
+    case report_kind::ratenplan:
+    case report_kind::einmalplan: {
+      const input::parsed<input::month_and_year> start = input::month_year(r.peek("start"));
+      if (!start) return std::nullopt;
+      return year(start.value->year) / month(static_cast<unsigned>(start.value->month)) / 1;
+    }
+    case report_kind::zielkapital:
+    case report_kind::zielrente: {
+      const input::parsed<int> first = input::year(r.peek("sparjahr"));
+      if (!first) return std::nullopt;
+      return year(*first.value) / January / 1;
+    }
+    case report_kind::festgeld: {
+      const input::parsed<year_month_day> from = input::date(r.peek("von"));
+      if (!from) return std::nullopt;
+      return *from.value;
+    }
+  }
+  return std::nullopt;
+}
+
 // The titles, the currency and the mode: the parts every report shares.
 struct common {
   std::optional<std::string> titel1, titel2;
   // Read with the titles, before the amounts, so that their parsers and
   // messages can take it; a fault in it is told where the form shows it.
-  currency unit = currency::dm;
+  // Nothing while it is not known: waehrung or the date it goes by is
+  // faulty, and the amounts may then name either currency, so that the one
+  // fault is told once.
+  std::optional<currency> unit;
   std::optional<text> unit_fault;
   std::optional<report_mode> mode;
   std::optional<bool> rechenweg;
 };
-common read_titles(reader& r) {
+common read_titles(reader& r, report_kind report) {
   common c;
   c.titel1 = r.parse<std::string>("titel1", input::title);
   c.titel2 = r.parse<std::string>("titel2", input::title);
   const std::string_view typed = r.typed("waehrung").value_or("");
-  if (const std::optional<currency> unit = currency_named(typed)) {
+  if (typed.empty()) {
+    if (const auto first = first_day(report, r)) c.unit = currency_on(*first);
+  } else if (const std::optional<currency> unit = currency_named(typed)) {
     c.unit = *unit;
   } else {
-    c.unit_fault = input::not_a_choice(input::trimmed(typed), kCurrencyNames, say::currency_not,
+    c.unit_fault = input::not_a_choice(typed, kCurrencyNames, say::currency_not,
                                        say::currency_choices);
   }
   r.unit = c.unit;
@@ -437,7 +511,8 @@ preparation finished(reader& r, report_kind report, const common& c,
   if (!r.ok()) return {std::nullopt, std::move(r.errors)};
   prepared_report p;
   p.report = report;
-  p.unit = c.unit;
+  // Known here: the date it goes by has no fault.
+  p.unit = c.unit.value_or(currency::dm);
   p.parameters = {padded(*c.titel1), "", padded(*c.titel2)};
   for (std::string& v : values) p.parameters.push_back(std::move(v));
   p.parameters.push_back(std::string(1, static_cast<char>(*c.mode)));
@@ -482,16 +557,24 @@ std::optional<text> overflow_note(report_kind report, const prepared_report& pre
   return text::joined(std::move(parts), "");
 }
 
+// The years of a table report, 1 to 99: over 0 years its table would have
+// no row and its report nothing to tell.
+input::parsed<int> table_years(std::string_view typed) {
+  input::parsed<int> n = input::years(typed, 0);
+  if (n && *n.value == 0) return input::parsed<int>::fail(text(say::table_no_years, input::quoted(typed)));
+  return n ? n : input::years(typed, 1);  // whose fault names 1 to 99
+}
+
 // ratenplan and einmalplan: the values as given.
 preparation table_report(report_kind report, const inputs& given, preparing what) {
   reader r(report, given);
-  common c = read_titles(r);
+  common c = read_titles(r, report);
   const int payment_digits = report == report_kind::ratenplan ? 4 : 7;
-  const auto payment = r.parse<std::int64_t>(
-      "einzahlung", [&](std::string_view t) { return input::amount(t, payment_digits, true); });
+  const auto payment = r.parse<std::int64_t>("einzahlung", [&](std::string_view t) {
+    return input::amount(t, payment_digits, true, c.unit);
+  });
   const auto start = r.parse<input::month_and_year>("start", input::month_year);
-  const auto years =
-      r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
+  const auto years = r.parse<int>("laufzeit", table_years);
   const auto agio = r.parse<int>("agio", input::rate);
   const auto rates = r.parse<std::array<int, 3>>("zins", input::three_rates);
   read_output(r, c);
@@ -526,7 +609,7 @@ input::parsed<std::optional<int>> drawdown(std::string_view text) {
 // zielkapital and zielrente.
 preparation savings_goal(report_kind report, const inputs& given) {
   reader r(report, given);
-  common c = read_titles(r);
+  common c = read_titles(r, report);
   const bool for_pension = report == report_kind::zielrente;
   // Field widths: pension, final capital, savings rate, deposit.
   const int pension_digits = for_pension ? 6 : 7;
@@ -535,7 +618,7 @@ preparation savings_goal(report_kind report, const inputs& given) {
   const int deposit_digits = for_pension ? 9 : 8;
   const std::string_view goal_option = for_pension ? "rente" : "endkapital";
   const auto goal = r.parse<std::int64_t>(goal_option, [&](std::string_view t) {
-    return input::amount(t, for_pension ? pension_digits : capital_digits, true);
+    return input::amount(t, for_pension ? pension_digits : capital_digits, true, c.unit);
   });
   const auto years =
       r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
@@ -555,7 +638,7 @@ preparation savings_goal(report_kind report, const inputs& given) {
   if (!goal || !years || !rate || !drawdown_years) return {std::nullopt, std::move(r.errors)};
 
   std::vector<text> notes;
-  const std::string in(unit_of(c.unit));
+  const text in = input::unit_named(c.unit);
   const figures::table_oracle tables = tables::module_tables(
       first_year && *first_year + *years <= 9999 ? *first_year : 2000);
   const figures::savings_goal figures =
@@ -593,37 +676,22 @@ preparation savings_goal(report_kind report, const inputs& given) {
                   std::move(notes));
 }
 
-input::parsed<figures::compounding> compounding_code(std::string_view typed) {
-  using result = input::parsed<figures::compounding>;
-  constexpr figures::compounding codes[] = {figures::compounding::yearly,
-                                            figures::compounding::monthly,
-                                            figures::compounding::daily, figures::compounding::once};
-  if (const auto k = input::choice(typed, kCompoundingNames, true)) return result::ok(codes[*k]);
-  return result::fail(
-      input::not_a_choice(typed, kCompoundingNames, say::compounding_not, say::compounding_choices));
-}
-
-input::parsed<figures::day_count> day_count_method(std::string_view typed) {
-  using result = input::parsed<figures::day_count>;
-  constexpr figures::day_count methods[] = {
-      figures::day_count::german_30_360, figures::day_count::european_30_360,
-      figures::day_count::act_360, figures::day_count::act_365, figures::day_count::act_act};
-  if (const auto k = input::choice(typed, kDayCountNames, true)) return result::ok(methods[*k]);
-  return result::fail(
-      input::not_a_choice(typed, kDayCountNames, say::day_count_not, say::day_count_choices));
-}
-
 preparation festgeld(const inputs& given) {
   reader r(report_kind::festgeld, given);
-  common c = read_titles(r);
+  common c = read_titles(r, report_kind::festgeld);
   const auto capital = r.parse<std::int64_t>(
-      "kapital", [](std::string_view t) { return input::amount(t, 10, false); });
+      "kapital", [&](std::string_view t) { return input::amount(t, 10, false, c.unit); });
   const auto rate = r.parse<int>("zinssatz", input::rate);
   const auto from = r.parse<figures::date>("von", input::date);
   const auto to = r.parse<figures::date>("bis", input::date);
-  const auto code = r.parse<figures::compounding>("verzinsung", compounding_code);
-  const auto method = r.parse<figures::day_count>("zinsmethode", day_count_method);
+  const auto code = r.parse<figures::compounding>("verzinsung", input::compounding);
+  const auto method = r.parse<figures::day_count>("zinsmethode", input::day_count);
   read_output(r, c);
+  // Without a second title line of its own, the report names its terms,
+  // so that two printouts of one offer say how they were counted.
+  if (input::trimmed(r.peek("titel2")).empty() && method && code) {
+    if (auto terms = input::title(figures::terms_of(*method, *code))) c.titel2 = std::move(terms.value);
+  }
   if (from && to && std::chrono::sys_days(*to) < std::chrono::sys_days(*from)) {
     r.fail("bis", text(say::end_before_start, input::quoted(figures::date_text(*to)),
                        figures::date_text(*from)));
@@ -642,7 +710,7 @@ preparation festgeld(const inputs& given) {
   const figures::period& period = schedule.length;
   const mpz_class& payout = schedule.payout;
   if (payout > largest(18)) {
-    r.fail("kapital", text(say::payout_too_large, german(largest(18), 2), std::string(unit_of(c.unit))));
+    r.fail("kapital", text(say::payout_too_large, german(largest(18), 2), input::unit_named(c.unit)));
   }
   if (!r.ok()) return {std::nullopt, std::move(r.errors)};
   const auto part = [](auto v) { return static_cast<long>(v); };
@@ -666,8 +734,8 @@ preparation festgeld(const inputs& given) {
 std::span<const report_kind> all_reports() { return kReports; }
 
 std::span<const choice> choices_of(std::string_view option) {
-  if (option == "verzinsung") return kCompoundings;
-  if (option == "zinsmethode") return kDayCounts;
+  if (option == "verzinsung") return kCompoundingChoices;
+  if (option == "zinsmethode") return kDayCountChoices;
   if (option == "waehrung") return kCurrencies;
   return {};
 }
@@ -721,18 +789,17 @@ std::span<const option_info> options_of(report_kind report) {
 }
 
 std::optional<currency> currency_named(std::string_view text) {
-  text = input::trimmed(text);
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; });
-  if (upper.empty() || upper == "DM") return currency::dm;
-  if (upper == "EUR") return currency::eur;
-  return std::nullopt;
+  return input::currency_named(input::trimmed(text));
 }
 
-std::string label_of(const option_info& option, currency unit) {
+currency currency_on(std::chrono::year_month_day first_day) {
+  using namespace std::chrono;
+  return sys_days(first_day) < sys_days(year(2002) / January / 1) ? currency::dm : currency::eur;
+}
+
+std::string label_of(const option_info& option) {
   std::string label(option.label);
-  if (option.amount) label += " (" + std::string(unit_of(unit)) + ")";
+  if (option.amount) label += " (DM oder EUR)";
   return label;
 }
 

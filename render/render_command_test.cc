@@ -29,7 +29,10 @@ run_result render(const scratch_dir& dir, std::vector<std::string> args, bool un
   run_options options;
   options.cwd = dir.path();
   options.unprivileged = unprivileged;
-  return run_program(kQuantomat, args, options);
+  if (!unprivileged) return run_program(kQuantomat, args, options);
+  // The user dropped to may not reach the build, nor so the helper.
+  const quantomat::testing::reachable_program copy(kQuantomat);
+  return run_program(copy.path(), args, options);
 }
 
 // Bytes of no report: a fixed pseudo-random sequence.

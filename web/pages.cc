@@ -70,6 +70,10 @@ form { background: #fff; border: 1px solid var(--rand); border-radius: .4rem; pa
 button { margin-top: 1rem; font: inherit; font-weight: bold; padding: .45rem 1.3rem; color: #fff; background: var(--akzent); border: 0; border-radius: .25rem; }
 .result { margin-top: 1.2rem; }
 .notes { background: #fff8db; border: 1px solid #e6d27a; border-radius: .3rem; padding: .5rem .8rem; }
+.kennzahlen { display: flex; flex-wrap: wrap; gap: .6rem 1.6rem; margin: .8rem 0; padding: .6rem .8rem;
+  background: #fff; border: 1px solid var(--rand); border-radius: .4rem; }
+.kennzahlen dt { font-size: .85rem; color: #444; }
+.kennzahlen dd { margin: 0; font-size: 1.2rem; font-weight: bold; white-space: nowrap; }
 .downloads { display: flex; flex-wrap: wrap; gap: .6rem 1.2rem; margin: .6rem 0; }
 .downloads a { color: var(--akzent); font-weight: bold; }
 .result .seite, .result .textblock { margin: 0 0 1rem; padding: .6rem; box-shadow: none;
@@ -78,7 +82,7 @@ button { margin-top: 1rem; font: inherit; font-weight: bold; padding: .45rem 1.3
 @media (max-width: 30rem) { main { padding: .6rem; } .fields { grid-template-columns: 1fr; } }
 @media print {
   body { background: #fff; }
-  header, form, .downloads { display: none; }
+  header, form, .downloads, .kennzahlen { display: none; }
   main { max-width: none; padding: 0; }
   .result .seite, .result .textblock { border: 0; padding: 0; }
   .notes { break-inside: avoid; page-break-inside: avoid; }
@@ -233,13 +237,6 @@ void add_launcher_errors(report_kind report, form_state& state,
   for (launcher::input_error& e : merged) state.messages.push_back(std::move(e));
 }
 
-// The currency the form's amounts are in: the one chosen, DM while none is.
-currency unit_of_form(const form_state& state) {
-  const auto chosen = state.values.find("waehrung");
-  if (chosen == state.values.end()) return currency::dm;
-  return launcher::currency_named(chosen->second).value_or(currency::dm);
-}
-
 void add_field(std::string& out, const launcher::option_info& o, const form_state& state,
                bool submitted) {
   const std::string name(o.name);
@@ -254,7 +251,7 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   const bool invalid = !messages.empty();
   const std::string id = "f-" + name;
   out += invalid ? "<div class=\"field invalid\">" : "<div class=\"field\">";
-  out += "<label for=\"" + id + "\">" + escape_html(launcher::label_of(o, unit_of_form(state))) + "</label>";
+  out += "<label for=\"" + id + "\">" + escape_html(launcher::label_of(o)) + "</label>";
   const std::string described = invalid ? " aria-invalid=\"true\" aria-describedby=\"m-" + name + "\"" : "";
   const auto option_tag = [&](std::string_view v, std::string_view label, bool selected) {
     out += "<option value=\"" + escape_html(v) + "\"" + (selected ? " selected" : "") + ">" +
@@ -277,7 +274,7 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   } else if (const auto codes = launcher::choices_of(o.name); !codes.empty()) {
     out += "<select id=\"" + id + "\" name=\"" + name + "\"" + described + ">";
     bool matched = false;
-    if (o.default_value.empty()) option_tag("", "bitte wählen", value.empty());
+    if (o.required && o.default_value.empty()) option_tag("", "bitte wählen", value.empty());
     for (const launcher::choice& c : codes) {
       matched = matched || value == c.value;
       option_tag(c.value, c.label, value == c.value);
@@ -292,6 +289,7 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   if (o.values > 1) {
     out += "<p class=\"hint\">" + std::to_string(o.values) + " Werte, durch Leerzeichen getrennt</p>";
   }
+  if (!o.hint.empty()) out += "<p class=\"hint\">" + escape_html(o.hint) + "</p>";
   if (invalid) {
     out += "<p class=\"message\" id=\"m-" + name + "\">";
     for (std::size_t k = 0; k < messages.size(); ++k) {
@@ -406,6 +404,16 @@ response report_page(report_kind report, kind_of_page kind, const address& where
         body += "<p>" + escape_html(note.german()) + "</p>";
       }
       body += "</div>\n";
+    }
+    // The figures a person looks for, readable on a phone without scrolling
+    // the report text sideways.
+    if (const std::vector<launcher::key_figure> figures = launcher::key_figures(*prepared);
+        !figures.empty()) {
+      body += "<dl class=\"kennzahlen\">";
+      for (const launcher::key_figure& f : figures) {
+        body += "<div><dt>" + escape_html(f.label) + "</dt><dd>" + escape_html(f.value) + "</dd></div>";
+      }
+      body += "</dl>\n";
     }
     body += "<p class=\"downloads\"><a href=\"/" + name + ".txt?" + query +
             "\">Bericht als QUANTOMA.TXT (Codepage 437)</a> <a href=\"/" + name + ".pdf?" + query +

@@ -928,9 +928,8 @@ TEST(ServeCommandTest, ThePageSpeaksGermanWhateverTheServersLocale) {
   const reply download = get(port, "/festgeld.txt?" + query);
   ASSERT_TRUE(download);
   EXPECT_EQ(download.status, 400);
+  // The faulty date decides no currency, so the amount's unit is no second fault.
   EXPECT_EQ(download.body(),
-            "kapital: \"10.000 EUR\" ist in EUR, der Bericht rechnet aber in DM; geben Sie den "
-            "Betrag in DM an, wie 10.000,50 DM\n"
             "von: \"30.02.1996\" ist kein Kalenderdatum: der Februar 1996 hat 29 Tage\n"
             "zinsmethode: \"act/356\" ist keine Zinsmethode; gemeint ist wohl \"act/365\"\n");
   const reply page = get(port, "/festgeld?" + query);

@@ -73,7 +73,7 @@ TEST(PagesTest, EachFormHasTheGermanLabelOfEachInput) {
         continue;
       }
       const std::string field = field_of(r.body, o.name);
-      EXPECT_TRUE(contains(field, ">" + escape_html(launcher::label_of(o, currency::dm)) + "</label>"))
+      EXPECT_TRUE(contains(field, ">" + escape_html(launcher::label_of(o)) + "</label>"))
           << o.name;
       EXPECT_TRUE(contains(field, "name=\"" + std::string(o.name) + "\"")) << o.name;
     }
@@ -83,42 +83,83 @@ TEST(PagesTest, EachFormHasTheGermanLabelOfEachInput) {
                        "<option value=\"N\" selected>ohne Kapitalverzehr</option>"));
 }
 
-TEST(PagesTest, TheChosenCurrencyNamesTheAmountsAndTheChart) {
+TEST(PagesTest, TheCurrencyByDateOrChoiceNamesTheChartAndNoLabelContradictsIt) {
   struct currency_case {
     std::string query;  // appended to the inputs of a ratenplan
-    std::string_view label;
     std::string_view selected;
+    bool euro;  // the report and its chart
   };
+  const std::string by_date = "<option value=\"\" selected>nach Datum (DM vor 2002)</option>";
   const currency_case cases[] = {
-      // Not given: nothing is marked, and DM stands first.
-      {"", "Monatliche Einzahlung (DM)", "<select id=\"f-waehrung\" name=\"waehrung\"><option value=\"DM\">"},
-      {"&waehrung=DM", "Monatliche Einzahlung (DM)", "<option value=\"DM\" selected>DM</option>"},
-      {"&waehrung=EUR", "Monatliche Einzahlung (EUR)", "<option value=\"EUR\" selected>EUR</option>"},
+      // Not given: the date decides, and the choice says so.
+      {"&start=03%2F1996", by_date, false},
+      {"&start=01%2F2002", by_date, true},
+      {"&start=03%2F1996&waehrung=", by_date, false},
+      {"&start=03%2F1996&waehrung=DM", "<option value=\"DM\" selected>DM</option>", false},
+      {"&start=03%2F1996&waehrung=EUR", "<option value=\"EUR\" selected>EUR</option>", true},
+      {"&start=03%2F2026&waehrung=DM", "<option value=\"DM\" selected>DM</option>", false},
   };
-  const std::string inputs = "titel1=Plan+in+DM&einzahlung=100&start=03%2F1996&laufzeit=3&zins=5+6+7";
+  const std::string inputs = "titel1=Plan+in+DM&einzahlung=100&laufzeit=3&zins=5+6+7";
   for (const currency_case& c : cases) {
     SCOPED_TRACE(c.query);
     const response r = respond("GET", "/ratenplan?" + inputs + c.query);
     ASSERT_EQ(r.status, 200) << r.body;
-    EXPECT_TRUE(contains(field_of(r.body, "einzahlung"), ">" + std::string(c.label) + "</label>"));
-    EXPECT_TRUE(contains(field_of(r.body, "waehrung"), ">Währung</label>"));
-    EXPECT_TRUE(contains(field_of(r.body, "waehrung"), c.selected));
-    const bool euro = contains(c.query, "EUR");
-    EXPECT_EQ(contains(r.body, "Kapital am Ende jedes Jahres in EUR"), euro);
-    EXPECT_EQ(contains(r.body, "Kapital am Ende jedes Jahres in DM"), !euro);
+    // The label holds whatever is chosen, before and after the form is sent.
+    EXPECT_TRUE(contains(field_of(r.body, "einzahlung"), ">Monatliche Einzahlung (DM oder EUR)</label>"));
+    const std::string waehrung = field_of(r.body, "waehrung");
+    EXPECT_TRUE(contains(waehrung, ">Währung</label>"));
+    EXPECT_TRUE(contains(waehrung, c.selected)) << waehrung;
+    EXPECT_TRUE(contains(waehrung, "Ohne Wahl rechnet ein Bericht, der vor dem 01.01.2002 beginnt, in DM, sonst in EUR."));
+    EXPECT_EQ(contains(r.body, "Kapital am Ende jedes Jahres in EUR"), c.euro);
+    EXPECT_EQ(contains(r.body, "Kapital am Ende jedes Jahres in DM"), !c.euro);
     // The title is the person's text, in either currency.
     EXPECT_TRUE(contains(r.body, "Plan in DM"));
   }
-  // A fault in the amounts keeps the chosen unit in the labels.
-  const response faulty = respond("GET", "/ratenplan?einzahlung=x&waehrung=EUR");
-  EXPECT_EQ(faulty.status, 400);
-  EXPECT_TRUE(contains(field_of(faulty.body, "einzahlung"), ">Monatliche Einzahlung (EUR)</label>"));
+  // No page names a unit in a label.
+  for (const char* path : {"/festgeld", "/festgeld?waehrung=EUR", "/festgeld?kapital=x&waehrung=EUR",
+                           "/zielkapital?sparjahr=2026", "/zielrente?waehrung=DM"}) {
+    const response r = respond("GET", path);
+    EXPECT_FALSE(std::regex_search(r.body, std::regex("<label[^>]*>[^<]*\\((DM|EUR)\\)</label>"))) << path;
+  }
+  // An amount typed in the other unit is a fault that names the report's.
+  const response other = respond("GET", "/festgeld?kapital=10.000+DM&zinssatz=3&von=01.01.2026&bis=01.01.2027&verzinsung=J");
+  EXPECT_EQ(other.status, 400);
+  EXPECT_TRUE(contains(field_of(other.body, "kapital"),
+                       "&quot;10.000 DM&quot; ist in DM, der Bericht rechnet aber in EUR"))
+      << field_of(other.body, "kapital");
   // An unknown currency is named at its field.
   const response unknown = respond("GET", "/ratenplan?" + inputs + "&waehrung=USD");
   EXPECT_EQ(unknown.status, 400);
   EXPECT_TRUE(contains(field_of(unknown.body, "waehrung"),
                        "&quot;USD&quot; ist keine Währung der Berichte; geben Sie DM oder EUR an"))
       << field_of(unknown.body, "waehrung");
+}
+
+TEST(PagesTest, AResultShowsItsKeyFiguresAboveTheReportAndFestgeldItsTerms) {
+  // 10.000 EUR at 3 % from 01.01.2026 for one whole year of its own 365
+  // days under act/360: rnd(10.000 * 3 * 365 / 36.000) = 304,17.
+  const response r = respond("GET", "/festgeld?kapital=10.000&zinssatz=3&von=01.01.2026&bis=01.01.2027"
+                                    "&verzinsung=J&zinsmethode=euro&titel2=");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const std::size_t figures = r.body.find("<dl class=\"kennzahlen\">");
+  ASSERT_NE(figures, std::string::npos);
+  EXPECT_LT(figures, r.body.find("<div class=\"report\">"));
+  EXPECT_TRUE(contains(r.body, "<div><dt>Zinsertrag</dt><dd>304,17 EUR</dd></div>"
+                               "<div><dt>Auszahlungsbetrag</dt><dd>10.304,17 EUR</dd></div></dl>"));
+  // The empty second title line names the terms in the report.
+  EXPECT_TRUE(contains(r.body, "act/360 (Euro-Zinsmethode), jährliche Gutschrift"));
+  EXPECT_TRUE(contains(field_of(r.body, "titel2"),
+                       "Leer gelassen nennt sie die Zinsmethode und die Gutschrift."));
+  // A title given stands.
+  const response titled = respond("GET", "/festgeld?kapital=10.000&zinssatz=3&von=01.01.2026"
+                                         "&bis=01.01.2027&verzinsung=J&titel2=Angebot+Bank+A");
+  ASSERT_EQ(titled.status, 200);
+  EXPECT_TRUE(contains(titled.body, "Angebot Bank A"));
+  EXPECT_FALSE(contains(titled.body, "Zinsmethode), jährliche Gutschrift"));
+  // The table reports show their rows, and no summary.
+  const response plan = respond("GET", "/ratenplan?einzahlung=100&start=01%2F2026&laufzeit=2&zins=1+2+3");
+  ASSERT_EQ(plan.status, 200);
+  EXPECT_FALSE(contains(plan.body, "<dl class=\"kennzahlen\">"));
 }
 
 TEST(PagesTest, TextDownloadIsWhatTheModuleWritesForTheFigures) {
