@@ -105,9 +105,10 @@ TEST(DayCountTest, EveryNameOfAMethodAndTheNearestForATypo) {
     std::string message = "";
   };
   const std::string listed =
-      " ist keine Zinsmethode; möglich sind 30/360 (deutsche), 30E/360 (europäische), act/360 "
-      "(Euro-Zinsmethode), act/365 (englische) oder act/act (effektive Zinsmethode), auch mit "
-      "ihren Namen: deutsch, europaeisch, euro, englisch, effektiv";
+      " ist keine Zinsmethode; möglich sind 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
+      "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
+      "(effektive Zinsmethode), auch mit ihren Namen: deutsch, europaeisch, euro, englisch, "
+      "effektiv";
   const method_case cases[] = {
       {"30/360", day_count::german_30_360},
       {"deutsch", day_count::german_30_360},

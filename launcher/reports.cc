@@ -145,9 +145,9 @@ constexpr option_info kZielrente[] = {
 constexpr option_info kFestgeld[] = {
     kTitel1,
     {"titel2", "Titel 2",
-     {"zweite Titelzeile des Berichts, höchstens 58 Zeichen; ohne Angabe nennt sie die "
+     {"Zweite Titelzeile des Berichts, höchstens 58 Zeichen; ohne Angabe nennt sie die "
       "Zinsmethode und die Gutschrift, wie act/360 (Euro-Zinsmethode), monatliche Gutschrift",
-      "second title line of the report, at most 58 characters; when not given it names the day "
+      "Second title line of the report, at most 58 characters; when not given it names the day "
       "count and the crediting, as in act/360 (Euro-Zinsmethode), monatliche Gutschrift"},
      "Sparkasse Musterstadt", "", false, 1, false, {},
      "Leer gelassen nennt sie die Zinsmethode und die Gutschrift."},
