@@ -154,16 +154,35 @@ int internal_fault(const report_command& command, const report_outcome& outcome)
   return kInternalFaultStatus;
 }
 
+// The line that names a channel failure, for the command with the prefix;
+// what_happened follows unless the file could not be cut back, whose words
+// say what stays.
+std::string channel_failure_line(const std::string& prefix, error_number error, report_mode mode,
+                                 const target_failure& failure, const text& what_happened) {
+  return prefix + channel_failure_words(error, mode, failure) +
+         (failure.cut_back_error != 0 ? std::string() : say(what_happened));
+}
+
 int channel_failure(const report_command& command, error_number error, report_mode mode,
                     const target_failure& failure, const text& what_happened) {
   std::cerr << std::flush;
   write_channel_failure_diagnostic(STDERR_FILENO, error);
   try {
-    print_error(command.prefix() + channel_failure_words(error, mode, failure) + say(what_happened));
+    print_error(channel_failure_line(command.prefix(), error, mode, failure, what_happened));
   } catch (const std::bad_alloc&) {
     say_without_heap({"quantomat ", command.name, ": ", heapless(phrases::out_of_memory_words)});
   }
   return kChannelFailureStatus;
+}
+
+// The prefix of the command under way, for the words of an owed diagnostic.
+std::string g_owing_prefix;
+
+// The words of a report file that could not be cut back, for an ending
+// signal that comes before channel_failure prints them; escaped as
+// print_error does.
+std::string owed_words(error_number error, const target_failure& failure) {
+  return escaped(channel_failure_line(g_owing_prefix, error, report_mode::report_file, failure, {})) + "\n";
 }
 
 // Running out of memory before a report was under way: the input is too
@@ -513,6 +532,8 @@ int run_command(const report_command& command) {
   }
   install_signal_handling();
   try {
+    g_owing_prefix = command.prefix();
+    word_owed_diagnostic_with(owed_words);
     return command.csv_option->count() > 0 ? run_batch(command) : run_single(command);
   } catch (const std::bad_alloc&) {
     // A report under way meets it in the module, as the channel's 099.
