@@ -439,7 +439,11 @@ preparation finished(reader& r, report_kind report, const common& c,
 // each rate; nothing when every capital fits.
 std::optional<text> overflow_note(report_kind report, const prepared_report& prepared,
                                   const std::array<int, 3>& rates) {
-  const std::vector<tables::row> rows = tables::rows_of(prepared);
+  // Without a '*' anywhere the report shows no mark, and its rows need no
+  // reading.
+  const built_report built = build(with_mode(prepared, report_mode::report_file));
+  if (built.bytes.find('*') == std::string::npos) return std::nullopt;
+  const std::vector<tables::row> rows = tables::rows_of(built.bytes);
   struct first_mark {
     std::size_t row;
     int rate;

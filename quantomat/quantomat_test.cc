@@ -371,6 +371,37 @@ TEST(QuantomatTest, HelpOfEachReportShowsAnExampleThatRuns) {
   }
 }
 
+// A help flag anywhere shows the help of the command named first and runs
+// nothing, however whole the rest of the command line is; quantomat's own
+// help names every command.
+TEST(QuantomatTest, HelpFlagAmongWholeFiguresShowsTheHelpAndWritesNothing) {
+  struct help_case {
+    std::vector<std::string> args;
+    std::string usage;  // the line the help starts its usage with
+  };
+  const help_case cases[] = {
+      {kFestgeld.arguments({}, {"--help"}), "Usage: quantomat festgeld [OPTIONS]"},
+      {kRatenplan.arguments({}, {"-h", "--pdf", "x.pdf"}), "Usage: quantomat ratenplan [OPTIONS]"},
+      {{"--help", "zielrente", "--rente", "2.000"}, "Usage: quantomat zielrente [OPTIONS]"},
+      {{"render", "QUANTOMA.TXT", "-o", "x.pdf", "-h"}, "Usage: quantomat render [OPTIONS] INPUT"},
+      {{"--help"}, "Usage: quantomat [OPTIONS] SUBCOMMAND"},
+  };
+  for (const help_case& c : cases) {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+    const run_result r = run_program(kQuantomat, c.args, {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, 0) << c.usage;
+    EXPECT_NE(r.out.find(c.usage + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "") << c.usage;
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOldBytes) << c.usage;
+    EXPECT_FALSE(dir.read("x.pdf")) << c.usage;
+  }
+  const run_result top = run_program(kQuantomat, {"--help"}, {});
+  for (const char* command : {"ratenplan", "einmalplan", "zielkapital", "zielrente", "festgeld", "render", "serve"}) {
+    EXPECT_NE(top.out.find("\n  " + std::string(command) + " "), std::string::npos) << command << "\n" << top.out;
+  }
+}
+
 TEST(QuantomatTest, ChannelFailureLeavesTheFileAndSaysWhatToDo) {
   // A lock of another process.
   {
