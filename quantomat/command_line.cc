@@ -305,14 +305,6 @@ int parse_and_run(int argc, char** argv, const command_parts& parts) {
     }
   }
 
-  CLI::App app{say(text(phrases::program_description)), "quantomat"};
-  app.formatter(formatter());
-  app.option_defaults()->group(say(text(phrases::group_options)));
-  app.set_help_flag("-h,--help", say(text(phrases::help_flag)));
-  const std::string version_help = say(text(phrases::version_flag));
-  app.add_flag("--version", version_help);
-  app.require_subcommand(1);
-  chosen_command chosen;
   // A report starts once per report: when the first argument names a
   // command, only that one is set up. Anything else sees every command;
   // quantomat's own help lists them by name.
@@ -323,6 +315,16 @@ int parse_and_run(int argc, char** argv, const command_parts& parts) {
   const command_setup setup = !help           ? command_setup::running
                               : help->empty() ? command_setup::listed
                                               : command_setup::whole;
+
+  CLI::App app{say(text(phrases::program_description)), "quantomat"};
+  // The help's words, for the help only; the commands take them on.
+  if (setup != command_setup::running) app.formatter(formatter());
+  app.option_defaults()->group(say(text(phrases::group_options)));
+  app.set_help_flag("-h,--help", say(text(phrases::help_flag)));
+  const std::string version_help = say(text(phrases::version_flag));
+  app.add_flag("--version", version_help);
+  app.require_subcommand(1);
+  chosen_command chosen;
   if (named.empty() || launcher::report_named(named)) add_report_commands(app, chosen, parts, named, setup);
   if (named.empty() || named == "render") add_render_command(app, chosen, parts, setup);
   if (named.empty() || named == "serve") add_serve_command(app, chosen, parts, setup);
