@@ -3,7 +3,8 @@
 # `quantomat ratenplan --kapitel 5` (a mistyped option, exit status 2)
 # against a static program that does nothing (bench/noop.c), in rounds of
 # ten runs of each in turn, so that a busy machine meets all three alike.
-# Needs hyperfine and python3.
+# Both programs run from copies, as bench/startup.sh explains. Needs
+# hyperfine and python3.
 #
 #   bench/help.sh [RUNS]
 set -euo pipefail
@@ -16,10 +17,11 @@ need_google_benchmark
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target quantomat noop_static >/dev/null
-launcher="$PWD/build/bench/quantomat/quantomat"
-noop="$PWD/build/bench/bench/noop_static"
 work="$(mktemp -d "${TMPDIR:-/tmp}/quantomat-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+cp build/bench/quantomat/quantomat build/bench/bench/noop_static "$work/"
+launcher="$work/quantomat"
+noop="$work/noop_static"
 cd "$work"
 
 commands=("$noop" "$launcher --help" "$launcher ratenplan --kapitel 5")
