@@ -271,6 +271,38 @@ std::optional<std::string_view> help_asked_for(int argc, char** argv) {
   return command.value_or(std::string_view());
 }
 
+// Sets up quantomat's command line: the command named (every command when
+// empty) as the setup says.
+void set_up(CLI::App& app, std::string_view named, command_setup setup, chosen_command& chosen,
+            const command_parts& parts) {
+  // The help's own words, only where a help is shown; the commands take
+  // them on from here.
+  if (setup != command_setup::running) app.formatter(formatter());
+  app.option_defaults()->group(say(text(phrases::group_options)));
+  app.set_help_flag("-h,--help", say(text(phrases::help_flag)));
+  const std::string version_help = say(text(phrases::version_flag));
+  app.add_flag("--version", version_help);
+  app.require_subcommand(1);
+  if (named.empty() || launcher::report_named(named)) add_report_commands(app, chosen, parts, named, setup);
+  if (named.empty() || named == "render") add_render_command(app, chosen, parts, setup);
+  if (named.empty() || named == "serve") add_serve_command(app, chosen, parts, setup);
+  // The commands keep what they do not take, so that a mistyped option is
+  // named after the parse rather than reported by an exception.
+  const std::string commands_group = say(text(phrases::group_commands));
+  for (CLI::App* command : app.get_subcommands({})) command->group(commands_group)->allow_extras();
+}
+
+// The help of the command (quantomat's own when empty, which lists the
+// commands by name), as the argument library formats it, without the
+// parse, which would report it by an exception.
+int show_help(std::string_view command, const command_parts& parts) {
+  CLI::App app{say(text(phrases::program_description)), "quantomat"};
+  chosen_command none;
+  set_up(app, command, command.empty() ? command_setup::listed : command_setup::whole, none, parts);
+  std::cout << (command.empty() ? app.help() : app.get_subcommand(std::string(command))->help("quantomat"));
+  return 0;
+}
+
 // A usage fault: one line, like every other fault, for the command who
 // ("quantomat ratenplan").
 void print_usage_fault(const std::string& who, const text& fault) {
@@ -306,42 +338,23 @@ int parse_and_run(int argc, char** argv, const command_parts& parts) {
   }
 
   // A report starts once per report: when the first argument names a
-  // command, only that one is set up. Anything else sees every command;
-  // quantomat's own help lists them by name.
-  const std::optional<std::string_view> help = help_asked_for(argc, argv);
-  const std::vector<std::string_view> names = command_names();
-  const bool first_named = std::find(names.begin(), names.end(), first) != names.end();
-  const std::string_view named = help ? *help : first_named ? first : std::string_view();
-  const command_setup setup = !help           ? command_setup::running
-                              : help->empty() ? command_setup::listed
-                                              : command_setup::whole;
-
-  CLI::App app{say(text(phrases::program_description)), "quantomat"};
-  // The help's words, for the help only; the commands take them on.
-  if (setup != command_setup::running) app.formatter(formatter());
-  app.option_defaults()->group(say(text(phrases::group_options)));
-  app.set_help_flag("-h,--help", say(text(phrases::help_flag)));
-  const std::string version_help = say(text(phrases::version_flag));
-  app.add_flag("--version", version_help);
-  app.require_subcommand(1);
-  chosen_command chosen;
-  if (named.empty() || launcher::report_named(named)) add_report_commands(app, chosen, parts, named, setup);
-  if (named.empty() || named == "render") add_render_command(app, chosen, parts, setup);
-  if (named.empty() || named == "serve") add_serve_command(app, chosen, parts, setup);
-  // The commands keep what they do not take, so that a mistyped option is
-  // named below rather than reported by an exception.
-  const std::string commands_group = say(text(phrases::group_commands));
-  for (CLI::App* command : app.get_subcommands({})) command->group(commands_group)->allow_extras();
-  // The help as the argument library shows it when it is asked for, without
-  // the parse, which would report it by an exception.
-  if (help) {
-    std::cout << (help->empty() ? app.help() : app.get_subcommand(std::string(*help))->help("quantomat"));
-    return 0;
+  // command, only that one is set up. Anything else sees every command.
+  if (const std::optional<std::string_view> help = help_asked_for(argc, argv)) {
+    return show_help(*help, parts);
   }
+  const std::vector<std::string_view> names = command_names();
+  const bool named = std::find(names.begin(), names.end(), first) != names.end();
+  CLI::App app{say(text(phrases::program_description)), "quantomat"};
+  chosen_command chosen;
+  set_up(app, named ? first : std::string_view(), command_setup::running, chosen, parts);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    if (e.get_exit_code() == 0) {
+      // A help flag that the search above did not see ("-hx").
+      const std::vector<CLI::App*> parsed = app.get_subcommands();
+      return show_help(parsed.empty() ? std::string_view() : std::string_view(parsed.front()->get_name()), parts);
+    }
     std::string who = "quantomat";
     const CLI::App* command = &app;
     for (const CLI::App* parsed : app.get_subcommands()) {
