@@ -59,9 +59,11 @@ struct target_failure {
 // QUANTOMA.TXT in the current folder is opened without blocking, created
 // when missing (never through a symbolic link; an existing link is followed
 // only where the folder is not writable by others or the link is the
-// user's), and must be a regular file. Its journal lives beside the file
-// itself: QUANTOMA.TXT-journal here, or for a link NAME-journal beside the
-// link's target NAME, whose folder must be the link's own or one where
+// user's), and must be a regular file with one name (a second name, a hard
+// link, is refused after the repair: a run under the other name would not
+// see this name's journal). Its journal lives beside the file itself:
+// QUANTOMA.TXT-journal here, or for a link NAME-journal beside the link's
+// target NAME, whose folder must be the link's own or one where
 // journal_may_live_in allows. A journal that is not ours is refused before
 // anything is created. The file is locked with flock and with an
 // open-file-description fcntl lock, without waiting, and repaired from its
