@@ -8,6 +8,7 @@
 // the same arguments, to the helper that has it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ struct render_options {
   std::string input;
   std::string output;  // empty: standard output
   std::string format;
+};
+
+// quantomat serve [--listen ADDR:PORT] [--cache MIB], as parsed.
+struct serve_options {
+  std::string listen;
+  std::size_t cache_mib = 0;
 };
 
 // One drawing a report subcommand was asked for: the option without dashes
@@ -50,8 +57,8 @@ struct command_parts {
   // ("quantomat ratenplan: "); the exit status.
   int (*draw)(const std::string& prefix, const std::vector<drawn_report>& reports,
               const std::vector<drawing_request>& drawings) = nullptr;
-  // Runs quantomat serve on the --listen text; the exit status.
-  int (*serve)(const std::string& listen) = nullptr;
+  // Runs quantomat serve; the exit status.
+  int (*serve)(const serve_options& options) = nullptr;
 };
 
 // The helpers: drawing (render and the report subcommands' --pdf, --html,
@@ -75,7 +82,7 @@ void add_report_commands(CLI::App& app, int& status, const command_parts& parts,
                          std::string_view only = {});
 // quantomat render INPUT [-o OUTPUT] [--format ...]
 void add_render_command(CLI::App& app, int& status, const command_parts& parts);
-// quantomat serve [--listen ADDR:PORT]
+// quantomat serve [--listen ADDR:PORT] [--cache MIB]
 void add_serve_command(CLI::App& app, int& status, const command_parts& parts);
 
 // The parts of the helpers (render_command.cc, draw_reports.cc,
@@ -83,6 +90,6 @@ void add_serve_command(CLI::App& app, int& status, const command_parts& parts);
 int run_render(const render_options& options);
 int draw_reports(const std::string& prefix, const std::vector<drawn_report>& reports,
                  const std::vector<drawing_request>& drawings);
-int run_serve(const std::string& listen);
+int run_serve(const serve_options& options);
 
 }  // namespace quantomat::program

@@ -38,20 +38,25 @@ std::optional<std::string> serve(const server_options& options) {
       return fault;
     }
     const bool v6 = options.host.find(':') != std::string::npos;
-    std::cerr << "quantomat serve: http://" << (v6 ? "[" : "") << options.host << (v6 ? "]" : "")
-              << ':' << http.port() << "/ (Strg-C beendet)" << std::endl;
+    // Said once the drawing processes have their fonts and connections are
+    // taken.
+    const auto serving = [&] {
+      std::cerr << "quantomat serve: http://" << (v6 ? "[" : "") << options.host << (v6 ? "]" : "")
+                << ':' << http.port() << "/ (Strg-C beendet)" << std::endl;
+    };
 
     std::atomic<bool> done{false};
     std::thread waiter([&] {
       const timespec step{0, 100'000'000};
       while (!done.load()) {
+        // The requests in flight are answered before run() returns.
         if (sigtimedwait(&stop_signals, nullptr, &step) > 0) {
           http.stop();
           return;
         }
       }
     });
-    result = http.run();
+    result = http.run(serving);
     done = true;
     waiter.join();
   }

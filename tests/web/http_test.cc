@@ -32,6 +32,7 @@
 #include "tests/process.h"
 #include "tests/report_bytes.h"
 #include "tests/web/web_cases.h"
+#include "web/drawing.h"
 #include "web/query.h"
 #include "web/web.h"
 
@@ -101,10 +102,13 @@ class running_server {
 
   int port() const { return server_.port(); }
 
-  // Limits small enough that slow and idle clients run out within a test.
+  // Limits small enough that slow and idle clients run out within a test;
+  // the drawings in drawing processes, as quantomat serve draws them.
   static server_options small_limits() {
     server_options o;
     o.workers = 4;
+    o.drawing_processes = 2;
+    o.drawing_command = {QUANTOMAT_SERVE_HELPER, std::string(kDrawingProcessArgument)};
     o.connections = 64;
     o.request_time = 1500ms;
     o.idle_time = 1000ms;
@@ -470,7 +474,10 @@ TEST(HttpTest, ParallelPdfAndReportRequestsGiveTheBytesOfOneAtATime) {
 }
 
 TEST(HttpTest, RequestsThatRunOutOfMemoryGet503InGermanAndTheServerGoesOn) {
-  running_server s;
+  // Nothing kept: every request is made again, with the memory it finds.
+  server_options o = running_server::small_limits();
+  o.cache_bytes = 0;
+  running_server s(o);
   const std::string query = "einzahlung=100&start=01%2F1996&laufzeit=99&zins=5+6+7";
   const std::vector<std::string> targets = {"/ratenplan.txt?" + query, "/ratenplan?" + query,
                                             "/ratenplan.pdf?" + query};
@@ -701,18 +708,213 @@ TEST(HostileRequestTest, ManyIdleConnectionsNeitherBlockOthersNorStayOpen) {
   expect_serving(s.port());
 }
 
-TEST(HostileRequestTest, ConnectionsBeyondTheQueueAreTurnedAwayWith503) {
-  running_server s;  // 64 connections
-  std::vector<int> idle;
-  for (int i = 0; i < 100; ++i) idle.push_back(connect_to(s.port()));
-  int busy = 0;
-  for (const int fd : idle) {
-    const std::string got = read_until_closed(fd, 10000ms);
-    if (status_of(got) == 503) ++busy;
+// The heaviest answers there are, each its own: festgeld credited monthly
+// over 99 999 days (273 years) under act/act, with the Zinsstaffel's 3 264
+// rows on the result page or on the PDF's pages.
+std::string heavy_query(int k) {
+  return "kapital=" + std::to_string(10000 + k) +
+         "&zinssatz=5&von=01.01.1990&bis=01.10.2263&verzinsung=M&zinsmethode=act%2Fact";
+}
+std::string heavy_pdf(int k) { return "/festgeld.pdf?" + heavy_query(k) + "&rechenweg=ja"; }
+std::string heavy_page(int k) { return "/festgeld?" + heavy_query(k); }
+
+// Whether the server has closed the connection (or reset it).
+bool closed_by_server(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char b[512];
+  return ::poll(&p, 1, 0) > 0 && ::recv(fd, b, sizeof b, MSG_DONTWAIT) <= 0;
+}
+
+TEST(HostileRequestTest, WhenTheTableIsFullTheLongestWaitingHeadMakesRoom) {
+  server_options o = running_server::small_limits();
+  o.connections = 16;
+  o.request_time = 10s;
+  running_server s(o);
+  // Each sends half a head and waits; the table holds 16.
+  std::vector<int> slow;
+  for (int i = 0; i < 40; ++i) {
+    const int fd = connect_to(s.port());
+    ASSERT_GE(fd, 0);
+    ::send(fd, "GET / HTTP/1.1\r\nHost: loc", 25, MSG_NOSIGNAL);
+    slow.push_back(fd);
+    // One at a time, so that they wait in the order they came.
+    const steady::time_point end = steady::now() + 5s;
+    while (i >= 16 && !closed_by_server(slow[static_cast<std::size_t>(i - 16)]) && steady::now() < end) {
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+  // A normal request is served (the oldest waiting one makes room for it),
+  // long before any slow one's time (10 s) is up.
+  const steady::time_point start = steady::now();
+  expect_serving(s.port());
+  EXPECT_LT(steady::now() - start, 5s);
+  // The 24 oldest were closed without an answer, each for a newer one; the
+  // newest are still open, but for the one that made room for the request.
+  int open = 0;
+  for (std::size_t i = 0; i < slow.size(); ++i) {
+    const bool closed = closed_by_server(slow[i]);
+    if (i < 24) {
+      EXPECT_TRUE(closed) << "connection " << i;
+    }
+    if (!closed) ++open;
+  }
+  EXPECT_EQ(open, 15);
+  for (const int fd : slow) ::close(fd);
+}
+
+TEST(HostileRequestTest, AFullServerOfRequestsInFlightAnswers503AtOnce) {
+  server_options o = running_server::small_limits();
+  o.connections = 4;
+  o.drawing_processes = 1;
+  o.cache_bytes = 0;
+  running_server s(o);
+  // Four connections with drawings in flight, none waiting for a head.
+  std::vector<int> busy;
+  for (int k = 0; k < 4; ++k) {
+    busy.push_back(connect_to(s.port()));
+    const std::string r = request("GET " + heavy_pdf(k) + " HTTP/1.1", "Host: localhost\r\nConnection: close\r\n");
+    ::send(busy.back(), r.data(), r.size(), MSG_NOSIGNAL);
+  }
+  std::this_thread::sleep_for(100ms);
+  // A fifth gets 503 with its reason at once, and no drawing waits for it.
+  const std::string got = exchange(s.port(), "", 5000ms);
+  EXPECT_EQ(status_of(got), 503) << got.substr(0, 200);
+  EXPECT_TRUE(contains(got, "Retry-After: 1")) << got.substr(0, 400);
+  EXPECT_TRUE(contains(got, "Der Server ist ausgelastet")) << got.substr(0, 400);
+  // The four are answered all the same.
+  for (const int fd : busy) {
+    EXPECT_EQ(status_of(read_until_closed(fd, 60000ms)), 200);
     ::close(fd);
   }
-  EXPECT_GT(busy, 0);
   expect_serving(s.port());
+}
+
+// Clients that ask for the heaviest pages, each its own, again and again on
+// kept-alive connections (a new one after a refusal), until they end.
+class heavy_clients {
+ public:
+  heavy_clients(int port, int count) : thread_([this, port, count] { run(port, count); }) {}
+  ~heavy_clients() {
+    stop_ = true;
+    thread_.join();
+  }
+  int served() const { return served_.load(); }
+  int refused() const { return refused_.load(); }
+
+ private:
+  struct connection {
+    int fd = -1;
+    std::string got;
+    int next = 0;
+  };
+
+  void ask(connection& c, int& k) {
+    if (c.fd < 0) {
+      c.fd = connect_to(port_);
+      if (c.fd < 0) return;
+      ::fcntl(c.fd, F_SETFL, O_NONBLOCK);
+      c.got.clear();
+    }
+    const std::string r = request("GET " + heavy_page(k++) + " HTTP/1.1");
+    if (::send(c.fd, r.data(), r.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(r.size())) drop(c);
+  }
+  void drop(connection& c) {
+    if (c.fd >= 0) ::close(c.fd);
+    c.fd = -1;
+  }
+  // Takes a whole answer off the bytes read; false while there is none.
+  bool answered(connection& c, bool& keep) {
+    const std::size_t end = c.got.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    const std::string head = c.got.substr(0, end);
+    static const std::regex content_length("\r\nContent-Length: ([0-9]+)", std::regex::icase);
+    std::smatch length;
+    std::size_t body = 0;
+    if (std::regex_search(head, length, content_length)) body = std::stoul(length[1]);
+    if (c.got.size() < end + 4 + body) return false;
+    (status_of(head) == 200 ? served_ : refused_)++;
+    keep = status_of(head) == 200 && !contains(head, "Connection: close");
+    c.got.erase(0, end + 4 + body);
+    return true;
+  }
+
+  void run(int port, int count) {
+    port_ = port;
+    std::vector<connection> all(static_cast<std::size_t>(count));
+    int k = 0;
+    for (connection& c : all) ask(c, k);
+    std::vector<pollfd> polled;
+    while (!stop_) {
+      polled.clear();
+      for (const connection& c : all) polled.push_back({c.fd, POLLIN, 0});
+      ::poll(polled.data(), polled.size(), 20);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        connection& c = all[i];
+        if (c.fd < 0) {
+          ask(c, k);
+          continue;
+        }
+        if ((polled[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        char buffer[65536];
+        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+          drop(c);
+          continue;
+        }
+        c.got.append(buffer, static_cast<std::size_t>(n));
+        bool keep = false;
+        if (answered(c, keep)) {
+          if (!keep) drop(c);
+          ask(c, k);
+        }
+      }
+    }
+    for (connection& c : all) drop(c);
+  }
+
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> served_{0};
+  std::atomic<int> refused_{0};
+  std::thread thread_;
+};
+
+TEST(HeavyLoadTest, NormalRequestsAreAnsweredWithinASecondBeside256HeavyPageClients) {
+  // Nothing kept: every heavy page is built (42 ms and 476 KB each).
+  server_options o = running_server::small_limits();
+  o.workers = 0;
+  o.connections = 1024;
+  o.request_time = 30s;
+  o.idle_time = 30s;
+  o.cache_bytes = 0;
+  running_server s(o);
+  const reply probe = get(s.port(), heavy_page(-1));
+  ASSERT_TRUE(probe) << probe.error;
+  ASSERT_EQ(probe.status, 200);
+  ASSERT_GT(probe.body().size(), 400000u);
+  heavy_clients heavy(s.port(), 256);
+  std::this_thread::sleep_for(500ms);  // every heavy client at work
+  const std::string normal[] = {
+      "/festgeld.txt?kapital=10.000%2C00&zinssatz=5%2C5&von=05.01.1996&bis=31.12.1997&verzinsung=J",
+      "/", "/ratenplan",
+      "/einmalplan.txt?einzahlung=10.000&start=01%2F1995&laufzeit=7&agio=5&zins=5+6+7%2C5"};
+  std::chrono::nanoseconds worst{0};
+  for (int round = 0; round < 5; ++round) {
+    for (const std::string& target : normal) {
+      const steady::time_point start = steady::now();
+      const reply r = get(s.port(), target);
+      const auto took = steady::now() - start;
+      worst = std::max(worst, took);
+      ASSERT_TRUE(r) << target << ": " << r.error;
+      EXPECT_EQ(r.status, 200) << target;
+      EXPECT_LT(took, 1s) << target;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  std::printf("20 normal requests beside 256 heavy page clients: worst %.0f ms; heavy pages served %d, "
+              "refused %d\n",
+              std::chrono::duration<double, std::milli>(worst).count(), heavy.served(), heavy.refused());
+  EXPECT_GT(heavy.served(), 0);
 }
 
 TEST(HostileRequestTest, StopEndsTheServerWithClientsStillConnected) {

@@ -495,17 +495,19 @@ TEST(PagesTest, ControlBytesOfARequestNeverReachAPageRaw) {
   }
 }
 
-TEST(PagesTest, OnlyThePdfAddressesAreDrawings) {
-  struct draws_case {
+TEST(PagesTest, ResultPagesAndDrawingsTakeLongTheRestIsQuick) {
+  struct long_case {
     std::string_view target;
-    bool drawn;
+    bool takes_long;
   };
-  const draws_case cases[] = {
-      {"/festgeld.pdf?kapital=1", true}, {"/ratenplan.pdf", true},      {"/festgeld.%70df", true},
-      {"/festgeld.txt?x=.pdf", false},   {"/festgeld?titel1=a.pdf", false}, {"/", false},
-      {"/festgeld.pdfx", false},
+  const long_case cases[] = {
+      {"/festgeld.pdf?kapital=1", true},  {"/ratenplan.pdf", true},          {"/festgeld.%70df", true},
+      {"/festgeld?titel1=a.pdf", true},   {"/sparplan?x=1", true},           {"/festgeld.txt?x=.pdf", false},
+      {"/festgeld", false},               {"/festgeld?", false},             {"/", false},
+      {"/?kapital=1", false},             {"/festgeld.pdfx", false},         {"/festgeld.txt?kapital=1", false},
+      {"/nix/festgeld?kapital=1", false}, {"/festgeld.csv?kapital=1", false},
   };
-  for (const draws_case& c : cases) EXPECT_EQ(draws(c.target), c.drawn) << c.target;
+  for (const long_case& c : cases) EXPECT_EQ(takes_long(c.target), c.takes_long) << c.target;
 }
 
 }  // namespace
