@@ -106,16 +106,6 @@ struct output {
 std::atomic<const output*> g_outputs{nullptr};
 std::atomic<std::size_t> g_output_count{0};
 
-// Removes the temporaries made; run by an ending signal, so only
-// async-signal-safe calls.
-void remove_temporaries() {
-  const output* outputs = g_outputs.load();
-  const std::size_t count = g_output_count.load();
-  for (std::size_t i = 0; outputs != nullptr && i < count; ++i) {
-    if (outputs[i].made.load()) ::unlink(outputs[i].temporary.c_str());
-  }
-}
-
 // Makes the temporary of out from its pattern; an ending signal in between
 // waits, so that no temporary is made that it would not remove. -1 with
 // errno, or the open file.
@@ -275,7 +265,7 @@ class outputs_under_way {
     g_output_count.store(0);
     g_outputs.store(outputs_.data());
     g_output_count.store(outputs_.size());
-    run_at_ending_signal(remove_temporaries);
+    run_at_ending_signal(remove_new_files);
   }
   ~outputs_under_way() {
     discard(outputs_);
@@ -292,6 +282,14 @@ class outputs_under_way {
 };
 
 }  // namespace
+
+void remove_new_files() {
+  const output* outputs = g_outputs.load();
+  const std::size_t count = g_output_count.load();
+  for (std::size_t i = 0; outputs != nullptr && i < count; ++i) {
+    if (outputs[i].made.load()) ::unlink(outputs[i].temporary.c_str());
+  }
+}
 
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
                                        const std::vector<std::string>& contents) {

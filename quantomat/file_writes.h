@@ -26,6 +26,10 @@ std::optional<std::string> refused_outputs(const std::vector<std::string>& paths
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
                                        const std::vector<std::string>& contents);
 
+// Removes the new files of the write_files under way, if any; only
+// async-signal-safe calls, for a handler of a signal that ends the program.
+void remove_new_files();
+
 // What the report file QUANTOMA.TXT of the current folder holds: its
 
 }  // namespace quantomat::program
