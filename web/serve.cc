@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,6 +23,16 @@ std::optional<std::string> serve(const server_options& options) {
   sigaddset(&stop_signals, SIGTERM);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
+
+  // A server of many threads within an address space limit (ulimit -v):
+  // stacks of 1 MiB rather than 8, and a few malloc arenas rather than one
+  // of 64 MiB for each thread that allocates at once.
+  pthread_attr_t threads;
+  if (pthread_attr_init(&threads) == 0) {
+    if (pthread_attr_setstacksize(&threads, std::size_t{1} << 20) == 0) pthread_setattr_default_np(&threads);
+    pthread_attr_destroy(&threads);
+  }
+  mallopt(M_ARENA_MAX, 4);
 
   // Room for many connections: every descriptor the system allows.
   rlimit files{};

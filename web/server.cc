@@ -62,9 +62,11 @@ constexpr std::string_view kDrawingFailedText =
     "versuchen.\n";
 
 // Descriptors kept free beyond those open at the start: the drawing
-// processes' sockets (two each while one starts), the spare descriptor,
-// and the files a request may open.
+// processes' sockets (two each while one starts), what an event loop opens
+// with its first connection (epoll, its wake-up and its timer), the spare
+// descriptor, and the files a request may open.
 constexpr int kDescriptorsPerDrawingProcess = 2;
+constexpr int kDescriptorsPerLoop = 3;
 constexpr int kSpareDescriptors = 16;
 // How long a drawing process has to load its fonts.
 constexpr auto kStartTime = 20s;
@@ -415,10 +417,11 @@ class session : public std::enable_shared_from_this<session> {
     });
   }
 
-  // Guarded by the waiting list's mutex.
+  // Guarded by the waiting list's mutex; the number of the wait also read
+  // on the connection's loop.
   bool listed_ = false;
   waiting_heads::list::iterator listed_at_;
-  std::uint64_t wait_ = 0;
+  std::atomic<std::uint64_t> wait_{0};
 
  private:
   enum class phase { waiting, working, sending, closing };
@@ -753,12 +756,12 @@ struct server::impl {
     next_loop = (next_loop + 1) % running_loops;
     acceptor.async_accept(*state.loops[next_loop], [this](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-      if (ec == asio::error::no_descriptors) {
-        // Out of descriptors after all: the spare one takes the connection
+      if (ec == asio::error::no_descriptors && turn_away_without_descriptors()) {
+        // Out of descriptors after all: the spare one took the connection
         // to tell it so, rather than leave it waiting.
-        turn_away_without_descriptors();
       } else if (ec) {
-        // Out of memory for a moment: try again shortly rather than spin.
+        // Out of descriptors or memory for a moment: try again shortly
+        // rather than spin.
         retry.expires_after(50ms);
         retry.async_wait([this](beast::error_code e) {
           if (!e) accept();
@@ -766,6 +769,15 @@ struct server::impl {
         return;
       } else {
         take(std::move(socket));
+      }
+      // Connections closed to make room end on their own loops, a moment
+      // later; until they have, no more are taken than descriptors allow.
+      if (state.open.load() > state.connection_cap + kSpareDescriptors / 2) {
+        retry.expires_after(1ms);
+        retry.async_wait([this](beast::error_code e) {
+          if (!e) accept();
+        });
+        return;
       }
       accept();
     });
@@ -789,8 +801,11 @@ struct server::impl {
     }
   }
 
-  void turn_away_without_descriptors() {
-    if (spare >= 0) ::close(spare);
+  // Answers 503 on the spare descriptor to a connection that found none;
+  // false when there was none to answer.
+  bool turn_away_without_descriptors() {
+    if (spare < 0) return false;
+    ::close(spare);
     const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd >= 0) {
       const std::string bytes =
@@ -802,6 +817,7 @@ struct server::impl {
       ::close(fd);
     }
     spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return fd >= 0;
   }
 
   // After stop(): each tick, whether every connection has ended or the time
@@ -923,6 +939,11 @@ std::optional<std::string> server::run(const std::function<void()>& serving) {
   std::size_t workers = 0;
   std::size_t drawers = 0;
   try {
+    // One of each first, then the rest.
+    threads.emplace_back(answering);
+    ++workers;
+    threads.emplace_back(drawing);
+    ++drawers;
     for (; workers < state.worker_count(); ++workers) threads.emplace_back(answering);
     for (; drawers < state.drawing_count(); ++drawers) threads.emplace_back(drawing);
   } catch (const std::exception& e) {
@@ -949,7 +970,8 @@ std::optional<std::string> server::run(const std::function<void()>& serving) {
   int cap = state.options.connections;
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
     const long long room = static_cast<long long>(files.rlim_cur) - open_descriptors() -
-                           kDescriptorsPerDrawingProcess * static_cast<long long>(drawers) - kSpareDescriptors;
+                           kDescriptorsPerDrawingProcess * static_cast<long long>(drawers) -
+                           kDescriptorsPerLoop * static_cast<long long>(impl_->running_loops) - kSpareDescriptors;
     cap = static_cast<int>(std::min<long long>(cap, room));
   }
   state.connection_cap = std::max(cap, 1);

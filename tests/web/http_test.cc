@@ -21,7 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <regex>
 #include <sstream>
@@ -88,7 +90,12 @@ class running_server {
  public:
   explicit running_server(server_options options = small_limits()) : server_(with_any_port(options)) {
     if (std::optional<std::string> fault = server_.bind()) ADD_FAILURE() << *fault;
-    thread_ = std::thread([this] { result_ = server_.run(); });
+    // Waits until it takes connections, its drawing processes started.
+    thread_ = std::thread([this] {
+      result_ = server_.run([this] { serving(); });
+      serving();
+    });
+    ready_.wait(false);
   }
   ~running_server() { stop(); }
 
@@ -117,12 +124,17 @@ class running_server {
 
  private:
   static server_options with_any_port(server_options o) {
-    o.host = "127.0.0.1";
     o.port = 0;
     return o;
   }
 
+  void serving() {
+    ready_ = true;
+    ready_.notify_all();
+  }
+
   server server_;
+  std::atomic<bool> ready_{false};
   std::thread thread_;
   std::optional<std::string> result_;
 };
@@ -176,6 +188,24 @@ class client {
 };
 
 reply get(int port, const std::string& target) { return client(port).get(target); }
+
+// A request made of the given pieces: the request line, the headers and
+// what follows them.
+std::string request(std::string_view line, std::string_view headers = "Host: localhost\r\n",
+                    std::string_view rest = "") {
+  return std::string(line) + "\r\n" + std::string(headers) + "\r\n" + std::string(rest);
+}
+
+// The heaviest answers there are, each its own: festgeld credited monthly
+// over 99 999 days (273 years) under act/act, with the Zinsstaffel's 3 264
+// rows on the result page or on the PDF's pages.
+std::string heavy_query(int k) {
+  return "kapital=" + std::to_string(10000 + k) +
+         "&zinssatz=5&von=01.01.1990&bis=01.10.2263&verzinsung=M&zinsmethode=act%2Fact";
+}
+std::string heavy_pdf(int k) { return "/festgeld.pdf?" + heavy_query(k) + "&rechenweg=ja"; }
+std::string heavy_page(int k) { return "/festgeld?" + heavy_query(k); }
+
 
 std::string without_dates(const std::string& pdf);
 std::string reply::pdf_free_body() const {
@@ -512,11 +542,126 @@ TEST(HttpTest, RequestsThatRunOutOfMemoryGet503InGermanAndTheServerGoesOn) {
   }
 }
 
-// A request made of the given pieces: the request line, the headers and
-// what follows them.
-std::string request(std::string_view line, std::string_view headers = "Host: localhost\r\n",
-                    std::string_view rest = "") {
-  return std::string(line) + "\r\n" + std::string(headers) + "\r\n" + std::string(rest);
+// The pid of this process's drawing process (its one child with the
+// argument), or -1.
+pid_t drawing_process() {
+  pid_t found = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent != ::getpid()) continue;
+    std::ifstream command(entry.path() / "cmdline");
+    const std::string argv((std::istreambuf_iterator<char>(command)), std::istreambuf_iterator<char>());
+    if (contains(argv, kDrawingProcessArgument)) found = std::stoi(name);
+  }
+  return found;
+}
+
+TEST(HttpTest, ADrawingProcessThatEndsCostsOneAnswerAndIsStartedAgain) {
+  server_options o = running_server::small_limits();
+  o.drawing_processes = 1;
+  o.cache_bytes = 0;
+  running_server s(o);
+  const web_case& light = web_cases()[0];
+  // As the libraries end a process: fontconfig's assertion, GLib's trap,
+  // an unchecked pointer; and the kernel's out-of-memory killer.
+  for (const int sig : {SIGABRT, SIGTRAP, SIGSEGV, SIGKILL}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    const pid_t before = drawing_process();
+    ASSERT_GT(before, 0);
+    std::thread killer([&] {
+      std::this_thread::sleep_for(150ms);  // the drawing of several hundred ms is under way
+      ::kill(before, sig);
+    });
+    const reply r = get(s.port(), heavy_pdf(sig));
+    killer.join();
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.status, 503);
+    EXPECT_TRUE(contains(r.body(), "Die Zeichnung ist misslungen")) << r.body();
+    const reply again = get(s.port(), "/" + light.report + ".pdf?" + light.query);
+    ASSERT_TRUE(again) << again.error;
+    EXPECT_EQ(again.status, 200);
+    EXPECT_TRUE(again.body().starts_with("%PDF-"));
+    const pid_t after = drawing_process();
+    EXPECT_GT(after, 0);
+    EXPECT_NE(after, before);
+  }
+}
+
+TEST(HttpTest, ResultsAndErrorsAreNotStoredTheStaticPagesAreValidated) {
+  running_server s;
+  const web_case& c = web_cases()[5];
+  struct keeping_case {
+    std::string target;
+    int status;
+    bool validated;
+  };
+  const keeping_case cases[] = {
+      {"/", 200, true},
+      {"/festgeld", 200, true},
+      {"/ratenplan", 200, true},
+      {"/" + c.report + "?" + c.query, 200, false},
+      {"/" + c.report + ".txt?" + c.query, 200, false},
+      {"/" + c.report + ".pdf?" + c.query, 200, false},
+      {"/festgeld?kapital=10.00", 400, false},
+      {"/festgeld.txt?kapital=10.00", 400, false},
+      {"/nix", 404, false},
+  };
+  std::vector<std::string> tags;
+  for (const keeping_case& k : cases) {
+    SCOPED_TRACE(k.target);
+    const reply r = get(s.port(), k.target);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.header("Cache-Control"), k.validated ? "no-cache" : "no-store");
+    EXPECT_EQ(r.header("ETag").empty(), !k.validated);
+    if (k.validated) tags.push_back(r.header("ETag"));
+  }
+  // Each static page its own validator.
+  EXPECT_NE(tags[0], tags[1]);
+  EXPECT_NE(tags[1], tags[2]);
+  // The server's own refusals are no-store too.
+  const std::string refused = exchange(s.port(), request("GET / HTTP/1.1", "Host: example.com\r\n"));
+  EXPECT_EQ(status_of(refused), 421);
+  EXPECT_TRUE(contains(refused, "\r\nCache-Control: no-store\r\n")) << refused.substr(0, 500);
+  // Asked again with its validator, a static page is 304 without a body;
+  // with another, or after HEAD, it comes whole.
+  struct again_case {
+    std::string method;
+    std::string if_none_match;
+    int status;
+    bool body;
+  };
+  const again_case again[] = {
+      {"GET", tags[0], 304, false},
+      {"GET", "\"0\", " + tags[0], 304, false},
+      {"GET", "W/" + tags[0], 304, false},
+      {"GET", "*", 304, false},
+      {"GET", "\"0\"", 200, true},
+      {"HEAD", tags[0], 304, false},
+      {"HEAD", "\"0\"", 200, false},
+  };
+  for (const again_case& a : again) {
+    SCOPED_TRACE(a.method + " " + a.if_none_match);
+    const std::string got = exchange(
+        s.port(), request(a.method + " / HTTP/1.1",
+                          "Host: localhost\r\nIf-None-Match: " + a.if_none_match + "\r\nConnection: close\r\n"));
+    EXPECT_EQ(status_of(got), a.status) << got.substr(0, 300);
+    const std::size_t end = got.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(got.size() > end + 4, a.body);
+    EXPECT_TRUE(contains(got, "\r\nETag: " + tags[0] + "\r\n")) << got.substr(0, 500);
+    EXPECT_TRUE(contains(got, "\r\nCache-Control: no-cache\r\n"));
+  }
 }
 
 // A chunked body of one chunk with the bytes.
@@ -577,6 +722,17 @@ TEST(HostileRequestTest, EachRequestIsFramedStrictlyAndAnsweredOnce) {
        {400}},
       {"a transfer coding other than chunked",
        request("POST / HTTP/1.1", host + "Transfer-Encoding: gzip\r\n", smuggled) + last, {400}},
+      {"gzip, then chunked on POST",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: gzip, chunked\r\n", chunked(smuggled)) + last, {400}},
+      {"chunked twice in one header",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: chunked, chunked\r\n", chunked(smuggled)) + last,
+       {400}},
+      {"chunked in two headers",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+               chunked(smuggled)) + last,
+       {400}},
+      {"chunked in capitals after POST",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: Chunked\r\n", chunked(smuggled)) + last, {405, 200}},
       {"a bad method, then a good request", request("G@T / HTTP/1.1") + last, {400}},
       {"a bad version, then a good request", request("GET / HTTP/1.x") + last, {400}},
       {"no version", "GET /\r\n" + host + "\r\n" + last, {400}},
@@ -601,8 +757,11 @@ TEST(HostileRequestTest, EachRequestIsFramedStrictlyAndAnsweredOnce) {
       {"loopback names, with and without a port",
        request("GET / HTTP/1.1", "Host: localhost\r\n") + request("GET / HTTP/1.1", "Host: LOCALHOST:8437\r\n") +
            request("GET / HTTP/1.1", "Host: 127.0.0.1\r\n") + request("GET / HTTP/1.1", "Host: 127.1.2.3:80\r\n") +
-           request("GET / HTTP/1.1", "Host: [::1]\r\n") + request("GET / HTTP/1.1", "Host: [::1]:8437\r\n") + last,
-       {200, 200, 200, 200, 200, 200, 200}},
+           request("GET / HTTP/1.1", "Host: [::1]\r\n") + request("GET / HTTP/1.1", "Host: [::1]:8437\r\n") +
+           request("GET / HTTP/1.1", "Host: [::ffff:127.0.0.1]:8437\r\n") + last,
+       {200, 200, 200, 200, 200, 200, 200, 200}},
+      {"a private address mapped into IPv6", request("GET / HTTP/1.1", "Host: [::ffff:10.0.0.1]\r\n") + last,
+       {421}},
       // Sizes.
       {"an address of 4096 bytes", with_target(4096), {200}},
       {"an address of 4 KB and one byte", with_target(4097), {414}},
@@ -624,6 +783,17 @@ TEST(HostileRequestTest, EachRequestIsFramedStrictlyAndAnsweredOnce) {
       {"path traversal", request("GET /../../../../etc/passwd HTTP/1.1") + last, {404, 200}},
       {"encoded traversal", request("GET /..%2F..%2Fetc%2Fpasswd HTTP/1.1") + last, {404, 200}},
       {"absolute form", request("GET http://127.0.0.1/etc/passwd HTTP/1.1") + last, {404, 200}},
+      // The absolute form names the host in place of Host (RFC 9112, 3.2.2).
+      {"absolute form of the index", request("GET http://localhost/ HTTP/1.1") + last, {200, 200}},
+      {"absolute form without a path", request("GET http://LOCALHOST:8437 HTTP/1.1") + last, {200, 200}},
+      {"absolute form with only a query", request("GET http://[::1]?x=1 HTTP/1.1") + last, {200, 200}},
+      {"absolute form of a foreign host", request("GET http://example.com/ HTTP/1.1") + last, {421}},
+      {"absolute form of the loopback, a foreign Host",
+       request("GET http://127.0.0.1:8437/ HTTP/1.1", "Host: example.com\r\n") + last, {200, 200}},
+      {"absolute form with a user", request("GET http://anna@localhost/ HTTP/1.1") + last, {400}},
+      {"absolute form without a host", request("GET http:///festgeld HTTP/1.1") + last, {400}},
+      {"absolute form of another scheme", request("GET https://localhost/ HTTP/1.1") + last, {400}},
+      {"a target of neither form", request("GET festgeld HTTP/1.1") + last, {400}},
       {"pipelined requests", request("GET / HTTP/1.1") + smuggled + last, {200, 404, 200}},
   };
   for (const framing_case& c : cases) {
@@ -635,6 +805,36 @@ TEST(HostileRequestTest, EachRequestIsFramedStrictlyAndAnsweredOnce) {
     EXPECT_FALSE(contains(got, "root:"));
   }
   expect_serving(s.port());
+}
+
+TEST(HostileRequestTest, AbsoluteTargetsAreServedAsTheirPath) {
+  running_server s;
+  const web_case& c = web_cases()[5];
+  const std::string path = "/" + c.report + ".txt?" + c.query;
+  const std::string origin = exchange(s.port(), request("GET " + path + " HTTP/1.1", "Host: localhost\r\nConnection: close\r\n"));
+  const std::string absolute =
+      exchange(s.port(), request("GET http://localhost:8437" + path + " HTTP/1.1", "Host: localhost\r\nConnection: close\r\n"));
+  EXPECT_EQ(status_of(absolute), 200) << absolute.substr(0, 300);
+  EXPECT_EQ(absolute, origin);
+}
+
+TEST(HostileRequestTest, OnTheLoopbackMappedIntoIPv6OnlyLoopbackNamesAreServed) {
+  server_options o = running_server::small_limits();
+  o.host = "::ffff:127.0.0.1";
+  running_server s(o);
+  // An IPv4 client reaches the mapped address.
+  struct host_case {
+    std::string host;
+    int status;
+  };
+  const host_case cases[] = {
+      {"localhost", 200}, {"127.0.0.1:8437", 200}, {"[::ffff:127.0.0.1]", 200}, {"[::1]", 200},
+      {"example.com", 421}, {"10.0.0.1", 421},     {"[::ffff:10.0.0.1]", 421},
+  };
+  for (const host_case& c : cases) {
+    const std::string got = exchange(s.port(), request("GET / HTTP/1.1", "Host: " + c.host + "\r\nConnection: close\r\n"));
+    EXPECT_EQ(status_of(got), c.status) << c.host;
+  }
 }
 
 TEST(HostileRequestTest, SlowClientsAreCutOffAndOthersServed) {
@@ -708,15 +908,8 @@ TEST(HostileRequestTest, ManyIdleConnectionsNeitherBlockOthersNorStayOpen) {
   expect_serving(s.port());
 }
 
-// The heaviest answers there are, each its own: festgeld credited monthly
-// over 99 999 days (273 years) under act/act, with the Zinsstaffel's 3 264
-// rows on the result page or on the PDF's pages.
-std::string heavy_query(int k) {
-  return "kapital=" + std::to_string(10000 + k) +
-         "&zinssatz=5&von=01.01.1990&bis=01.10.2263&verzinsung=M&zinsmethode=act%2Fact";
-}
-std::string heavy_pdf(int k) { return "/festgeld.pdf?" + heavy_query(k) + "&rechenweg=ja"; }
-std::string heavy_page(int k) { return "/festgeld?" + heavy_query(k); }
+// The first bytes of a request head that never ends.
+constexpr std::string_view kHalfHead = "GET / HTTP/1.1\r\nHo";
 
 // Whether the server has closed the connection (or reset it).
 bool closed_by_server(int fd) {
@@ -749,14 +942,23 @@ TEST(HostileRequestTest, WhenTheTableIsFullTheLongestWaitingHeadMakesRoom) {
   expect_serving(s.port());
   EXPECT_LT(steady::now() - start, 5s);
   // The 24 oldest were closed without an answer, each for a newer one; the
-  // newest are still open, but for the one that made room for the request.
+  // newest are still open, but for the one that made room for the request
+  // (closed on its own loop, a moment after).
+  bool made_room = false;
+  for (const steady::time_point end = steady::now() + 5s; !made_room && steady::now() < end;) {
+    made_room = closed_by_server(slow[24]);
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_TRUE(made_room);
   int open = 0;
   for (std::size_t i = 0; i < slow.size(); ++i) {
+    if (i == 24) continue;
     const bool closed = closed_by_server(slow[i]);
     if (i < 24) {
       EXPECT_TRUE(closed) << "connection " << i;
+    } else if (!closed) {
+      ++open;
     }
-    if (!closed) ++open;
   }
   EXPECT_EQ(open, 15);
   for (const int fd : slow) ::close(fd);
@@ -931,10 +1133,10 @@ class serve_process {
  public:
   // The settings of environment are added to the child's environment; with
   // address_space, its virtual memory is limited to that many bytes (as
-  // ulimit -v does).
+  // ulimit -v does), with files its descriptors (ulimit -n).
   explicit serve_process(const std::vector<std::string>& args,
                          std::vector<std::string> environment = {},
-                         rlim_t address_space = RLIM_INFINITY) {
+                         rlim_t address_space = RLIM_INFINITY, rlim_t files = RLIM_INFINITY) {
     int err[2];
     EXPECT_EQ(::pipe(err), 0);
     pid_ = ::fork();
@@ -942,6 +1144,10 @@ class serve_process {
       if (address_space != RLIM_INFINITY) {
         const rlimit limit{address_space, address_space};
         ::setrlimit(RLIMIT_AS, &limit);
+      }
+      if (files != RLIM_INFINITY) {
+        const rlimit limit{files, files};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
       }
       ::dup2(err[1], 2);
       ::close(err[0]);
@@ -1074,6 +1280,115 @@ TEST(ServeCommandTest, UnderAMemoryLimitItServesWhatItCanAndNeverAborts) {
     EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
   }
 #endif
+}
+
+TEST(ServeCommandTest, UnderAMemoryLimitABurstOfPdfClientsIsAnsweredAndServingGoesOn) {
+#if defined(QUANTOMAT_SANITIZED)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit a limit on the address space";
+#else
+  // The limits at which a burst ended the server before its drawings had
+  // processes of their own.
+  for (const rlim_t megabytes : {256, 512, 1024, 2048}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    serve_process p({"serve", "--listen", "127.0.0.1:0"}, {}, megabytes << 20);
+    const int port = p.port();
+    ASSERT_GT(port, 0) << p.err();
+    // 32 clients at once, each asking for a PDF of its own with the
+    // Rechenweg.
+    std::vector<reply> replies(32);
+    std::vector<std::thread> clients;
+    for (std::size_t k = 0; k < replies.size(); ++k) {
+      clients.emplace_back([&, k] {
+        replies[k] = get(port, "/ratenplan.pdf?einzahlung=" + std::to_string(100 + k) +
+                                   "&start=01%2F1996&laufzeit=99&zins=5+6+7&rechenweg=ja");
+      });
+    }
+    for (std::thread& c : clients) c.join();
+    std::map<int, int> statuses;
+    for (const reply& r : replies) {
+      ASSERT_TRUE(r) << "a client got no answer: " << r.error << "\n" << p.err();
+      ++statuses[r.status];
+      if (r.status == 200) {
+        EXPECT_TRUE(r.body().starts_with("%PDF-"));
+      } else {
+        EXPECT_EQ(r.status, 503);
+        EXPECT_TRUE(contains(r.body(), "bitte")) << r.body();
+      }
+    }
+    for (const auto& [status, count] : statuses) std::printf("%4u MB: %d answers %d\n", static_cast<unsigned>(megabytes), count, status);
+    // And afterwards the server serves, the PDF too (a drawing process that
+    // ended is started again).
+    expect_serving(port);
+    int drawn = 0;
+    for (int round = 0; round < 5 && drawn != 200; ++round) {
+      const reply r = get(port, "/ratenplan.pdf?einzahlung=99&start=01%2F1996&laufzeit=9&zins=5+6+7");
+      ASSERT_TRUE(r) << r.error;
+      drawn = r.status;
+      if (drawn != 200) std::this_thread::sleep_for(1s);
+    }
+    EXPECT_EQ(drawn, 200);
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+  }
+#endif
+}
+
+TEST(ServeCommandTest, WithFewDescriptorsNoConnectionWaitsInTheBacklog) {
+  // 256 descriptors: the table is what they leave, not 4 096.
+  serve_process p({"serve", "--listen", "127.0.0.1:0"}, {}, RLIM_INFINITY, 256);
+  const int port = p.port();
+  ASSERT_GT(port, 0) << p.err();
+  // More connections than descriptors, each sending half a head.
+  std::vector<int> slow;
+  for (int i = 0; i < 400; ++i) {
+    const int fd = connect_to(port);
+    ASSERT_GE(fd, 0) << i;
+    ::send(fd, kHalfHead.data(), kHalfHead.size(), MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  // A normal request is taken at once and served, long before the slow
+  // ones' time (10 s) is up: it waited in no backlog.
+  const steady::time_point start = steady::now();
+  expect_serving(port);
+  EXPECT_LT(steady::now() - start, 5s);
+  // The oldest slow ones were closed to make room, the newest are open.
+  std::this_thread::sleep_for(200ms);
+  int closed = 0;
+  for (const int fd : slow) closed += closed_by_server(fd) ? 1 : 0;
+  EXPECT_GT(closed, 144);
+  EXPECT_LT(closed, 400);
+  EXPECT_FALSE(closed_by_server(slow.back()));
+  for (const int fd : slow) ::close(fd);
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+}
+
+TEST(ServeCommandTest, SigtermAnswersTheRequestsInFlightThenEnds) {
+  serve_process p({"serve", "--listen", "127.0.0.1:0", "--cache", "0"});
+  const int port = p.port();
+  ASSERT_GT(port, 0) << p.err();
+  // A drawing of several hundred ms in flight, a connection without a
+  // request, one in the middle of its head.
+  reply drawn;
+  std::thread in_flight([&] { drawn = get(port, heavy_pdf(7)); });
+  const int idle = connect_to(port);
+  const int half = connect_to(port);
+  ::send(half, kHalfHead.data(), kHalfHead.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(150ms);
+  p.signal(SIGTERM);
+  in_flight.join();
+  ASSERT_TRUE(drawn) << "the request in flight got no answer: " << drawn.error;
+  EXPECT_EQ(drawn.status, 200);
+  EXPECT_TRUE(drawn.body().starts_with("%PDF-"));
+  EXPECT_EQ(drawn.header("Connection"), "close");
+  EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+  for (const int fd : {idle, half}) {
+    bool closed = false;
+    EXPECT_EQ(read_until_closed(fd, 1000ms, &closed), "");
+    EXPECT_TRUE(closed);
+    ::close(fd);
+  }
+  EXPECT_LT(connect_to(port), 0);
 }
 
 TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
