@@ -287,6 +287,8 @@ struct shared_state {
   std::string keep_alive;
   std::atomic<int> open{0};
   std::atomic<bool> stopping{false};
+  std::atomic<std::size_t> drawn{0};
+  std::atomic<std::size_t> sent_kept{0};
   waiting_heads waiting;
   answer_cache cache;
   std::vector<std::unique_ptr<asio::io_context>> loops;
@@ -521,7 +523,10 @@ class session : public std::enable_shared_from_this<session> {
     std::string method(req.method_string());
     parser_.reset();
     if (keeps_) {
-      if (std::shared_ptr<const stored_answer> kept = state_.cache.by_target(target_)) return send(std::move(kept));
+      if (std::shared_ptr<const stored_answer> kept = state_.cache.by_target(target_)) {
+        ++state_.sent_kept;
+        return send(std::move(kept));
+      }
     }
     stream_.expires_never();  // the worker's time is not the client's
     const std::size_t lane = takes_long(target_) ? kLong : kQuick;
@@ -540,7 +545,10 @@ class session : public std::enable_shared_from_this<session> {
       auto order = std::make_shared<drawing_order>(std::move(std::get<drawing_order>(planned)));
       std::string key = key_of(*order);
       if (keeps_) {
-        if (std::shared_ptr<const stored_answer> kept = state_.cache.by_key(key, target_)) return hand_back(kept);
+        if (std::shared_ptr<const stored_answer> kept = state_.cache.by_key(key, target_)) {
+          ++state_.sent_kept;
+          return hand_back(kept);
+        }
       }
       const std::size_t pages = document_of(*order).pages.size();
       if (pages > o().max_pages) {
@@ -551,6 +559,7 @@ class session : public std::enable_shared_from_this<session> {
       }
       auto job = [self = shared_from_this(), order, key = std::move(key)](drawer& d) mutable {
         try {
+          ++self->state_.drawn;
           self->finish(draw_apart(d, *order, self->o()), std::move(key));
         } catch (...) {
           self->fail_softly();
@@ -987,6 +996,11 @@ std::optional<std::string> server::run(const std::function<void()>& serving) {
 }
 
 int server::connection_cap() const { return impl_->state.connection_cap; }
+
+server::counts server::so_far() const {
+  const shared_state& s = impl_->state;
+  return {s.drawn.load(), s.sent_kept.load(), s.cache.size(), s.cache.count()};
+}
 
 void server::stop() {
   if (impl_->stop_requested.exchange(true)) return;

@@ -68,6 +68,15 @@ class server {
   // serves).
   int connection_cap() const;
 
+  // What the server has done so far.
+  struct counts {
+    std::size_t drawings = 0;      // orders drawn
+    std::size_t sent_kept = 0;     // answers sent from the cache
+    std::size_t kept_bytes = 0;    // the cache's size now
+    std::size_t kept_answers = 0;  // answers in the cache now
+  };
+  counts so_far() const;
+
  private:
   struct impl;
   std::unique_ptr<impl> impl_;

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <new>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -108,6 +109,7 @@ class running_server {
   }
 
   int port() const { return server_.port(); }
+  server::counts so_far() const { return server_.so_far(); }
 
   // Limits small enough that slow and idle clients run out within a test;
   // the drawings in drawing processes, as quantomat serve draws them.
@@ -540,6 +542,96 @@ TEST(HttpTest, RequestsThatRunOutOfMemoryGet503InGermanAndTheServerGoesOn) {
     ASSERT_TRUE(r) << r.error;
     EXPECT_EQ(r.pdf_free_body(), before[k]) << targets[k];
   }
+}
+
+TEST(CacheTest, ARepeatedDrawingIsSentWithoutBeingDrawnAgain) {
+  for (const std::size_t capacity : {std::size_t{32} << 20, std::size_t{0}}) {
+    SCOPED_TRACE(capacity);
+    server_options o = running_server::small_limits();
+    o.cache_bytes = capacity;
+    running_server s(o);
+    const std::string query = "start=03%2F1996&laufzeit=12&agio=5&zins=5+6%2C5+8&einzahlung=";
+    // The same PDF, again, typed otherwise, and asked by HEAD.
+    const std::string targets[] = {"/ratenplan.pdf?" + query + "100", "/ratenplan.pdf?" + query + "100",
+                                   "/ratenplan.pdf?" + query + "100%2C00+DM", "/ratenplan.pdf?" + query + "100"};
+    std::string first;
+    for (std::size_t k = 0; k < 4; ++k) {
+      client c(s.port());
+      const reply r = k < 3 ? c.get(targets[k]) : reply{};
+      if (k == 3) {
+        const std::string got = exchange(s.port(), request("HEAD " + targets[k] + " HTTP/1.1",
+                                                           "Host: localhost\r\nConnection: close\r\n"));
+        EXPECT_EQ(status_of(got), 200);
+        EXPECT_TRUE(contains(got, "\r\nContent-Length: " + std::to_string(first.size()) + "\r\n"));
+        EXPECT_TRUE(got.ends_with("\r\n\r\n")) << "a body after HEAD";
+        continue;
+      }
+      ASSERT_TRUE(r) << r.error;
+      ASSERT_EQ(r.status, 200);
+      if (k == 0) first = r.body();
+      // Kept: the very bytes; drawn again: the same but for the second.
+      EXPECT_EQ(capacity > 0 ? r.body() : without_dates(r.body()), capacity > 0 ? first : without_dates(first));
+    }
+    const server::counts n = s.so_far();
+    EXPECT_EQ(n.drawings, capacity > 0 ? 1u : 4u);
+    EXPECT_EQ(n.sent_kept, capacity > 0 ? 3u : 0u);
+  }
+}
+
+TEST(CacheTest, KeptAnswersAreTheBytesOfFreshOnesForManyQueriesInParallelWithinTheSize) {
+  server_options o = running_server::small_limits();
+  o.workers = 8;
+  o.drawing_processes = 4;
+  o.cache_bytes = 1 << 20;  // room for some of them: answers come and go
+  running_server s(o);
+  struct one {
+    std::string target;
+    std::string fresh;
+  };
+  std::vector<one> all;
+  for (int k = 0; k < 12; ++k) {
+    const std::string amount = std::to_string(100 + k);
+    for (const std::string& typed : {amount, amount + "%2C00", amount + "+DM"}) {
+      all.push_back({"/ratenplan.pdf?einzahlung=" + typed + "&start=01%2F1996&laufzeit=" + std::to_string(5 + k) +
+                         "&zins=5+6+7" + (k % 3 == 0 ? "&rechenweg=ja" : ""),
+                     {}});
+      all.push_back({"/einmalplan.pdf?einzahlung=" + typed + "&start=01%2F1995&laufzeit=7&zins=5+6+7%2C5", {}});
+    }
+    all.push_back({"/festgeld.pdf?kapital=" + std::to_string(5000 + k) + "&zinssatz=4&von=01.01.2000&bis=01.07.2003"
+                   "&verzinsung=" + std::string(1, "JMTK"[k % 4]) + "&rechenweg=ja", {}});
+    all.push_back({"/festgeld?kapital=" + std::to_string(5000 + k) + "&zinssatz=4&von=01.01.2000&bis=01.07.2003"
+                   "&verzinsung=M", {}});
+    all.push_back({"/ratenplan.txt?einzahlung=" + amount + "&start=01%2F1996&laufzeit=9&zins=5+6+7", {}});
+  }
+  // Each answer as the pages make it, drawn here, once.
+  for (one& a : all) {
+    const response r = respond("GET", a.target);
+    ASSERT_EQ(r.status, 200) << a.target;
+    a.fresh = r.content_type == "application/pdf" ? without_dates(r.body) : r.body;
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 16; ++t) {
+    clients.emplace_back([&, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      client connection(s.port());
+      for (int n = 0; n < 60; ++n) {
+        const one& a = all[random() % all.size()];
+        const reply r = connection.get(a.target);
+        if (!r || r.status != 200 || r.pdf_free_body() != a.fresh) {
+          if (wrong++ < 3) ADD_FAILURE() << a.target << ": " << (r ? std::to_string(r.status) : r.error);
+        }
+      }
+    });
+  }
+  for (std::thread& c : clients) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+  const server::counts n = s.so_far();
+  std::printf("%zu requests: %zu drawings, %zu answers sent from the cache, %zu answers in %zu bytes kept\n",
+              std::size_t{16 * 60}, n.drawings, n.sent_kept, n.kept_answers, n.kept_bytes);
+  EXPECT_LE(n.kept_bytes, o.cache_bytes);
+  EXPECT_GT(n.kept_answers, 0u);
+  EXPECT_GT(n.sent_kept, 0u);
 }
 
 // The pid of this process's drawing process (its one child with the
