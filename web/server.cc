@@ -8,6 +8,7 @@
 // Host, a body where none belongs) are in on_head below.
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,6 +71,8 @@ constexpr int kDescriptorsPerLoop = 3;
 constexpr int kSpareDescriptors = 16;
 // How long a drawing process has to load its fonts.
 constexpr auto kStartTime = 20s;
+// How often the memory of answers made is given back to the system.
+constexpr auto kTrimInterval = 5s;
 
 // Whether an address is a loopback one: 127.x.x.x, ::1, or ::ffff:127.x.x.x
 // (IPv4's loopback mapped into IPv6).
@@ -288,6 +291,8 @@ struct shared_state {
   std::atomic<int> open{0};
   std::atomic<bool> stopping{false};
   std::atomic<std::size_t> drawn{0};
+  std::atomic<std::size_t> answered{0};  // answers made by the workers
+  std::atomic<std::size_t> unsent{0};  // bytes of answers made and not yet sent
   std::atomic<std::size_t> sent_kept{0};
   waiting_heads waiting;
   answer_cache cache;
@@ -402,6 +407,7 @@ class session : public std::enable_shared_from_this<session> {
     ++state_.open;
   }
   ~session() {
+    settle();
     state_.waiting.remove(*this);
     --state_.open;
   }
@@ -530,6 +536,10 @@ class session : public std::enable_shared_from_this<session> {
     }
     stream_.expires_never();  // the worker's time is not the client's
     const std::size_t lane = takes_long(target_) ? kLong : kQuick;
+    // Long answers wait their turn while those made are still being sent.
+    if (lane == kLong && state_.unsent.load() > o().max_unsent) {
+      return send_and_close(stored(plain(503, kBusyText, true), state_.keep_alive));
+    }
     if (!state_.answers.push(lane, [self = shared_from_this(), method = std::move(method)] {
           self->make_answer(method);
         })) {
@@ -601,7 +611,17 @@ class session : public std::enable_shared_from_this<session> {
     }
   }
 
+  // The bytes of the answer made for this connection are sent (or will
+  // never be).
+  void settle() {
+    state_.unsent -= owed_;
+    owed_ = 0;
+  }
+
   void hand_back(std::shared_ptr<const stored_answer> stored) {
+    ++state_.answered;
+    owed_ = stored->answer.body.size();
+    state_.unsent += owed_;
     asio::post(stream_.get_executor(), [self = shared_from_this(), a = std::move(stored)]() mutable {
       self->send(std::move(a));
     });
@@ -630,6 +650,7 @@ class session : public std::enable_shared_from_this<session> {
     asio::async_write(stream_, buffers,
                       [self = shared_from_this(), a = std::move(a), own = std::move(own)](beast::error_code ec,
                                                                                           std::size_t) {
+                        self->settle();
                         if (ec) return self->close();
                         if (!self->keep_alive_) return self->linger();
                         self->wait_for_request();
@@ -698,6 +719,7 @@ class session : public std::enable_shared_from_this<session> {
   bool keeps_ = false;  // GET or HEAD: the cache serves it
   int served_ = 0;
   std::size_t drained_ = 0;
+  std::size_t owed_ = 0;  // the bytes of a made answer counted as unsent
 };
 
 bool waiting_heads::add(const std::shared_ptr<session>& s) {
@@ -829,6 +851,19 @@ struct server::impl {
     return fd >= 0;
   }
 
+  // Every few seconds, after answers were made: the memory they took back
+  // to the system, which the allocator would otherwise keep for the threads
+  // that had it (a burst of long pages would leave the server large).
+  void trim_after_work(std::size_t answered_before) {
+    trim_timer.expires_after(kTrimInterval);
+    trim_timer.async_wait([this, answered_before](beast::error_code e) {
+      if (e) return;
+      const std::size_t answered = state.answered.load();
+      if (answered != answered_before) state.answers.push(kQuick, [] { ::malloc_trim(0); });
+      trim_after_work(answered);
+    });
+  }
+
   // After stop(): each tick, whether every connection has ended or the time
   // for the requests in flight is up; then the loops and workers end.
   void drain_until(std::chrono::steady_clock::time_point deadline) {
@@ -838,6 +873,7 @@ struct server::impl {
   }
 
   void finish() {
+    trim_timer.cancel();
     for (const auto& l : state.loops) l->stop();
     state.answers.stop();
     state.drawings.stop();
@@ -847,6 +883,7 @@ struct server::impl {
   tcp::acceptor acceptor;
   asio::steady_timer retry{*state.loops.front()};
   asio::steady_timer drain_timer{*state.loops.front()};
+  asio::steady_timer trim_timer{*state.loops.front()};
   std::size_t next_loop = 0;
   std::size_t running_loops = 1;  // the loops with a thread, the first ones
   int port = -1;
@@ -986,7 +1023,10 @@ std::optional<std::string> server::run(const std::function<void()>& serving) {
   state.connection_cap = std::max(cap, 1);
   impl_->spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
-  asio::post(*state.loops.front(), [this] { impl_->accept(); });
+  asio::post(*state.loops.front(), [this] {
+    impl_->accept();
+    impl_->trim_after_work(0);
+  });
   if (serving) serving();
   loop(*state.loops.front());
   impl_->finish();

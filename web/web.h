@@ -37,6 +37,9 @@ struct server_options {
   std::size_t max_body = 1024;    // a request body up to this is read and dropped; more: 413
   std::size_t max_answer = std::size_t{16} << 20;  // bytes of one answer; more: 413
   std::size_t max_pages = 500;                     // pages of one drawing; more: 413 before drawing
+  // Bytes of answers made and not yet sent (a kept one sent from the cache
+  // not counted); a long request that finds more gets 503 at once.
+  std::size_t max_unsent = std::size_t{64} << 20;
   std::chrono::milliseconds request_time{10000};  // to read a request and send the answer
   std::chrono::milliseconds idle_time{2000};      // for the first or next request on a connection
   std::chrono::milliseconds drawing_time{60000};  // for one drawing; then its process is ended
