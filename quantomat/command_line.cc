@@ -144,7 +144,7 @@ void add_serve_command(CLI::App& app, int& status, const command_parts& parts) {
         if (digits && std::stoul(typed) <= kMostCacheMib) return {};
         return say(text(phrases::cache_size_fault, launcher::input::quoted(typed), std::to_string(kMostCacheMib)));
       },
-      "MiB");
+      "");
   serve->add_option("--cache", options->cache_mib, say(text(phrases::help_cache)))
       ->capture_default_str()
       ->check(mib_check)

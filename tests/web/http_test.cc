@@ -1527,6 +1527,28 @@ TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
   EXPECT_TRUE(contains(r.err, "kann nicht auf \"" + taken + "\" lauschen")) << r.err;
 }
 
+TEST(ServeCommandTest, TheCacheSizeIsWholeMibAndAFaultNamesWhatIsAllowed) {
+  const testing::run_result help = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--help"}, {});
+  EXPECT_TRUE(contains(help.out, "--cache MIB=32")) << help.out;
+  const std::string allowed = " ist keine Größe in MiB; erlaubt sind ganze Zahlen von 0 bis 65536, wie 32";
+  for (const char* typed : {"abc", "65537", "-1", "3.5", "32MB", "999999"}) {
+    const testing::run_result r = testing::run_program(
+        QUANTOMAT_PROGRAM, {"serve", "--cache", typed}, {.env = {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"}});
+    EXPECT_EQ(r.exit_status, 2) << typed;
+    EXPECT_EQ(r.err, "quantomat serve: --cache: \"" + std::string(typed) + "\"" + allowed +
+                         " (siehe quantomat serve --help)\n");
+  }
+  // The largest and none at all are sizes.
+  for (const char* typed : {"0", "65536"}) {
+    serve_process p({"serve", "--listen", "127.0.0.1:0", "--cache", typed});
+    const int port = p.port();
+    ASSERT_GT(port, 0) << typed << ": " << p.err();
+    expect_serving(port);
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+  }
+}
+
 TEST(ServeCommandTest, ThePageSpeaksGermanWhateverTheServersLocale) {
   serve_process p({"serve", "--listen", "127.0.0.1:0"},
                   {"LANGUAGE=en", "LC_ALL=en_US.UTF-8", "LC_MESSAGES=en_US.UTF-8", "LANG=en_US.UTF-8"});
