@@ -184,11 +184,15 @@ bool matches(std::string_view if_none_match, std::string_view etag) {
 }
 
 // Jobs in lanes, each bounded: a pool's threads take the first lane's
-// jobs before the second's.
+// jobs before the second's, and at most so many of the second's at once,
+// so that a thread stays free for the first.
 template <class Job>
 class job_queue {
  public:
-  explicit job_queue(std::array<std::size_t, 2> bounds) : bounds_(bounds) {}
+  // bounds: the jobs that may wait in each lane; running: those of the
+  // second lane that may run at once.
+  job_queue(std::array<std::size_t, 2> bounds, std::size_t running)
+      : bounds_(bounds), most_running_(std::max<std::size_t>(running, 1)) {}
 
   // Queues the job; false when its lane is full or the queue stopped.
   bool push(std::size_t lane, Job job) {
@@ -200,14 +204,29 @@ class job_queue {
     ready_.notify_one();
     return true;
   }
-  // Waits for a job; false once the queue is stopped.
-  bool pop(Job& out) {
+  // Waits for a job and runs it with run(job); false once the queue is
+  // stopped.
+  template <class Run>
+  bool run_next(Run&& run) {
     std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [&] { return stopped_ || !lanes_[0].empty() || !lanes_[1].empty(); });
+    const auto second_may_run = [&] { return !lanes_[1].empty() && running_ < most_running_; };
+    ready_.wait(lock, [&] { return stopped_ || !lanes_[0].empty() || second_may_run(); });
     if (stopped_) return false;
-    std::deque<Job>& lane = lanes_[0].empty() ? lanes_[1] : lanes_[0];
-    out = std::move(lane.front());
-    lane.pop_front();
+    const bool second = lanes_[0].empty();
+    {
+      std::deque<Job>& lane = second ? lanes_[1] : lanes_[0];
+      Job job = std::move(lane.front());
+      lane.pop_front();
+      if (second) ++running_;
+      lock.unlock();
+      run(job);
+    }  // what the job held goes with it, not under the lock
+    if (second) {
+      lock.lock();
+      --running_;
+      lock.unlock();
+      ready_.notify_all();
+    }
     return true;
   }
   // Ends the waiting; the jobs not yet taken are dropped.
@@ -224,9 +243,11 @@ class job_queue {
 
  private:
   const std::array<std::size_t, 2> bounds_;
+  const std::size_t most_running_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Job> lanes_[2];
+  std::size_t running_ = 0;
   bool stopped_ = false;
 };
 
@@ -267,8 +288,8 @@ struct shared_state {
   explicit shared_state(server_options o)
       : options(std::move(o)),
         cache(options.cache_bytes),
-        answers({64 * worker_count(), 4 * worker_count()}),
-        drawings({4 * drawing_count(), 0}) {
+        answers({64 * worker_count(), 4 * worker_count()}, worker_count() - 1),
+        drawings({4 * drawing_count(), 0}, drawing_count()) {
     // An event loop per core, each on a thread of its own: a connection
     // stays on one, and no lock is shared between the loops.
     for (int i = cores(); i > 0; --i) loops.push_back(std::make_unique<asio::io_context>(1));
@@ -299,6 +320,10 @@ struct shared_state {
   std::vector<std::unique_ptr<asio::io_context>> loops;
   job_queue<std::function<void()>> answers;
   job_queue<std::function<void(drawer&)>> drawings;
+  // The drawing processes, for the end: a drawing still under way then is
+  // not waited for.
+  std::mutex processes_mutex;
+  std::vector<worker::process*> processes;
 };
 
 // Headers every answer carries.
@@ -374,7 +399,7 @@ struct drawer {
 
 // The answer of an order from the drawer's process; a 503 when the
 // process ended without one (then a new one is started at once).
-response draw_apart(drawer& d, const drawing_order& order, const server_options& o) {
+response draw_apart(drawer& d, const drawing_order& order, const server_options& o, bool stopping) {
   if (!d.process) return draw_order(order);
   // A process that could not start a moment ago is not tried for every
   // request in between.
@@ -389,7 +414,9 @@ response draw_apart(drawer& d, const drawing_order& order, const server_options&
   if (auto* m = std::get_if<worker::message>(&answer)) return answer_of_drawing(order, std::move(*m));
   const worker::ending& e = std::get<worker::ending>(answer);
   std::cerr << "quantomat serve: Zeichenprozess: " << worker::describe(e) << '\n';
-  if (const auto failed = d.process->start(worker::clock::now() + kStartTime)) {
+  if (stopping) {
+    // Ended with the server: none is started again.
+  } else if (const auto failed = d.process->start(worker::clock::now() + kStartTime)) {
     d.failed_start = worker::clock::now();
     std::cerr << "quantomat serve: neuer Zeichenprozess: " << worker::describe(*failed) << '\n';
   }
@@ -570,7 +597,7 @@ class session : public std::enable_shared_from_this<session> {
       auto job = [self = shared_from_this(), order, key = std::move(key)](drawer& d) mutable {
         try {
           ++self->state_.drawn;
-          self->finish(draw_apart(d, *order, self->o()), std::move(key));
+          self->finish(draw_apart(d, *order, self->o(), self->state_.stopping.load()), std::move(key));
         } catch (...) {
           self->fail_softly();
         }
@@ -877,6 +904,9 @@ struct server::impl {
     for (const auto& l : state.loops) l->stop();
     state.answers.stop();
     state.drawings.stop();
+    // What is drawn now has no connection left to go to.
+    std::lock_guard<std::mutex> lock(state.processes_mutex);
+    for (worker::process* p : state.processes) p->kill_now();
   }
 
   shared_state state;
@@ -950,10 +980,7 @@ std::optional<std::string> server::run(const std::function<void()>& serving) {
     }
   };
   const auto answering = [&state] {
-    std::function<void()> job;
-    while (state.answers.pop(job)) {
-      job();
-      job = nullptr;
+    while (state.answers.run_next([](std::function<void()>& job) { job(); })) {
     }
   };
   // Each drawing thread starts its process before the first request, so
@@ -963,6 +990,10 @@ std::optional<std::string> server::run(const std::function<void()>& serving) {
     drawer d;
     if (!state.options.drawing_command.empty()) {
       d.process.emplace(state.options.drawing_command, state.options.max_answer + (1u << 20));
+      {
+        std::lock_guard<std::mutex> lock(state.processes_mutex);
+        state.processes.push_back(&*d.process);
+      }
       if (const auto failed = d.process->start(worker::clock::now() + kStartTime)) {
         d.failed_start = worker::clock::now();
         std::cerr << "quantomat serve: Zeichenprozess: " << worker::describe(*failed) << '\n';
@@ -970,10 +1001,11 @@ std::optional<std::string> server::run(const std::function<void()>& serving) {
     }
     ++started;
     started.notify_all();
-    std::function<void(drawer&)> job;
-    while (state.drawings.pop(job)) {
-      job(d);
-      job = nullptr;
+    while (state.drawings.run_next([&d](std::function<void(drawer&)>& job) { job(d); })) {
+    }
+    if (d.process) {
+      std::lock_guard<std::mutex> lock(state.processes_mutex);
+      std::erase(state.processes, &*d.process);
     }
   };
 

@@ -224,11 +224,16 @@ outcome process::ask(std::span<const std::string_view> request, clock::time_poin
   return end(std::get<receive_fault>(answer));
 }
 
+void process::kill_now() {
+  std::lock_guard<std::mutex> lock(reaping_);
+  if (const pid_t pid = pid_.load(); pid > 0) ::kill(pid, SIGKILL);
+}
+
 ending process::end(receive_fault fault) {
   ::close(socket_);
   socket_ = -1;
-  const pid_t pid = pid_;
-  pid_ = -1;
+  std::lock_guard<std::mutex> lock(reaping_);
+  const pid_t pid = pid_.load();
   // One whose socket closed is ending by itself and gets a moment; one that
   // is late or sent something else may run on and is killed.
   if (fault != receive_fault::closed) ::kill(pid, SIGKILL);
@@ -243,6 +248,7 @@ ending process::end(receive_fault fault) {
     if (waited == 100) ::kill(pid, SIGKILL);
     std::this_thread::sleep_for(10ms);
   }
+  pid_ = -1;
   switch (fault) {
     case receive_fault::closed:
       if (WIFSIGNALED(status)) return {ending::kind::signaled, WTERMSIG(status)};

@@ -7,9 +7,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,7 +92,10 @@ class process {
   // the process is ended; the next call starts a new one.
   outcome ask(std::span<const std::string_view> request, clock::time_point deadline);
   // The process id while it runs, else -1.
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return pid_.load(); }
+  // Kills the process now, from any thread: a call under way returns with
+  // its ending.
+  void kill_now();
 
  private:
   // Ends the process after the fault; how it ended.
@@ -98,7 +103,8 @@ class process {
 
   std::vector<std::string> command_;
   std::size_t max_answer_;
-  pid_t pid_ = -1;
+  std::atomic<pid_t> pid_{-1};
+  std::mutex reaping_;  // held while the process is waited for, so no other gets its id
   int socket_ = -1;
 };
 

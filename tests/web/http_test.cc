@@ -1187,7 +1187,11 @@ TEST(HeavyLoadTest, NormalRequestsAreAnsweredWithinASecondBeside256HeavyPageClie
   ASSERT_EQ(probe.status, 200);
   ASSERT_GT(probe.body().size(), 400000u);
   heavy_clients heavy(s.port(), 256);
-  std::this_thread::sleep_for(500ms);  // every heavy client at work
+  // Every worker at work: the first heavy pages are being sent.
+  for (const steady::time_point end = steady::now() + 120s; heavy.served() == 0 && steady::now() < end;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_GT(heavy.served(), 0) << "no heavy page was served";
   const std::string normal[] = {
       "/festgeld.txt?kapital=10.000%2C00&zinssatz=5%2C5&von=05.01.1996&bis=31.12.1997&verzinsung=J",
       "/", "/ratenplan",
@@ -1208,7 +1212,6 @@ TEST(HeavyLoadTest, NormalRequestsAreAnsweredWithinASecondBeside256HeavyPageClie
   std::printf("20 normal requests beside 256 heavy page clients: worst %.0f ms; heavy pages served %d, "
               "refused %d\n",
               std::chrono::duration<double, std::milli>(worst).count(), heavy.served(), heavy.refused());
-  EXPECT_GT(heavy.served(), 0);
 }
 
 TEST(HostileRequestTest, StopEndsTheServerWithClientsStillConnected) {
