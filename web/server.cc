@@ -167,6 +167,13 @@ bool only_chunked(const http::fields& fields) {
   return beast::iequals(value, "chunked");
 }
 
+// A size for a person: "16 MiB", "256 KiB", "900 Bytes".
+std::string size_in_words(std::size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " Bytes";
+}
+
 // Whether an If-None-Match value names the validator (or is "*").
 bool matches(std::string_view if_none_match, std::string_view etag) {
   if (etag.empty() || if_none_match.empty()) return false;
@@ -616,8 +623,8 @@ class session : public std::enable_shared_from_this<session> {
       std::cerr << "quantomat serve: " << launcher::input::quoted(target_) << ": " << r.fault << '\n';
     }
     if (r.body.size() > o().max_answer) {
-      r = plain(413, "Die Antwort wäre größer als die " + std::to_string(o().max_answer >> 20) +
-                         " MiB, die der Server sendet; wählen Sie einen kürzeren Zeitraum.\n");
+      r = plain(413, "Die Antwort wäre größer als die " + size_in_words(o().max_answer) +
+                         ", die der Server sendet; wählen Sie einen kürzeren Zeitraum.\n");
     }
     std::shared_ptr<const stored_answer> a = stored(std::move(r), state_.keep_alive);
     if (keeps_ && a->answer.status == 200 && !key.empty()) state_.cache.put(std::move(key), target_, a);

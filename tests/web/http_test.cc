@@ -544,6 +544,30 @@ TEST(HttpTest, RequestsThatRunOutOfMemoryGet503InGermanAndTheServerGoesOn) {
   }
 }
 
+TEST(HttpTest, AnAnswerBeyondWhatOneRequestMayCostIs413) {
+  server_options o = running_server::small_limits();
+  o.max_pages = 20;           // the heaviest PDF has about 50
+  o.max_answer = 256 << 10;  // the heaviest page has 476 KB
+  running_server s(o);
+  struct bound_case {
+    std::string target;
+    int status;
+    std::string says;
+  };
+  const bound_case cases[] = {
+      {heavy_pdf(1), 413, "Die Zeichnung hätte "},
+      {heavy_page(1), 413, "Die Antwort wäre größer als die 256 KiB, die der Server sendet"},
+      {"/festgeld.pdf?" + heavy_query(2), 200, "%PDF-"},
+      {"/" + web_cases()[0].report + "?" + web_cases()[0].query, 200, "<!DOCTYPE html>"},
+  };
+  for (const bound_case& c : cases) {
+    const reply r = get(s.port(), c.target);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.status, c.status) << c.target;
+    EXPECT_TRUE(r.body().starts_with(c.says) || contains(r.body(), c.says)) << r.body().substr(0, 200);
+  }
+}
+
 TEST(CacheTest, ARepeatedDrawingIsSentWithoutBeingDrawnAgain) {
   for (const std::size_t capacity : {std::size_t{32} << 20, std::size_t{0}}) {
     SCOPED_TRACE(capacity);
