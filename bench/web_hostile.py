@@ -15,6 +15,7 @@ PDFs and heavy pages served and the server's resident memory. Exit status 1
 when a normal request failed or its 99th percentile is a second or more.
 Loopback only; every socket is closed at the end.
 """
+import itertools
 import multiprocessing
 import selectors
 import socket
@@ -122,46 +123,24 @@ def slow_clients(port, count, until, stats, opened):
         s.close()
 
 
-def pdf_client(port, until, stats):
-    target = ("GET /festgeld.pdf?" + FESTGELD + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").encode()
+def kept_alive_client(port, until, stats, targets, served, refused):
+    """Asks for target after target on one connection (a new one after an
+    answer other than 200), counting the answers as served or refused."""
     s, rest = None, b""
-    while time.monotonic() < until:
-        try:
-            if s is None:
-                s, rest = connect(port), b""
-                s.settimeout(10)
-            s.sendall(target)
-            status, rest = read_response(s, rest)
-            if status == 200:
-                stats["pdfs"] += 1
-            else:
-                s.close()
-                s = None
-        except OSError:
-            if s:
-                s.close()
-            s = None
-    if s:
-        s.close()
-
-
-def heavy_client(port, until, stats, first):
-    k = first
-    s, rest = None, b""
-    while time.monotonic() < until:
-        k += 1
-        target = (f"GET /festgeld?kapital={100000 + k}&zinssatz=5&von=01.01.1990&bis=01.10.2263"
-                  "&verzinsung=M&zinsmethode=act%2Fact HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").encode()
+    for target in targets:
+        if time.monotonic() >= until:
+            break
+        request = f"GET {target} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
         try:
             if s is None:
                 s, rest = connect(port), b""
                 s.settimeout(30)
-            s.sendall(target)
+            s.sendall(request)
             status, rest = read_response(s, rest)
             if status == 200:
-                stats["heavy"] += 1
+                stats[served] += 1
             else:
-                stats["heavy refused"] += 1
+                stats[refused] += 1
                 s.close()
                 s = None
         except OSError:
@@ -170,6 +149,16 @@ def heavy_client(port, until, stats, first):
             s = None
     if s:
         s.close()
+
+
+def pdf_client(port, until, stats):
+    kept_alive_client(port, until, stats, itertools.repeat("/festgeld.pdf?" + FESTGELD), "pdfs", "pdfs refused")
+
+
+def heavy_client(port, until, stats, first):
+    pages = (f"/festgeld?kapital={100000 + k}&zinssatz=5&von=01.01.1990&bis=01.10.2263"
+             "&verzinsung=M&zinsmethode=act%2Fact" for k in itertools.count(first))
+    kept_alive_client(port, until, stats, pages, "heavy", "heavy refused")
 
 
 def normal_request(port):
@@ -215,7 +204,7 @@ def main():
     slow = int(sys.argv[4]) if len(sys.argv) > 4 else 1000
     pdf_clients = int(sys.argv[5]) if len(sys.argv) > 5 else 100
     heavy_clients = int(sys.argv[6]) if len(sys.argv) > 6 else 0
-    stats = {"pdfs": 0, "heavy": 0, "heavy refused": 0}
+    stats = {"pdfs": 0, "pdfs refused": 0, "heavy": 0, "heavy refused": 0}
     start_rss = rss(pid)
     until = time.monotonic() + seconds
     # The slow clients and the normal requests each in a process of their

@@ -40,15 +40,7 @@ for target in "/festgeld.txt?$festgeld" "/ratenplan?$ratenplan" "/festgeld.pdf?$
 done
 # PDFs are drawn in every drawing process at once: 16 connections against
 # one, each request a PDF of its own figures (none sent from the cache).
-cold="$(mktemp)"
-cat >"$cold" <<'LUA'
-local n = 0
-request = function()
-  n = n + 1
-  return wrk.format(nil, "/festgeld.pdf?kapital=" .. (100000 + n * 7 + math.random(0, 6)) ..
-    "&zinssatz=5%2C5&von=05.01.1996&bis=31.12.1997&verzinsung=J")
-end
-LUA
+cold="$(dirname "$0")/own_figures.lua"
 pdf_rate() {
   wrk -t"$1" -c"$2" -d"${seconds}s" -s "$cold" "$base" | awk '/Requests\/sec/ { print $2 }'
 }
@@ -94,6 +86,5 @@ echo
 echo "resident memory before and after one more round of the report bytes: $before, $(rss)"
 kill -TERM "$server"
 wait "$server" && echo "the server stopped cleanly" || { echo "the server's exit status: $?"; failed=1; }
-rm -f "$cold"
 trap 'rm -f "$log"' EXIT
 exit "$failed"

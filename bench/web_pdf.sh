@@ -82,15 +82,7 @@ for _ in $(seq 50); do curl_get "http://127.0.0.1:$port/festgeld.pdf" >/dev/null
 cmp -s "$work/www/festgeld.pdf" <(curl_get "http://127.0.0.1:$port/festgeld.pdf") ||
   { echo "nginx does not serve the PDF" >&2; exit 1; }
 
-# A PDF of its own figures for every request.
-cat >"$work/cold.lua" <<'EOF'
-local n = 0
-request = function()
-  n = n + 1
-  return wrk.format(nil, "/festgeld.pdf?kapital=" .. (100000 + n * 7 + math.random(0, 6)) ..
-    "&zinssatz=5%2C5&von=05.01.1996&bis=31.12.1997&verzinsung=J")
-end
-EOF
+own="$(dirname "$0")/own_figures.lua"
 rate() {  # URL [wrk options...]: requests per second
   local url="$1"
   shift
@@ -118,11 +110,11 @@ for round in $(seq "$rounds"); do
   line="round $round: repeated PDF $q/s, nginx $n/s"
   if [ -n "$other" ]; then
     if [ $((round % 2)) = 1 ]; then
-      c="$(rate "$new" -s "$work/cold.lua")"
-      o="$(rate "$old" -s "$work/cold.lua")"
+      c="$(rate "$new" -s "$own")"
+      o="$(rate "$old" -s "$own")"
     else
-      o="$(rate "$old" -s "$work/cold.lua")"
-      c="$(rate "$new" -s "$work/cold.lua")"
+      o="$(rate "$old" -s "$own")"
+      c="$(rate "$new" -s "$own")"
     fi
     cold+=("$c $o")
     line="$line; cold PDF $c/s, the other $o/s"
