@@ -73,6 +73,10 @@ __attribute__((constructor(101))) void set_terminate_handler() {
 
 int parse_and_run(int argc, char** argv, const command_parts& parts);
 
+// The answers quantomat serve keeps, in MiB: by default, and at most.
+constexpr std::size_t kDefaultCacheMib = 32;
+constexpr std::size_t kMostCacheMib = 65536;
+
 // The formats of quantomat render --format.
 constexpr std::string_view kFormats[] = {"pdf", "png", "svg", "html", "text", "ansi"};
 
@@ -141,13 +145,26 @@ void add_serve_command(CLI::App& app, chosen_command& chosen, const command_part
   CLI::App* serve = app.add_subcommand("serve", say(text(phrases::help_serve)));
   if (setup == command_setup::listed) return;
   serve->set_help_flag("-h,--help", say(text(phrases::help_flag)));
-  auto listen = std::make_shared<std::string>("127.0.0.1:8437");
-  serve->add_option("--listen", *listen, say(text(phrases::help_listen)))
+  auto options = std::make_shared<serve_options>(serve_options{"127.0.0.1:8437", kDefaultCacheMib});
+  serve->add_option("--listen", options->listen, say(text(phrases::help_listen)))
       ->type_name("HOST:PORT")
       ->capture_default_str();
+  // Whole MiB, from none to a size no machine of ours keeps for answers.
+  const CLI::Validator mib_check(
+      [](const std::string& typed) -> std::string {
+        const bool digits = !typed.empty() && typed.size() <= 5 &&
+                            typed.find_first_not_of("0123456789") == std::string::npos;
+        if (digits && std::stoul(typed) <= kMostCacheMib) return {};
+        return say(text(phrases::cache_size_fault, launcher::input::quoted(typed), std::to_string(kMostCacheMib)));
+      },
+      "");
+  serve->add_option("--cache", options->cache_mib, say(text(phrases::help_cache)))
+      ->capture_default_str()
+      ->check(mib_check)
+      ->type_name("MIB");
   const auto run = parts.serve;
-  serve->callback([listen, run, &chosen] {
-    chosen = [listen, run] { return run != nullptr ? run(*listen) : run_in_helper(kServeHelper); };
+  serve->callback([options, run, &chosen] {
+    chosen = [options, run] { return run != nullptr ? run(*options) : run_in_helper(kServeHelper); };
   });
 }
 

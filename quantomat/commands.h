@@ -9,6 +9,7 @@
 // the same arguments, to the helper that has it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ struct render_options {
   std::string input;
   std::string output;  // empty: standard output
   std::string format;
+};
+
+// quantomat serve [--listen ADDR:PORT] [--cache MIB], as parsed.
+struct serve_options {
+  std::string listen;
+  std::size_t cache_mib = 0;
 };
 
 // One drawing a report subcommand was asked for: the option without dashes
@@ -64,8 +71,8 @@ struct command_parts {
   // drawing may take.
   int (*draw)(const std::string& prefix, const std::vector<drawn_report>& reports,
               const std::vector<drawing_request>& drawings, const std::string& table) = nullptr;
-  // Runs quantomat serve on the --listen text; the exit status.
-  int (*serve)(const std::string& listen) = nullptr;
+  // Runs quantomat serve; the exit status.
+  int (*serve)(const serve_options& options) = nullptr;
 };
 
 // The helpers: drawing (render and the report subcommands' --pdf, --html,
@@ -90,7 +97,7 @@ void add_report_commands(CLI::App& app, chosen_command& chosen, const command_pa
 // quantomat render INPUT [-o OUTPUT] [--format ...]
 void add_render_command(CLI::App& app, chosen_command& chosen, const command_parts& parts,
                         command_setup setup = command_setup::whole);
-// quantomat serve [--listen ADDR:PORT]
+// quantomat serve [--listen ADDR:PORT] [--cache MIB]
 void add_serve_command(CLI::App& app, chosen_command& chosen, const command_parts& parts,
                        command_setup setup = command_setup::whole);
 
@@ -99,6 +106,6 @@ void add_serve_command(CLI::App& app, chosen_command& chosen, const command_part
 int run_render(const render_options& options);
 int draw_reports(const std::string& prefix, const std::vector<drawn_report>& reports,
                  const std::vector<drawing_request>& drawings, const std::string& table);
-int run_serve(const std::string& listen);
+int run_serve(const serve_options& options);
 
 }  // namespace quantomat::program

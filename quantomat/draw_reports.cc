@@ -10,6 +10,7 @@
 
 #include "frame/outside_text.h"
 #include "quantomat/commands.h"
+#include "quantomat/drawing_guard.h"
 #include "quantomat/phrases.h"
 #include "quantomat/file_writes.h"
 #include "quantomat/speech.h"
@@ -32,6 +33,7 @@ void print_error(const std::string& line) { std::cerr << escaped(line) << '\n'; 
 
 int draw_reports(const std::string& prefix, const std::vector<drawn_report>& reports,
                  const std::vector<drawing_request>& drawings, const std::string& table) {
+  const drawing_guard guard(prefix);
   // Each report's pages, then its Rechenweg on pages of its own.
   render::document document;
   std::size_t offset = 0;

@@ -354,6 +354,8 @@ constexpr std::size_t kStreamBlock = std::size_t{1} << 16;
 
 }  // namespace
 
+void remove_new_files() { at_ending_signal(); }
+
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
                                        const std::vector<std::string>& contents) {
   outputs_under_way outputs(paths.size());

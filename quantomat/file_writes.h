@@ -61,4 +61,10 @@ class streamed_file {
   std::string buffer_;
 };
 
+// What an ending signal does with the files under way (write_files, and a
+// streamed_file): removes the new ones, and puts a complete streamed file in
+// place once the report is written; only async-signal-safe calls, for a
+// handler of a signal that ends the program.
+void remove_new_files();
+
 }  // namespace quantomat::program

@@ -16,6 +16,7 @@
 #include "frame/outside_text.h"
 #include "frame/posix_target.h"
 #include "quantomat/commands.h"
+#include "quantomat/drawing_guard.h"
 #include "language/language.h"
 #include "launcher/input.h"
 #include "quantomat/phrases.h"
@@ -138,6 +139,7 @@ int run_render(const render_options& o) {
   install_signal_handling();
   end_on_broken_pipe();
   try {
+    const drawing_guard guard("quantomat render: ");
     return run_render_unguarded(o);
   } catch (const std::bad_alloc&) {
     say_without_heap({"quantomat render: ", heapless(phrases::out_of_memory_render)});

@@ -1,4 +1,7 @@
 // quantomat serve: the --listen address, then the web page until a signal.
+#include <limits.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <iostream>
 #include <optional>
@@ -10,6 +13,7 @@
 #include "quantomat/commands.h"
 #include "quantomat/phrases.h"
 #include "quantomat/speech.h"
+#include "web/drawing.h"
 #include "web/web.h"
 
 namespace quantomat::program {
@@ -45,16 +49,28 @@ std::variant<web::server_options, text> listen_address(const std::string& typed)
   return options;
 }
 
+// The command that starts a drawing process: this executable with its
+// argument (found by its file, not by a name on PATH).
+std::vector<std::string> drawing_command() {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("/proc/self/exe");
+  return {std::move(path), std::string(web::kDrawingProcessArgument)};
+}
+
 }  // namespace
 
-int run_serve(const std::string& listen) {
-  const auto parsed = listen_address(listen);
+int run_serve(const serve_options& options) {
+  const auto parsed = listen_address(options.listen);
   if (const text* fault = std::get_if<text>(&parsed)) {
     std::cerr << "quantomat serve: "
-              << say(text(phrases::listen_fault, launcher::input::quoted(listen), *fault)) << '\n';
+              << say(text(phrases::listen_fault, launcher::input::quoted(options.listen), *fault)) << '\n';
     return 2;
   }
-  if (const std::optional<std::string> fault = web::serve(std::get<web::server_options>(parsed))) {
+  web::server_options server = std::get<web::server_options>(parsed);
+  server.cache_bytes = options.cache_mib << 20;
+  server.drawing_command = drawing_command();
+  if (const std::optional<std::string> fault = web::serve(server)) {
     std::cerr << "quantomat serve: " << escaped(*fault) << '\n';
     return 1;
   }

@@ -177,5 +177,50 @@ TEST(OutOfMemoryTest, InputTooLargeForTheAddressSpaceIsStatus2AndLeavesTheFile) 
   }
 }
 
+// A drawing whose libraries end the process under an address space limit
+// (a thread GLib cannot start, fontconfig's assertion, a fault): status 2
+// and the out-of-memory line, not the libraries' words, and no new file.
+TEST(OutOfMemoryTest, DrawingThatDiesUnderAnAddressSpaceLimitIsStatus2) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+  const std::vector<std::string> commands[] = {
+      {"ratenplan", "--einzahlung", "100", "--start", "03/1996", "--laufzeit", "30", "--zins", "5", "6", "7",
+       "--pdf", "out.pdf"},
+      {"render", "in.txt", "-o", "out.pdf"},
+      {"render", "in.txt", "-o", "out.png"},
+  };
+  std::map<int, int> statuses;
+  // From where the helper is loaded but cannot draw to where it draws.
+  for (const rlim_t megabytes : {24, 32, 40, 48, 64, 128}) {
+    for (const std::vector<std::string>& args : commands) {
+      const std::string where = args[0] + " " + args.back() + " in " + std::to_string(megabytes) + " MB";
+      scratch_dir dir;
+      dir.write("in.txt", "  Bericht\r\n  Zeile 2\r\n\r\f");
+      const run_result r = run_program(kQuantomat, args,
+                                       {.cwd = dir.path(),
+                                        .env = {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"},
+                                        .address_space_limit = megabytes << 20});
+      ++statuses[r.exit_status];
+      const std::string name = args.back();
+      if (r.exit_status == 0) {
+        EXPECT_TRUE(dir.read(name)) << where;
+      } else {
+        EXPECT_EQ(r.exit_status, 2) << where << ": " << r.err;
+        EXPECT_EQ(r.err, "quantomat " + args[0] +
+                             ": zu wenig Speicher zum Zeichnen; nichts wurde geschrieben; schließen Sie "
+                             "andere Programme und versuchen Sie es erneut\n")
+            << where;
+        EXPECT_FALSE(dir.read(name)) << where;
+      }
+      const std::regex temporary(".*\\.(pdf|png)\\..*");
+      EXPECT_EQ(files_matching(dir.path(), temporary), std::vector<std::string>{}) << where;
+    }
+  }
+  for (const auto& [status, count] : statuses) std::printf("  exit %d: %d runs\n", status, count);
+  EXPECT_GT(statuses[2], 0) << "no limit made a drawing die";
+  EXPECT_GT(statuses[0], 0) << "no limit let a drawing through";
+}
+
 }  // namespace
 }  // namespace quantomat

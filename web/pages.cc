@@ -137,7 +137,9 @@ response index_page() {
             escape_html(t.summary) + "</li>\n";
   }
   body += "</ul>\n";
-  return html(200, page("QUANTOMAT", body));
+  response r = html(200, page("QUANTOMAT", body));
+  r.kept = keeping::validated;
+  return r;
 }
 
 // The inputs of a request for one report: the values as given and every
@@ -338,7 +340,7 @@ std::string outcome_fault(const launcher::built_report& built) {
 
 enum class kind_of_page { html, txt, pdf, csv };
 
-response report_page(report_kind report, kind_of_page kind, const address& where) {
+answer_plan report_page(report_kind report, kind_of_page kind, const address& where) {
   launcher::inputs given;
   form_state state = read_inputs(report, where, given);
   const bool submitted = !where.query.empty() || !where.faults.empty();
@@ -374,19 +376,11 @@ response report_page(report_kind report, kind_of_page kind, const address& where
       r.headers.emplace_back("Content-Disposition", "attachment; filename=\"QUANTOMA.TXT\"");
       return r;
     }
-    const launcher::built_report built = build_in(*prepared, report_mode::epson_emphasized);
+    launcher::built_report built = build_in(*prepared, report_mode::epson_emphasized);
     if (built.outcome.what != report_outcome::kind::completed) return fault(outcome_fault(built));
-    render::document document = render::read_report(built.bytes);
-    if (prepared->rechenweg) {
-      render::append_text_pages(document, launcher::blocks_of(launcher::rechenweg(*prepared)));
-    }
-    const render::drawing drawing = render::draw(document, render::format::pdf);
-    if (!drawing.error.empty() || drawing.files.size() != 1) {
-      return fault("pdf: " + (drawing.error.empty() ? "keine einzelne Datei" : drawing.error));
-    }
-    response r{200, "application/pdf", std::move(drawing.files.front()), {}, {}};
-    r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + ".pdf\"");
-    return r;
+    drawing_order order{render::format::pdf, name + ".pdf", std::move(built.bytes), {}};
+    if (prepared->rechenweg) order.appended = launcher::blocks_of(launcher::rechenweg(*prepared));
+    return order;
   }
 
   std::string body = "<h1>" + escape_html(t.title) + "</h1>\n<p class=\"summary\">" +
@@ -432,10 +426,12 @@ response report_page(report_kind report, kind_of_page kind, const address& where
     body += "<section class=\"rechenweg\">\n<h2>So wurde gerechnet</h2>\n" +
             render::text_blocks_html(blocks) + "</section>\n</section>\n";
   }
-  return html(prepared || !submitted ? 200 : 400, page("QUANTOMAT – " + std::string(t.title), body));
+  response r = html(prepared || !submitted ? 200 : 400, page("QUANTOMAT – " + std::string(t.title), body));
+  if (!submitted) r.kept = keeping::validated;  // the empty form
+  return r;
 }
 
-response dispatch(std::string_view method, std::string_view target) {
+answer_plan dispatch(std::string_view method, std::string_view target) {
   if (method != "GET" && method != "HEAD") {
     response r = text(405, "Nur GET und HEAD werden beantwortet.\n");
     r.headers.emplace_back("Allow", "GET, HEAD");
@@ -465,15 +461,20 @@ response dispatch(std::string_view method, std::string_view target) {
   return report_page(*report, kind, where);
 }
 
+// The 503 of a request that ran out of memory.
+response no_memory() {
+  response r = text(503, std::string(kNoMemoryText));
+  r.fault = "zu wenig Speicher";
+  return r;
+}
+
 }  // namespace
 
-response respond(std::string_view method, std::string_view target) {
+answer_plan plan(std::string_view method, std::string_view target) {
   try {
     return dispatch(method, target);
   } catch (const std::bad_alloc&) {
-    response r = text(503, std::string(kNoMemoryText));
-    r.fault = "zu wenig Speicher";
-    return r;
+    return no_memory();
   } catch (const std::exception& e) {
     return fault(std::string("Ausnahme: ") + e.what());
   } catch (...) {
@@ -481,8 +482,47 @@ response respond(std::string_view method, std::string_view target) {
   }
 }
 
-bool draws(std::string_view target) {
-  return parse_target(target.substr(0, target.find('?'))).path.ends_with(".pdf");
+render::document document_of(const drawing_order& order) {
+  render::document document = render::read_report(order.report);
+  if (!order.appended.empty()) render::append_text_pages(document, order.appended);
+  return document;
+}
+
+response drawn_answer(const drawing_order& order, render::drawing drawing) {
+  if (!drawing.error.empty() || drawing.files.size() != 1) {
+    return fault(order.file_name + ": " + (drawing.error.empty() ? "keine einzelne Datei" : drawing.error));
+  }
+  std::string_view type = "application/pdf";
+  if (order.format == render::format::png) type = "image/png";
+  if (order.format == render::format::svg) type = "image/svg+xml";
+  response r{200, std::string(type), std::move(drawing.files.front()), {}, {}};
+  r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + order.file_name + "\"");
+  return r;
+}
+
+response draw_order(const drawing_order& order) {
+  try {
+    return drawn_answer(order, render::draw(document_of(order), order.format));
+  } catch (const std::bad_alloc&) {
+    return no_memory();
+  } catch (const std::exception& e) {
+    return fault(std::string("Ausnahme: ") + e.what());
+  }
+}
+
+response respond(std::string_view method, std::string_view target) {
+  answer_plan p = plan(method, target);
+  if (response* r = std::get_if<response>(&p)) return std::move(*r);
+  return draw_order(std::get<drawing_order>(p));
+}
+
+bool takes_long(std::string_view target) {
+  const std::size_t mark = target.find('?');
+  const std::string path = parse_target(target.substr(0, mark)).path;
+  if (path.ends_with(".pdf") || path.ends_with(".png") || path.ends_with(".svg")) return true;
+  // A page with a report's result: a path of a single name with a query.
+  const bool query = mark != std::string_view::npos && mark + 1 < target.size();
+  return query && path.size() > 1 && path.find_first_of("./", 1) == std::string::npos;
 }
 
 }  // namespace quantomat::web

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -23,6 +24,16 @@ std::optional<std::string> serve(const server_options& options) {
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
 
+  // A server of many threads within an address space limit (ulimit -v):
+  // stacks of 1 MiB rather than 8, and a few malloc arenas rather than one
+  // of 64 MiB for each thread that allocates at once.
+  pthread_attr_t threads;
+  if (pthread_attr_init(&threads) == 0) {
+    if (pthread_attr_setstacksize(&threads, std::size_t{1} << 20) == 0) pthread_setattr_default_np(&threads);
+    pthread_attr_destroy(&threads);
+  }
+  mallopt(M_ARENA_MAX, 4);
+
   // Room for many connections: every descriptor the system allows.
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
@@ -38,20 +49,25 @@ std::optional<std::string> serve(const server_options& options) {
       return fault;
     }
     const bool v6 = options.host.find(':') != std::string::npos;
-    std::cerr << "quantomat serve: http://" << (v6 ? "[" : "") << options.host << (v6 ? "]" : "")
-              << ':' << http.port() << "/ (Strg-C beendet)" << std::endl;
+    // Said once the drawing processes have their fonts and connections are
+    // taken.
+    const auto serving = [&] {
+      std::cerr << "quantomat serve: http://" << (v6 ? "[" : "") << options.host << (v6 ? "]" : "")
+                << ':' << http.port() << "/ (Strg-C beendet)" << std::endl;
+    };
 
     std::atomic<bool> done{false};
     std::thread waiter([&] {
       const timespec step{0, 100'000'000};
       while (!done.load()) {
+        // The requests in flight are answered before run() returns.
         if (sigtimedwait(&stop_signals, nullptr, &step) > 0) {
           http.stop();
           return;
         }
       }
     });
-    result = http.run();
+    result = http.run(serving);
     done = true;
     waiter.join();
   }

@@ -21,8 +21,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -32,6 +35,7 @@
 #include "tests/process.h"
 #include "tests/report_bytes.h"
 #include "tests/web/web_cases.h"
+#include "web/drawing.h"
 #include "web/query.h"
 #include "web/web.h"
 
@@ -87,7 +91,12 @@ class running_server {
  public:
   explicit running_server(server_options options = small_limits()) : server_(with_any_port(options)) {
     if (std::optional<std::string> fault = server_.bind()) ADD_FAILURE() << *fault;
-    thread_ = std::thread([this] { result_ = server_.run(); });
+    // Waits until it takes connections, its drawing processes started.
+    thread_ = std::thread([this] {
+      result_ = server_.run([this] { serving(); });
+      serving();
+    });
+    ready_.wait(false);
   }
   ~running_server() { stop(); }
 
@@ -100,11 +109,15 @@ class running_server {
   }
 
   int port() const { return server_.port(); }
+  server::counts so_far() const { return server_.so_far(); }
 
-  // Limits small enough that slow and idle clients run out within a test.
+  // Limits small enough that slow and idle clients run out within a test;
+  // the drawings in drawing processes, as quantomat serve draws them.
   static server_options small_limits() {
     server_options o;
     o.workers = 4;
+    o.drawing_processes = 2;
+    o.drawing_command = {QUANTOMAT_SERVE_HELPER, std::string(kDrawingProcessArgument)};
     o.connections = 64;
     o.request_time = 1500ms;
     o.idle_time = 1000ms;
@@ -113,12 +126,17 @@ class running_server {
 
  private:
   static server_options with_any_port(server_options o) {
-    o.host = "127.0.0.1";
     o.port = 0;
     return o;
   }
 
+  void serving() {
+    ready_ = true;
+    ready_.notify_all();
+  }
+
   server server_;
+  std::atomic<bool> ready_{false};
   std::thread thread_;
   std::optional<std::string> result_;
 };
@@ -172,6 +190,24 @@ class client {
 };
 
 reply get(int port, const std::string& target) { return client(port).get(target); }
+
+// A request made of the given pieces: the request line, the headers and
+// what follows them.
+std::string request(std::string_view line, std::string_view headers = "Host: localhost\r\n",
+                    std::string_view rest = "") {
+  return std::string(line) + "\r\n" + std::string(headers) + "\r\n" + std::string(rest);
+}
+
+// The heaviest answers there are, each its own: festgeld credited monthly
+// over 99 999 days (273 years) under act/act, with the Zinsstaffel's 3 264
+// rows on the result page or on the PDF's pages.
+std::string heavy_query(int k) {
+  return "kapital=" + std::to_string(10000 + k) +
+         "&zinssatz=5&von=01.01.1990&bis=01.10.2263&verzinsung=M&zinsmethode=act%2Fact";
+}
+std::string heavy_pdf(int k) { return "/festgeld.pdf?" + heavy_query(k) + "&rechenweg=ja"; }
+std::string heavy_page(int k) { return "/festgeld?" + heavy_query(k); }
+
 
 std::string without_dates(const std::string& pdf);
 std::string reply::pdf_free_body() const {
@@ -470,7 +506,10 @@ TEST(HttpTest, ParallelPdfAndReportRequestsGiveTheBytesOfOneAtATime) {
 }
 
 TEST(HttpTest, RequestsThatRunOutOfMemoryGet503InGermanAndTheServerGoesOn) {
-  running_server s;
+  // Nothing kept: every request is made again, with the memory it finds.
+  server_options o = running_server::small_limits();
+  o.cache_bytes = 0;
+  running_server s(o);
   const std::string query = "einzahlung=100&start=01%2F1996&laufzeit=99&zins=5+6+7";
   const std::vector<std::string> targets = {"/ratenplan.txt?" + query, "/ratenplan?" + query,
                                             "/ratenplan.pdf?" + query};
@@ -505,11 +544,240 @@ TEST(HttpTest, RequestsThatRunOutOfMemoryGet503InGermanAndTheServerGoesOn) {
   }
 }
 
-// A request made of the given pieces: the request line, the headers and
-// what follows them.
-std::string request(std::string_view line, std::string_view headers = "Host: localhost\r\n",
-                    std::string_view rest = "") {
-  return std::string(line) + "\r\n" + std::string(headers) + "\r\n" + std::string(rest);
+TEST(HttpTest, AnAnswerBeyondWhatOneRequestMayCostIs413) {
+  server_options o = running_server::small_limits();
+  o.max_pages = 20;           // the heaviest PDF has about 50
+  o.max_answer = 256 << 10;  // the heaviest page has 476 KB
+  running_server s(o);
+  struct bound_case {
+    std::string target;
+    int status;
+    std::string says;
+  };
+  const bound_case cases[] = {
+      {heavy_pdf(1), 413, "Die Zeichnung hätte "},
+      {heavy_page(1), 413, "Die Antwort wäre größer als die 256 KiB, die der Server sendet"},
+      {"/festgeld.pdf?" + heavy_query(2), 200, "%PDF-"},
+      {"/" + web_cases()[0].report + "?" + web_cases()[0].query, 200, "<!DOCTYPE html>"},
+  };
+  for (const bound_case& c : cases) {
+    const reply r = get(s.port(), c.target);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.status, c.status) << c.target;
+    EXPECT_TRUE(r.body().starts_with(c.says) || contains(r.body(), c.says)) << r.body().substr(0, 200);
+  }
+}
+
+TEST(CacheTest, ARepeatedDrawingIsSentWithoutBeingDrawnAgain) {
+  for (const std::size_t capacity : {std::size_t{32} << 20, std::size_t{0}}) {
+    SCOPED_TRACE(capacity);
+    server_options o = running_server::small_limits();
+    o.cache_bytes = capacity;
+    running_server s(o);
+    const std::string query = "start=03%2F1996&laufzeit=12&agio=5&zins=5+6%2C5+8&einzahlung=";
+    // The same PDF, again, typed otherwise, and asked by HEAD.
+    const std::string targets[] = {"/ratenplan.pdf?" + query + "100", "/ratenplan.pdf?" + query + "100",
+                                   "/ratenplan.pdf?" + query + "100%2C00+DM", "/ratenplan.pdf?" + query + "100"};
+    std::string first;
+    for (std::size_t k = 0; k < 4; ++k) {
+      client c(s.port());
+      const reply r = k < 3 ? c.get(targets[k]) : reply{};
+      if (k == 3) {
+        const std::string got = exchange(s.port(), request("HEAD " + targets[k] + " HTTP/1.1",
+                                                           "Host: localhost\r\nConnection: close\r\n"));
+        EXPECT_EQ(status_of(got), 200);
+        EXPECT_TRUE(contains(got, "\r\nContent-Length: " + std::to_string(first.size()) + "\r\n"));
+        EXPECT_TRUE(got.ends_with("\r\n\r\n")) << "a body after HEAD";
+        continue;
+      }
+      ASSERT_TRUE(r) << r.error;
+      ASSERT_EQ(r.status, 200);
+      if (k == 0) first = r.body();
+      // Kept: the very bytes; drawn again: the same but for the second.
+      EXPECT_EQ(capacity > 0 ? r.body() : without_dates(r.body()), capacity > 0 ? first : without_dates(first));
+    }
+    const server::counts n = s.so_far();
+    EXPECT_EQ(n.drawings, capacity > 0 ? 1u : 4u);
+    EXPECT_EQ(n.sent_kept, capacity > 0 ? 3u : 0u);
+  }
+}
+
+TEST(CacheTest, KeptAnswersAreTheBytesOfFreshOnesForManyQueriesInParallelWithinTheSize) {
+  server_options o = running_server::small_limits();
+  o.workers = 8;
+  o.drawing_processes = 4;
+  o.cache_bytes = 1 << 20;  // room for some of them: answers come and go
+  running_server s(o);
+  struct one {
+    std::string target;
+    std::string fresh;
+  };
+  std::vector<one> all;
+  for (int k = 0; k < 12; ++k) {
+    const std::string amount = std::to_string(100 + k);
+    for (const std::string& typed : {amount, amount + "%2C00", amount + "+DM"}) {
+      all.push_back({"/ratenplan.pdf?einzahlung=" + typed + "&start=01%2F1996&laufzeit=" + std::to_string(5 + k) +
+                         "&zins=5+6+7" + (k % 3 == 0 ? "&rechenweg=ja" : ""),
+                     {}});
+      all.push_back({"/einmalplan.pdf?einzahlung=" + typed + "&start=01%2F1995&laufzeit=7&zins=5+6+7%2C5", {}});
+    }
+    all.push_back({"/festgeld.pdf?kapital=" + std::to_string(5000 + k) + "&zinssatz=4&von=01.01.2000&bis=01.07.2003"
+                   "&verzinsung=" + std::string(1, "JMTK"[k % 4]) + "&rechenweg=ja", {}});
+    all.push_back({"/festgeld?kapital=" + std::to_string(5000 + k) + "&zinssatz=4&von=01.01.2000&bis=01.07.2003"
+                   "&verzinsung=M", {}});
+    all.push_back({"/ratenplan.txt?einzahlung=" + amount + "&start=01%2F1996&laufzeit=9&zins=5+6+7", {}});
+  }
+  // Each answer as the pages make it, drawn here, once.
+  for (one& a : all) {
+    const response r = respond("GET", a.target);
+    ASSERT_EQ(r.status, 200) << a.target;
+    a.fresh = r.content_type == "application/pdf" ? without_dates(r.body) : r.body;
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 16; ++t) {
+    clients.emplace_back([&, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      client connection(s.port());
+      for (int n = 0; n < 60; ++n) {
+        const one& a = all[random() % all.size()];
+        const reply r = connection.get(a.target);
+        if (!r || r.status != 200 || r.pdf_free_body() != a.fresh) {
+          if (wrong++ < 3) ADD_FAILURE() << a.target << ": " << (r ? std::to_string(r.status) : r.error);
+        }
+      }
+    });
+  }
+  for (std::thread& c : clients) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+  const server::counts n = s.so_far();
+  std::printf("%zu requests: %zu drawings, %zu answers sent from the cache, %zu answers in %zu bytes kept\n",
+              std::size_t{16 * 60}, n.drawings, n.sent_kept, n.kept_answers, n.kept_bytes);
+  EXPECT_LE(n.kept_bytes, o.cache_bytes);
+  EXPECT_GT(n.kept_answers, 0u);
+  EXPECT_GT(n.sent_kept, 0u);
+}
+
+// The pid of this process's drawing process (its one child with the
+// argument), or -1.
+pid_t drawing_process() {
+  pid_t found = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent != ::getpid()) continue;
+    std::ifstream command(entry.path() / "cmdline");
+    const std::string argv((std::istreambuf_iterator<char>(command)), std::istreambuf_iterator<char>());
+    if (contains(argv, kDrawingProcessArgument)) found = std::stoi(name);
+  }
+  return found;
+}
+
+TEST(HttpTest, ADrawingProcessThatEndsCostsOneAnswerAndIsStartedAgain) {
+  server_options o = running_server::small_limits();
+  o.drawing_processes = 1;
+  o.cache_bytes = 0;
+  running_server s(o);
+  const web_case& light = web_cases()[0];
+  // As the libraries end a process: fontconfig's assertion, GLib's trap,
+  // an unchecked pointer; and the kernel's out-of-memory killer.
+  for (const int sig : {SIGABRT, SIGTRAP, SIGSEGV, SIGKILL}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    const pid_t before = drawing_process();
+    ASSERT_GT(before, 0);
+    std::thread killer([&] {
+      std::this_thread::sleep_for(150ms);  // the drawing of several hundred ms is under way
+      ::kill(before, sig);
+    });
+    const reply r = get(s.port(), heavy_pdf(sig));
+    killer.join();
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.status, 503);
+    EXPECT_TRUE(contains(r.body(), "Die Zeichnung ist misslungen")) << r.body();
+    const reply again = get(s.port(), "/" + light.report + ".pdf?" + light.query);
+    ASSERT_TRUE(again) << again.error;
+    EXPECT_EQ(again.status, 200);
+    EXPECT_TRUE(again.body().starts_with("%PDF-"));
+    const pid_t after = drawing_process();
+    EXPECT_GT(after, 0);
+    EXPECT_NE(after, before);
+  }
+}
+
+TEST(HttpTest, ResultsAndErrorsAreNotStoredTheStaticPagesAreValidated) {
+  running_server s;
+  const web_case& c = web_cases()[5];
+  struct keeping_case {
+    std::string target;
+    int status;
+    bool validated;
+  };
+  const keeping_case cases[] = {
+      {"/", 200, true},
+      {"/festgeld", 200, true},
+      {"/ratenplan", 200, true},
+      {"/" + c.report + "?" + c.query, 200, false},
+      {"/" + c.report + ".txt?" + c.query, 200, false},
+      {"/" + c.report + ".pdf?" + c.query, 200, false},
+      {"/festgeld?kapital=10.00", 400, false},
+      {"/festgeld.txt?kapital=10.00", 400, false},
+      {"/nix", 404, false},
+  };
+  std::vector<std::string> tags;
+  for (const keeping_case& k : cases) {
+    SCOPED_TRACE(k.target);
+    const reply r = get(s.port(), k.target);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.header("Cache-Control"), k.validated ? "no-cache" : "no-store");
+    EXPECT_EQ(r.header("ETag").empty(), !k.validated);
+    if (k.validated) tags.push_back(r.header("ETag"));
+  }
+  // Each static page its own validator.
+  EXPECT_NE(tags[0], tags[1]);
+  EXPECT_NE(tags[1], tags[2]);
+  // The server's own refusals are no-store too.
+  const std::string refused = exchange(s.port(), request("GET / HTTP/1.1", "Host: example.com\r\n"));
+  EXPECT_EQ(status_of(refused), 421);
+  EXPECT_TRUE(contains(refused, "\r\nCache-Control: no-store\r\n")) << refused.substr(0, 500);
+  // Asked again with its validator, a static page is 304 without a body;
+  // with another, or after HEAD, it comes whole.
+  struct again_case {
+    std::string method;
+    std::string if_none_match;
+    int status;
+    bool body;
+  };
+  const again_case again[] = {
+      {"GET", tags[0], 304, false},
+      {"GET", "\"0\", " + tags[0], 304, false},
+      {"GET", "W/" + tags[0], 304, false},
+      {"GET", "*", 304, false},
+      {"GET", "\"0\"", 200, true},
+      {"HEAD", tags[0], 304, false},
+      {"HEAD", "\"0\"", 200, false},
+  };
+  for (const again_case& a : again) {
+    SCOPED_TRACE(a.method + " " + a.if_none_match);
+    const std::string got = exchange(
+        s.port(), request(a.method + " / HTTP/1.1",
+                          "Host: localhost\r\nIf-None-Match: " + a.if_none_match + "\r\nConnection: close\r\n"));
+    EXPECT_EQ(status_of(got), a.status) << got.substr(0, 300);
+    const std::size_t end = got.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(got.size() > end + 4, a.body);
+    EXPECT_TRUE(contains(got, "\r\nETag: " + tags[0] + "\r\n")) << got.substr(0, 500);
+    EXPECT_TRUE(contains(got, "\r\nCache-Control: no-cache\r\n"));
+  }
 }
 
 // A chunked body of one chunk with the bytes.
@@ -570,6 +838,17 @@ TEST(HostileRequestTest, EachRequestIsFramedStrictlyAndAnsweredOnce) {
        {400}},
       {"a transfer coding other than chunked",
        request("POST / HTTP/1.1", host + "Transfer-Encoding: gzip\r\n", smuggled) + last, {400}},
+      {"gzip, then chunked on POST",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: gzip, chunked\r\n", chunked(smuggled)) + last, {400}},
+      {"chunked twice in one header",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: chunked, chunked\r\n", chunked(smuggled)) + last,
+       {400}},
+      {"chunked in two headers",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+               chunked(smuggled)) + last,
+       {400}},
+      {"chunked in capitals after POST",
+       request("POST / HTTP/1.1", host + "Transfer-Encoding: Chunked\r\n", chunked(smuggled)) + last, {405, 200}},
       {"a bad method, then a good request", request("G@T / HTTP/1.1") + last, {400}},
       {"a bad version, then a good request", request("GET / HTTP/1.x") + last, {400}},
       {"no version", "GET /\r\n" + host + "\r\n" + last, {400}},
@@ -594,8 +873,11 @@ TEST(HostileRequestTest, EachRequestIsFramedStrictlyAndAnsweredOnce) {
       {"loopback names, with and without a port",
        request("GET / HTTP/1.1", "Host: localhost\r\n") + request("GET / HTTP/1.1", "Host: LOCALHOST:8437\r\n") +
            request("GET / HTTP/1.1", "Host: 127.0.0.1\r\n") + request("GET / HTTP/1.1", "Host: 127.1.2.3:80\r\n") +
-           request("GET / HTTP/1.1", "Host: [::1]\r\n") + request("GET / HTTP/1.1", "Host: [::1]:8437\r\n") + last,
-       {200, 200, 200, 200, 200, 200, 200}},
+           request("GET / HTTP/1.1", "Host: [::1]\r\n") + request("GET / HTTP/1.1", "Host: [::1]:8437\r\n") +
+           request("GET / HTTP/1.1", "Host: [::ffff:127.0.0.1]:8437\r\n") + last,
+       {200, 200, 200, 200, 200, 200, 200, 200}},
+      {"a private address mapped into IPv6", request("GET / HTTP/1.1", "Host: [::ffff:10.0.0.1]\r\n") + last,
+       {421}},
       // Sizes.
       {"an address of 4096 bytes", with_target(4096), {200}},
       {"an address of 4 KB and one byte", with_target(4097), {414}},
@@ -617,6 +899,17 @@ TEST(HostileRequestTest, EachRequestIsFramedStrictlyAndAnsweredOnce) {
       {"path traversal", request("GET /../../../../etc/passwd HTTP/1.1") + last, {404, 200}},
       {"encoded traversal", request("GET /..%2F..%2Fetc%2Fpasswd HTTP/1.1") + last, {404, 200}},
       {"absolute form", request("GET http://127.0.0.1/etc/passwd HTTP/1.1") + last, {404, 200}},
+      // The absolute form names the host in place of Host (RFC 9112, 3.2.2).
+      {"absolute form of the index", request("GET http://localhost/ HTTP/1.1") + last, {200, 200}},
+      {"absolute form without a path", request("GET http://LOCALHOST:8437 HTTP/1.1") + last, {200, 200}},
+      {"absolute form with only a query", request("GET http://[::1]?x=1 HTTP/1.1") + last, {200, 200}},
+      {"absolute form of a foreign host", request("GET http://example.com/ HTTP/1.1") + last, {421}},
+      {"absolute form of the loopback, a foreign Host",
+       request("GET http://127.0.0.1:8437/ HTTP/1.1", "Host: example.com\r\n") + last, {200, 200}},
+      {"absolute form with a user", request("GET http://anna@localhost/ HTTP/1.1") + last, {400}},
+      {"absolute form without a host", request("GET http:///festgeld HTTP/1.1") + last, {400}},
+      {"absolute form of another scheme", request("GET https://localhost/ HTTP/1.1") + last, {400}},
+      {"a target of neither form", request("GET festgeld HTTP/1.1") + last, {400}},
       {"pipelined requests", request("GET / HTTP/1.1") + smuggled + last, {200, 404, 200}},
   };
   for (const framing_case& c : cases) {
@@ -628,6 +921,36 @@ TEST(HostileRequestTest, EachRequestIsFramedStrictlyAndAnsweredOnce) {
     EXPECT_FALSE(contains(got, "root:"));
   }
   expect_serving(s.port());
+}
+
+TEST(HostileRequestTest, AbsoluteTargetsAreServedAsTheirPath) {
+  running_server s;
+  const web_case& c = web_cases()[5];
+  const std::string path = "/" + c.report + ".txt?" + c.query;
+  const std::string origin = exchange(s.port(), request("GET " + path + " HTTP/1.1", "Host: localhost\r\nConnection: close\r\n"));
+  const std::string absolute =
+      exchange(s.port(), request("GET http://localhost:8437" + path + " HTTP/1.1", "Host: localhost\r\nConnection: close\r\n"));
+  EXPECT_EQ(status_of(absolute), 200) << absolute.substr(0, 300);
+  EXPECT_EQ(absolute, origin);
+}
+
+TEST(HostileRequestTest, OnTheLoopbackMappedIntoIPv6OnlyLoopbackNamesAreServed) {
+  server_options o = running_server::small_limits();
+  o.host = "::ffff:127.0.0.1";
+  running_server s(o);
+  // An IPv4 client reaches the mapped address.
+  struct host_case {
+    std::string host;
+    int status;
+  };
+  const host_case cases[] = {
+      {"localhost", 200}, {"127.0.0.1:8437", 200}, {"[::ffff:127.0.0.1]", 200}, {"[::1]", 200},
+      {"example.com", 421}, {"10.0.0.1", 421},     {"[::ffff:10.0.0.1]", 421},
+  };
+  for (const host_case& c : cases) {
+    const std::string got = exchange(s.port(), request("GET / HTTP/1.1", "Host: " + c.host + "\r\nConnection: close\r\n"));
+    EXPECT_EQ(status_of(got), c.status) << c.host;
+  }
 }
 
 TEST(HostileRequestTest, SlowClientsAreCutOffAndOthersServed) {
@@ -701,18 +1024,218 @@ TEST(HostileRequestTest, ManyIdleConnectionsNeitherBlockOthersNorStayOpen) {
   expect_serving(s.port());
 }
 
-TEST(HostileRequestTest, ConnectionsBeyondTheQueueAreTurnedAwayWith503) {
-  running_server s;  // 64 connections
-  std::vector<int> idle;
-  for (int i = 0; i < 100; ++i) idle.push_back(connect_to(s.port()));
-  int busy = 0;
-  for (const int fd : idle) {
-    const std::string got = read_until_closed(fd, 10000ms);
-    if (status_of(got) == 503) ++busy;
+// The first bytes of a request head that never ends.
+constexpr std::string_view kHalfHead = "GET / HTTP/1.1\r\nHo";
+
+// Whether the server has closed the connection (or reset it).
+bool closed_by_server(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char b[512];
+  return ::poll(&p, 1, 0) > 0 && ::recv(fd, b, sizeof b, MSG_DONTWAIT) <= 0;
+}
+
+TEST(HostileRequestTest, WhenTheTableIsFullTheLongestWaitingHeadMakesRoom) {
+  server_options o = running_server::small_limits();
+  o.connections = 16;
+  o.request_time = 10s;
+  running_server s(o);
+  // Each sends half a head and waits; the table holds 16.
+  std::vector<int> slow;
+  for (int i = 0; i < 40; ++i) {
+    const int fd = connect_to(s.port());
+    ASSERT_GE(fd, 0);
+    ::send(fd, "GET / HTTP/1.1\r\nHost: loc", 25, MSG_NOSIGNAL);
+    slow.push_back(fd);
+    // One at a time, so that they wait in the order they came.
+    const steady::time_point end = steady::now() + 5s;
+    while (i >= 16 && !closed_by_server(slow[static_cast<std::size_t>(i - 16)]) && steady::now() < end) {
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+  // A normal request is served (the oldest waiting one makes room for it),
+  // long before any slow one's time (10 s) is up.
+  const steady::time_point start = steady::now();
+  expect_serving(s.port());
+  EXPECT_LT(steady::now() - start, 5s);
+  // The 24 oldest were closed without an answer, each for a newer one; the
+  // newest are still open, but for the one that made room for the request
+  // (closed on its own loop, a moment after).
+  bool made_room = false;
+  for (const steady::time_point end = steady::now() + 5s; !made_room && steady::now() < end;) {
+    made_room = closed_by_server(slow[24]);
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_TRUE(made_room);
+  int open = 0;
+  for (std::size_t i = 0; i < slow.size(); ++i) {
+    if (i == 24) continue;
+    const bool closed = closed_by_server(slow[i]);
+    if (i < 24) {
+      EXPECT_TRUE(closed) << "connection " << i;
+    } else if (!closed) {
+      ++open;
+    }
+  }
+  EXPECT_EQ(open, 15);
+  for (const int fd : slow) ::close(fd);
+}
+
+TEST(HostileRequestTest, AFullServerOfRequestsInFlightAnswers503AtOnce) {
+  server_options o = running_server::small_limits();
+  o.connections = 4;
+  o.drawing_processes = 1;
+  o.cache_bytes = 0;
+  running_server s(o);
+  // Four connections with drawings in flight, none waiting for a head.
+  std::vector<int> busy;
+  for (int k = 0; k < 4; ++k) {
+    busy.push_back(connect_to(s.port()));
+    const std::string r = request("GET " + heavy_pdf(k) + " HTTP/1.1", "Host: localhost\r\nConnection: close\r\n");
+    ::send(busy.back(), r.data(), r.size(), MSG_NOSIGNAL);
+  }
+  std::this_thread::sleep_for(100ms);
+  // A fifth gets 503 with its reason at once, and no drawing waits for it.
+  const std::string got = exchange(s.port(), "", 5000ms);
+  EXPECT_EQ(status_of(got), 503) << got.substr(0, 200);
+  EXPECT_TRUE(contains(got, "Retry-After: 1")) << got.substr(0, 400);
+  EXPECT_TRUE(contains(got, "Der Server ist ausgelastet")) << got.substr(0, 400);
+  // The four are answered all the same.
+  for (const int fd : busy) {
+    EXPECT_EQ(status_of(read_until_closed(fd, 60000ms)), 200);
     ::close(fd);
   }
-  EXPECT_GT(busy, 0);
   expect_serving(s.port());
+}
+
+// Clients that ask for the heaviest pages, each its own, again and again on
+// kept-alive connections (a new one after a refusal), until they end.
+class heavy_clients {
+ public:
+  heavy_clients(int port, int count) : thread_([this, port, count] { run(port, count); }) {}
+  ~heavy_clients() {
+    stop_ = true;
+    thread_.join();
+  }
+  int served() const { return served_.load(); }
+  int refused() const { return refused_.load(); }
+
+ private:
+  struct connection {
+    int fd = -1;
+    std::string got;
+    int next = 0;
+  };
+
+  void ask(connection& c, int& k) {
+    if (c.fd < 0) {
+      c.fd = connect_to(port_);
+      if (c.fd < 0) return;
+      ::fcntl(c.fd, F_SETFL, O_NONBLOCK);
+      c.got.clear();
+    }
+    const std::string r = request("GET " + heavy_page(k++) + " HTTP/1.1");
+    if (::send(c.fd, r.data(), r.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(r.size())) drop(c);
+  }
+  void drop(connection& c) {
+    if (c.fd >= 0) ::close(c.fd);
+    c.fd = -1;
+  }
+  // Takes a whole answer off the bytes read; false while there is none.
+  bool answered(connection& c, bool& keep) {
+    const std::size_t end = c.got.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    const std::string head = c.got.substr(0, end);
+    static const std::regex content_length("\r\nContent-Length: ([0-9]+)", std::regex::icase);
+    std::smatch length;
+    std::size_t body = 0;
+    if (std::regex_search(head, length, content_length)) body = std::stoul(length[1]);
+    if (c.got.size() < end + 4 + body) return false;
+    (status_of(head) == 200 ? served_ : refused_)++;
+    keep = status_of(head) == 200 && !contains(head, "Connection: close");
+    c.got.erase(0, end + 4 + body);
+    return true;
+  }
+
+  void run(int port, int count) {
+    port_ = port;
+    std::vector<connection> all(static_cast<std::size_t>(count));
+    int k = 0;
+    for (connection& c : all) ask(c, k);
+    std::vector<pollfd> polled;
+    while (!stop_) {
+      polled.clear();
+      for (const connection& c : all) polled.push_back({c.fd, POLLIN, 0});
+      ::poll(polled.data(), polled.size(), 20);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        connection& c = all[i];
+        if (c.fd < 0) {
+          ask(c, k);
+          continue;
+        }
+        if ((polled[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        char buffer[65536];
+        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+          drop(c);
+          continue;
+        }
+        c.got.append(buffer, static_cast<std::size_t>(n));
+        bool keep = false;
+        if (answered(c, keep)) {
+          if (!keep) drop(c);
+          ask(c, k);
+        }
+      }
+    }
+    for (connection& c : all) drop(c);
+  }
+
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> served_{0};
+  std::atomic<int> refused_{0};
+  std::thread thread_;
+};
+
+TEST(HeavyLoadTest, NormalRequestsAreAnsweredWithinASecondBeside256HeavyPageClients) {
+  // Nothing kept: every heavy page is built (42 ms and 476 KB each).
+  server_options o = running_server::small_limits();
+  o.workers = 0;
+  o.connections = 1024;
+  o.request_time = 30s;
+  o.idle_time = 30s;
+  o.cache_bytes = 0;
+  running_server s(o);
+  const reply probe = get(s.port(), heavy_page(-1));
+  ASSERT_TRUE(probe) << probe.error;
+  ASSERT_EQ(probe.status, 200);
+  ASSERT_GT(probe.body().size(), 400000u);
+  heavy_clients heavy(s.port(), 256);
+  // Every worker at work: the first heavy pages are being sent.
+  for (const steady::time_point end = steady::now() + 120s; heavy.served() == 0 && steady::now() < end;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_GT(heavy.served(), 0) << "no heavy page was served";
+  const std::string normal[] = {
+      "/festgeld.txt?kapital=10.000%2C00&zinssatz=5%2C5&von=05.01.1996&bis=31.12.1997&verzinsung=J",
+      "/", "/ratenplan",
+      "/einmalplan.txt?einzahlung=10.000&start=01%2F1995&laufzeit=7&agio=5&zins=5+6+7%2C5"};
+  std::chrono::nanoseconds worst{0};
+  for (int round = 0; round < 5; ++round) {
+    for (const std::string& target : normal) {
+      const steady::time_point start = steady::now();
+      const reply r = get(s.port(), target);
+      const auto took = steady::now() - start;
+      worst = std::max(worst, took);
+      ASSERT_TRUE(r) << target << ": " << r.error;
+      EXPECT_EQ(r.status, 200) << target;
+      EXPECT_LT(took, 1s) << target;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  std::printf("20 normal requests beside 256 heavy page clients: worst %.0f ms; heavy pages served %d, "
+              "refused %d\n",
+              std::chrono::duration<double, std::milli>(worst).count(), heavy.served(), heavy.refused());
 }
 
 TEST(HostileRequestTest, StopEndsTheServerWithClientsStillConnected) {
@@ -729,10 +1252,10 @@ class serve_process {
  public:
   // The settings of environment are added to the child's environment; with
   // address_space, its virtual memory is limited to that many bytes (as
-  // ulimit -v does).
+  // ulimit -v does), with files its descriptors (ulimit -n).
   explicit serve_process(const std::vector<std::string>& args,
                          std::vector<std::string> environment = {},
-                         rlim_t address_space = RLIM_INFINITY) {
+                         rlim_t address_space = RLIM_INFINITY, rlim_t files = RLIM_INFINITY) {
     int err[2];
     EXPECT_EQ(::pipe(err), 0);
     pid_ = ::fork();
@@ -740,6 +1263,10 @@ class serve_process {
       if (address_space != RLIM_INFINITY) {
         const rlimit limit{address_space, address_space};
         ::setrlimit(RLIMIT_AS, &limit);
+      }
+      if (files != RLIM_INFINITY) {
+        const rlimit limit{files, files};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
       }
       ::dup2(err[1], 2);
       ::close(err[0]);
@@ -874,6 +1401,115 @@ TEST(ServeCommandTest, UnderAMemoryLimitItServesWhatItCanAndNeverAborts) {
 #endif
 }
 
+TEST(ServeCommandTest, UnderAMemoryLimitABurstOfPdfClientsIsAnsweredAndServingGoesOn) {
+#if defined(QUANTOMAT_SANITIZED)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit a limit on the address space";
+#else
+  // The limits at which a burst ended the server before its drawings had
+  // processes of their own.
+  for (const rlim_t megabytes : {256, 512, 1024, 2048}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    serve_process p({"serve", "--listen", "127.0.0.1:0"}, {}, megabytes << 20);
+    const int port = p.port();
+    ASSERT_GT(port, 0) << p.err();
+    // 32 clients at once, each asking for a PDF of its own with the
+    // Rechenweg.
+    std::vector<reply> replies(32);
+    std::vector<std::thread> clients;
+    for (std::size_t k = 0; k < replies.size(); ++k) {
+      clients.emplace_back([&, k] {
+        replies[k] = get(port, "/ratenplan.pdf?einzahlung=" + std::to_string(100 + k) +
+                                   "&start=01%2F1996&laufzeit=99&zins=5+6+7&rechenweg=ja");
+      });
+    }
+    for (std::thread& c : clients) c.join();
+    std::map<int, int> statuses;
+    for (const reply& r : replies) {
+      ASSERT_TRUE(r) << "a client got no answer: " << r.error << "\n" << p.err();
+      ++statuses[r.status];
+      if (r.status == 200) {
+        EXPECT_TRUE(r.body().starts_with("%PDF-"));
+      } else {
+        EXPECT_EQ(r.status, 503);
+        EXPECT_TRUE(contains(r.body(), "bitte")) << r.body();
+      }
+    }
+    for (const auto& [status, count] : statuses) std::printf("%4u MB: %d answers %d\n", static_cast<unsigned>(megabytes), count, status);
+    // And afterwards the server serves, the PDF too (a drawing process that
+    // ended is started again).
+    expect_serving(port);
+    int drawn = 0;
+    for (int round = 0; round < 5 && drawn != 200; ++round) {
+      const reply r = get(port, "/ratenplan.pdf?einzahlung=99&start=01%2F1996&laufzeit=9&zins=5+6+7");
+      ASSERT_TRUE(r) << r.error;
+      drawn = r.status;
+      if (drawn != 200) std::this_thread::sleep_for(1s);
+    }
+    EXPECT_EQ(drawn, 200);
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+  }
+#endif
+}
+
+TEST(ServeCommandTest, WithFewDescriptorsNoConnectionWaitsInTheBacklog) {
+  // 256 descriptors: the table is what they leave, not 4 096.
+  serve_process p({"serve", "--listen", "127.0.0.1:0"}, {}, RLIM_INFINITY, 256);
+  const int port = p.port();
+  ASSERT_GT(port, 0) << p.err();
+  // More connections than descriptors, each sending half a head.
+  std::vector<int> slow;
+  for (int i = 0; i < 400; ++i) {
+    const int fd = connect_to(port);
+    ASSERT_GE(fd, 0) << i;
+    ::send(fd, kHalfHead.data(), kHalfHead.size(), MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  // A normal request is taken at once and served, long before the slow
+  // ones' time (10 s) is up: it waited in no backlog.
+  const steady::time_point start = steady::now();
+  expect_serving(port);
+  EXPECT_LT(steady::now() - start, 5s);
+  // The oldest slow ones were closed to make room, the newest are open.
+  std::this_thread::sleep_for(200ms);
+  int closed = 0;
+  for (const int fd : slow) closed += closed_by_server(fd) ? 1 : 0;
+  EXPECT_GT(closed, 144);
+  EXPECT_LT(closed, 400);
+  EXPECT_FALSE(closed_by_server(slow.back()));
+  for (const int fd : slow) ::close(fd);
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+}
+
+TEST(ServeCommandTest, SigtermAnswersTheRequestsInFlightThenEnds) {
+  serve_process p({"serve", "--listen", "127.0.0.1:0", "--cache", "0"});
+  const int port = p.port();
+  ASSERT_GT(port, 0) << p.err();
+  // A drawing of several hundred ms in flight, a connection without a
+  // request, one in the middle of its head.
+  reply drawn;
+  std::thread in_flight([&] { drawn = get(port, heavy_pdf(7)); });
+  const int idle = connect_to(port);
+  const int half = connect_to(port);
+  ::send(half, kHalfHead.data(), kHalfHead.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(150ms);
+  p.signal(SIGTERM);
+  in_flight.join();
+  ASSERT_TRUE(drawn) << "the request in flight got no answer: " << drawn.error;
+  EXPECT_EQ(drawn.status, 200);
+  EXPECT_TRUE(drawn.body().starts_with("%PDF-"));
+  EXPECT_EQ(drawn.header("Connection"), "close");
+  EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+  for (const int fd : {idle, half}) {
+    bool closed = false;
+    EXPECT_EQ(read_until_closed(fd, 1000ms, &closed), "");
+    EXPECT_TRUE(closed);
+    ::close(fd);
+  }
+  EXPECT_LT(connect_to(port), 0);
+}
+
 TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
   const testing::run_result help = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--help"}, {});
   EXPECT_TRUE(contains(help.out, "127.0.0.1:8437")) << help.out;
@@ -916,6 +1552,28 @@ TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
   const testing::run_result r = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--listen", taken}, {});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_TRUE(contains(r.err, "kann nicht auf \"" + taken + "\" lauschen")) << r.err;
+}
+
+TEST(ServeCommandTest, TheCacheSizeIsWholeMibAndAFaultNamesWhatIsAllowed) {
+  const testing::run_result help = testing::run_program(QUANTOMAT_PROGRAM, {"serve", "--help"}, {});
+  EXPECT_TRUE(contains(help.out, "--cache MIB=32")) << help.out;
+  const std::string allowed = " ist keine Größe in MiB; erlaubt sind ganze Zahlen von 0 bis 65536, wie 32";
+  for (const char* typed : {"abc", "65537", "-1", "3.5", "32MB", "999999"}) {
+    const testing::run_result r = testing::run_program(
+        QUANTOMAT_PROGRAM, {"serve", "--cache", typed}, {.env = {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"}});
+    EXPECT_EQ(r.exit_status, 2) << typed;
+    EXPECT_EQ(r.err, "quantomat serve: --cache: \"" + std::string(typed) + "\"" + allowed +
+                         " (siehe quantomat serve --help)\n");
+  }
+  // The largest and none at all are sizes.
+  for (const char* typed : {"0", "65536"}) {
+    serve_process p({"serve", "--listen", "127.0.0.1:0", "--cache", typed});
+    const int port = p.port();
+    ASSERT_GT(port, 0) << typed << ": " << p.err();
+    expect_serving(port);
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait_for_exit(10s), 0) << p.err();
+  }
 }
 
 TEST(ServeCommandTest, ThePageSpeaksGermanWhateverTheServersLocale) {

@@ -10,6 +10,7 @@
 #include "render/render.h"
 #include "tests/report_bytes.h"
 #include "tests/web/web_cases.h"
+#include "web/drawing.h"
 #include "web/query.h"
 
 namespace quantomat::web {
@@ -582,17 +583,92 @@ TEST(PagesTest, ControlBytesOfARequestNeverReachAPageRaw) {
   }
 }
 
-TEST(PagesTest, OnlyThePdfAddressesAreDrawings) {
-  struct draws_case {
+TEST(PagesTest, ResultPagesAndDrawingsTakeLongTheRestIsQuick) {
+  struct long_case {
     std::string_view target;
-    bool drawn;
+    bool takes_long;
   };
-  const draws_case cases[] = {
-      {"/festgeld.pdf?kapital=1", true}, {"/ratenplan.pdf", true},      {"/festgeld.%70df", true},
-      {"/festgeld.txt?x=.pdf", false},   {"/festgeld?titel1=a.pdf", false}, {"/", false},
-      {"/festgeld.pdfx", false},
+  const long_case cases[] = {
+      {"/festgeld.pdf?kapital=1", true},  {"/ratenplan.pdf", true},          {"/festgeld.%70df", true},
+      {"/festgeld?titel1=a.pdf", true},   {"/sparplan?x=1", true},           {"/festgeld.txt?x=.pdf", false},
+      {"/festgeld", false},               {"/festgeld?", false},             {"/", false},
+      {"/?kapital=1", false},             {"/festgeld.pdfx", false},         {"/festgeld.txt?kapital=1", false},
+      {"/nix/festgeld?kapital=1", false}, {"/festgeld.csv?kapital=1", false},
   };
-  for (const draws_case& c : cases) EXPECT_EQ(draws(c.target), c.drawn) << c.target;
+  for (const long_case& c : cases) EXPECT_EQ(takes_long(c.target), c.takes_long) << c.target;
+}
+
+// The key a drawing is kept under, or empty when the target is no drawing.
+std::string key_for(std::string_view target) {
+  const answer_plan p = plan("GET", target);
+  const drawing_order* order = std::get_if<drawing_order>(&p);
+  return order ? key_of(*order) : std::string();
+}
+
+TEST(PagesTest, EqualFiguresHowEverTypedShareADrawingsKeyAndEverythingThatChangesItsBytesIsInIt) {
+  const std::string festgeld = "/festgeld.pdf?zinssatz=5%2C5&von=05.01.1996&bis=31.12.1997&verzinsung=J&kapital=";
+  const std::string ratenplan = "/ratenplan.pdf?start=03%2F1996&laufzeit=3&agio=5&einzahlung=";
+  // Each group: the same figures, written as people write them.
+  const std::vector<std::vector<std::string>> same = {
+      {festgeld + "10.000%2C00", festgeld + "10000", festgeld + "10.000", festgeld + "10000%2C-",
+       festgeld + "10+000%2C00", festgeld + "+10.000+DM", "/festgeld.pdf?verzinsung=j&kapital=10000&bis=31.12.1997"
+       "&von=1996-01-05&zinssatz=5.5%25"},
+      {ratenplan + "100&zins=5+6%2C5+8", ratenplan + "100%2C00&zins=5%25+6.5+8%2C00",
+       ratenplan + "100+DM&zins=5+6%2C50+8"},
+  };
+  std::vector<std::string> keys;
+  for (const std::vector<std::string>& group : same) {
+    const std::string first = key_for(group.front());
+    ASSERT_FALSE(first.empty()) << group.front();
+    for (const std::string& target : group) EXPECT_EQ(key_for(target), first) << target;
+    keys.push_back(first);
+  }
+  EXPECT_NE(keys[0], keys[1]);
+  // What changes the drawn bytes changes the key.
+  const std::string base = festgeld + "10000";
+  const std::string differ[] = {
+      festgeld + "10001",
+      base + "&titel1=Anna",
+      base + "&titel2=Anna",
+      base + "&rechenweg=ja",
+      base + "&zinsmethode=act%2F360",
+      "/festgeld.pdf?zinssatz=5%2C5&von=05.01.1996&bis=31.12.1997&verzinsung=M&kapital=10000",
+      "/festgeld.pdf?zinssatz=5%2C6&von=05.01.1996&bis=31.12.1997&verzinsung=J&kapital=10000",
+      "/festgeld.pdf?zinssatz=5%2C5&von=05.01.1996&bis=30.12.1997&verzinsung=J&kapital=10000",
+  };
+  for (const std::string& target : differ) {
+    const std::string key = key_for(target);
+    ASSERT_FALSE(key.empty()) << target;
+    EXPECT_NE(key, keys[0]) << target;
+  }
+  // The currency: festgeld's report names none, its Rechenweg does, and
+  // ratenplan's report does.
+  EXPECT_EQ(key_for(base + "&waehrung=EUR"), keys[0]);
+  EXPECT_NE(key_for(base + "&waehrung=EUR&rechenweg=ja"), key_for(base + "&rechenweg=ja"));
+  EXPECT_NE(key_for(same[1].front() + "&waehrung=EUR"), keys[1]);
+  // A page and the report bytes are no drawing.
+  EXPECT_EQ(key_for("/festgeld.txt?kapital=10000&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J"), "");
+  EXPECT_EQ(key_for("/festgeld?kapital=10000&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J"), "");
+}
+
+TEST(PagesTest, AnOrderTravelsAsAMessageWhole) {
+  const answer_plan p = plan("GET", "/ratenplan.pdf?einzahlung=100&start=03%2F1996&laufzeit=3&zins=5+6+7&rechenweg=ja");
+  const drawing_order& order = std::get<drawing_order>(p);
+  ASSERT_FALSE(order.appended.empty());
+  std::vector<std::string> numbers;
+  const std::vector<std::string_view> parts = parts_of(order, numbers);
+  const std::optional<drawing_order> back = order_of(worker::message(parts.begin(), parts.end()));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->format, order.format);
+  EXPECT_EQ(back->file_name, "ratenplan.pdf");
+  EXPECT_EQ(back->report, order.report);
+  EXPECT_EQ(back->appended, order.appended);
+  // Parts that are no order.
+  const worker::message broken[] = {
+      {}, {"pdf", "x.pdf"}, {"jpg", "x.pdf", "bytes"}, {"pdf", "x.pdf", "bytes", "2", "one line"},
+      {"pdf", "x.pdf", "bytes", "zwei", "a", "b"},
+  };
+  for (const worker::message& m : broken) EXPECT_FALSE(order_of(m)) << m.size();
 }
 
 }  // namespace
