@@ -237,10 +237,11 @@ parsed<std::int64_t> amount(std::string_view typed, int integer_digits, bool who
   return result::ok(cents);
 }
 
-parsed<int> rate(std::string_view typed) {
+parsed<int> rate(std::string_view typed, int decimals) {
   using result = parsed<int>;
   const std::string q = quoted(typed);
-  if (!typed.empty() && typed.front() == '-') return result::fail(text(say::rate_negative, q));
+  const std::string most = "99," + std::string(static_cast<std::size_t>(decimals), '9');
+  if (!typed.empty() && typed.front() == '-') return result::fail(text(say::rate_negative, q, most));
   std::string_view number = typed;
   if (number.ends_with('%')) number = without_trailing_space(number.substr(0, number.size() - 1));
   const std::size_t mark = number.find_first_of(",.");
@@ -248,18 +249,23 @@ parsed<int> rate(std::string_view typed) {
   const std::string_view fraction =
       mark == std::string_view::npos ? std::string_view{} : number.substr(mark + 1);
   if (!all_digits(whole) || (mark != std::string_view::npos && !all_digits(fraction))) {
-    return result::fail(text(say::rate_not, q));
+    return result::fail(text(say::rate_not, q, most));
   }
-  if (fraction.size() > 2) {
-    return result::fail(text(say::rate_decimals, q, std::to_string(fraction.size())));
+  if (fraction.size() > static_cast<std::size_t>(decimals)) {
+    return result::fail(text(say::rate_decimals, q, std::to_string(fraction.size()),
+                             std::to_string(decimals), decimals == 2 ? "6,25" : "6,125"));
   }
   const std::string_view significant = without_leading_zeros(whole);
-  if (significant.size() > 2) return result::fail(text(say::rate_hundred, q));
-  int hundredths = static_cast<int>(value_of(significant)) * 100;
-  if (!fraction.empty()) {
-    hundredths += static_cast<int>(value_of(fraction)) * (fraction.size() == 1 ? 10 : 1);
+  if (significant.size() > 2) return result::fail(text(say::rate_hundred, q, most));
+  int scale = 1;
+  for (int k = 0; k < decimals; ++k) scale *= 10;
+  int units = static_cast<int>(value_of(significant)) * scale;
+  int place = scale;
+  for (char c : fraction) {
+    place /= 10;
+    units += (c - '0') * place;
   }
-  return result::ok(hundredths);
+  return result::ok(units);
 }
 
 parsed<std::array<int, 3>> three_rates(std::string_view typed) {

@@ -64,9 +64,11 @@ std::string german(std::int64_t value, int decimals);
 parsed<std::int64_t> amount(std::string_view text, int integer_digits, bool whole,
                             std::string_view currency = "DM");
 
-// A rate in percent, "6,5", "6,50" or "6.5", 0 to 99,99, in hundredths of a
-// percent (650); a "%" may follow, with or without a space ("6,5 %").
-parsed<int> rate(std::string_view text);
+// A rate in percent, "6,5", "6,50" or "6.5", below 100 with at most the
+// given decimals (0 to 99,99 for 2), in units of the last decimal (650 for
+// "6,5" with 2, 6500 with 3); a "%" may follow, with or without a space
+// ("6,5 %").
+parsed<int> rate(std::string_view text, int decimals = 2);
 
 // Exactly three rates separated by spaces: "5,5 6,5 7,5" (each may have its
 // "%": "5,5 % 6,5 % 7,5 %").

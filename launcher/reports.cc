@@ -480,7 +480,7 @@ preparation table_report(report_kind report, const inputs& given, preparing what
   const auto start = r.parse<input::month_and_year>("start", input::month_year);
   const auto years =
       r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
-  const auto agio = r.parse<int>("agio", input::rate);
+  const auto agio = r.parse<int>("agio", [](std::string_view t) { return input::rate(t); });
   const auto rates = r.parse<std::array<int, 3>>("zins", input::three_rates);
   read_output(r, c);
   if (start && years && start->year + *years > 9999) {
@@ -527,7 +527,7 @@ preparation savings_goal(report_kind report, const inputs& given) {
   });
   const auto years =
       r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
-  const auto rate = r.parse<int>("rendite", input::rate);
+  const auto rate = r.parse<int>("rendite", [](std::string_view t) { return input::rate(t); });
   const auto first_year = r.parse<int>("sparjahr", input::year);
   std::optional<std::optional<int>> drawdown_years;
   if (r.typed("kapitalverzehr")) {
@@ -606,7 +606,7 @@ preparation festgeld(const inputs& given) {
   common c = read_titles(r);
   const auto capital = r.parse<std::int64_t>(
       "kapital", [](std::string_view t) { return input::amount(t, 10, false); });
-  const auto rate = r.parse<int>("zinssatz", input::rate);
+  const auto rate = r.parse<int>("zinssatz", [](std::string_view t) { return input::rate(t); });
   const auto from = r.parse<figures::date>("von", input::date);
   const auto to = r.parse<figures::date>("bis", input::date);
   const auto code = r.parse<figures::compounding>("verzinsung", compounding_code);
