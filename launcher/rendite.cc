@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -16,7 +17,7 @@ constexpr mp_bitcnt_t kBits = 256;
 // d the days from its date to the end.
 struct term {
   long days;
-  mpz_class cents;
+  const mpz_class* cents;  // the payment's
 };
 
 // The sum of cents * x^days over the terms (sorted by days, most first) and
@@ -48,7 +49,7 @@ sum_and_slope evaluate(const std::vector<term>& terms, const mpf_class& x) {
         s.value = s.value * power(gap);
       }
     }
-    s.value += mpf_class(terms[k].cents, kBits);
+    s.value += mpf_class(*terms[k].cents, kBits);
   }
   const long last = terms.back().days;
   if (last > 0) {
@@ -58,33 +59,103 @@ sum_and_slope evaluate(const std::vector<term>& terms, const mpf_class& x) {
   return s;
 }
 
-// The root y = ln x of sum c e^(d y) = end in long double, by Newton's
-// steps kept inside a bracket that halves where a step would leave it.
-long double rough_root(const std::vector<term>& terms, long double end) {
-  const auto at = [&](long double y, long double& slope) {
-    long double value = -end;
-    slope = 0;
-    for (const term& t : terms) {
-      const long double grown = t.cents.get_d() * std::exp(static_cast<long double>(t.days) * y);
-      value += grown;
-      slope += grown * static_cast<long double>(t.days);
-    }
-    return value;
+// The terms once more for a quick sum in long double: the amounts in order
+// (most days first) and, for each, the gap in days to the term before as an
+// index into the distinct gaps, which are few (a month's 28 to 31 days).
+struct rough_terms {
+  std::vector<long double> amounts;
+  std::vector<int> gap_of;  // -1: no gap (the first term)
+  std::vector<long> gaps;   // the distinct gaps, and last the days of the last term
+};
+rough_terms rough_terms_of(const std::vector<term>& terms) {
+  rough_terms r;
+  r.amounts.reserve(terms.size());
+  r.gap_of.reserve(terms.size());
+  const auto index_of = [&](long gap) {
+    const auto at = std::find(r.gaps.begin(), r.gaps.end(), gap);
+    if (at != r.gaps.end()) return static_cast<int>(at - r.gaps.begin());
+    r.gaps.push_back(gap);
+    return static_cast<int>(r.gaps.size() - 1);
   };
+  for (std::size_t k = 0; k < terms.size(); ++k) {
+    r.amounts.push_back(static_cast<long double>(terms[k].cents->get_d()));
+    r.gap_of.push_back(k == 0 ? -1 : index_of(terms[k - 1].days - terms[k].days));
+  }
+  r.gap_of.push_back(index_of(terms.back().days));  // from the last term to the end
+  return r;
+}
+
+// The sum of c x^d and its slope by y at x = e^y, in long double: quick,
+// with an error far below a millionth of the sum.
+struct rough_sum {
+  long double value = 0;
   long double slope = 0;
-  long double lo = -1.0L / 365, hi = 1.0L / 365;
-  while (at(lo, slope) > 0) lo *= 2;
-  while (at(hi, slope) < 0) hi *= 2;
-  long double y = (lo + hi) / 2;
+};
+rough_sum rough_evaluate(const rough_terms& terms, long double y) {
+  std::vector<long double> powers(terms.gaps.size());
+  for (std::size_t g = 0; g < powers.size(); ++g) powers[g] = std::exp(y * static_cast<long double>(terms.gaps[g]));
+  // After the terms up to k: value = sum c_j e^(y (d_j - d_k)), and
+  // weighted = sum c_j (d_j - d_k) e^(y (d_j - d_k)), so that the slope at
+  // the end is sum c_j d_j e^(y d_j).
+  long double value = 0, weighted = 0;
+  const std::size_t n = terms.amounts.size();
+  for (std::size_t k = 0; k <= n; ++k) {
+    const int g = terms.gap_of[k];
+    if (g >= 0) {
+      const long double p = powers[static_cast<std::size_t>(g)];
+      weighted = (weighted + value * static_cast<long double>(terms.gaps[static_cast<std::size_t>(g)])) * p;
+      value *= p;
+    }
+    if (k < n) value += terms.amounts[k];
+  }
+  return {value, weighted};
+}
+
+// The root y = ln x of sum c e^(d y) = end in long double, by Newton's
+// steps on the logarithm of the sum, which is nearly a line in y (the sum
+// itself bends too much for long plans to take such steps), kept inside
+// the bracket found so far.
+long double rough_root(const rough_terms& terms, long double end) {
+  const long double goal = std::log(end);
+  long double lo = -std::numeric_limits<long double>::infinity();
+  long double hi = std::numeric_limits<long double>::infinity();
+  long double y = 0;
   for (int step = 0; step < 200; ++step) {
-    const long double value = at(y, slope);
-    if (value > 0) hi = y; else lo = y;
-    long double next = slope > 0 ? y - value / slope : lo - 1;
-    if (!(next > lo && next < hi)) next = (lo + hi) / 2;
-    if (std::fabs(next - y) <= 1e-19L * std::max(1.0L, std::fabs(y))) return next;
+    const rough_sum s = rough_evaluate(terms, y);
+    if (!(s.value > 0) || !std::isfinite(s.value) || !(s.slope > 0)) {
+      // Out of long double's range: back towards the bracket.
+      hi = std::min(hi, y);
+      y = std::isfinite(lo) ? (lo + y) / 2 : y / 2 - 1.0L / 365;
+      continue;
+    }
+    const long double off = std::log(s.value) - goal;
+    if (off > 0) hi = y; else lo = y;
+    long double next = y - off * s.value / s.slope;
+    if (!(next > lo && next < hi)) {
+      next = std::isfinite(lo) && std::isfinite(hi) ? (lo + hi) / 2 : std::isfinite(lo) ? lo + 1.0L / 365
+                                                                                           : hi - 1.0L / 365;
+    }
+    if (std::fabs(next - y) <= 1e-18L * std::fabs(y) + 1e-26L) return next;
     y = next;
   }
   return y;
+}
+
+// The rate in hundredths of a percent from the long double root, where the
+// sums at the two ends of its rounding interval leave no doubt: below the
+// end value at r = (k - 1/2) / 10000 and above it at (k + 1/2) / 10000, each
+// by far more than the sums' error. Nothing where the root lies too near a
+// half for long double to tell (the caller then works it out at the full
+// precision).
+std::optional<long> rounded_if_clear(const rough_terms& terms, long double end, long double y) {
+  const long double r = std::expm1(365 * y);
+  const long double k = std::floor(r * 10000 + 0.5L);
+  if (!std::isfinite(k) || std::fabs(k) > 1e15L) return std::nullopt;
+  const auto sum_at = [&](long double rate) { return rough_evaluate(terms, std::log1p(rate) / 365).value; };
+  constexpr long double kDoubt = 1e-12L;
+  const long double below = sum_at((k - 0.5L) / 10000), above = sum_at((k + 0.5L) / 10000);
+  if (below < end * (1 - kDoubt) && above > end * (1 + kDoubt)) return static_cast<long>(k);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -96,16 +167,23 @@ std::optional<long> annual_rate(std::span<const payment> payments, figures::date
   mpz_class at_end = 0;
   for (const payment& p : payments) {
     const long days = std::max(0L, static_cast<long>((sys_days(end) - sys_days(p.when)).count()));
-    if (days == 0) at_end += p.cents; else terms.push_back({days, p.cents});
+    if (days == 0) at_end += p.cents; else terms.push_back({days, &p.cents});
   }
   const mpz_class grown = end_value - at_end;  // what the earlier payments grew to
   if (terms.empty() || grown <= 0) return std::nullopt;
-  std::sort(terms.begin(), terms.end(), [](const term& a, const term& b) { return a.days > b.days; });
+  const auto most_days_first = [](const term& a, const term& b) { return a.days > b.days; };
+  if (!std::is_sorted(terms.begin(), terms.end(), most_days_first)) {
+    std::sort(terms.begin(), terms.end(), most_days_first);
+  }
+
+  const rough_terms quick = rough_terms_of(terms);
+  const long double rough = rough_root(quick, grown.get_d());
+  if (const std::optional<long> clear = rounded_if_clear(quick, grown.get_d(), rough)) return clear;
 
   // Newton's steps on sum c x^d = grown, from the long double root: each
   // doubles the digits, so a few reach the working precision.
   const mpf_class target(grown, kBits);
-  mpf_class x(static_cast<double>(std::exp(rough_root(terms, grown.get_d()))), kBits);
+  mpf_class x(static_cast<double>(std::exp(rough)), kBits);
   const mpf_class tolerance(mpf_class(1, kBits) >> 240);
   for (int step = 0; step < 12; ++step) {
     const sum_and_slope s = evaluate(terms, x);

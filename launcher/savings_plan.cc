@@ -13,8 +13,6 @@ __extension__ typedef unsigned __int128 unsigned_wide;
 
 int step_of(const terms& plan) { return static_cast<int>(plan.every); }
 
-bool before(date a, date b) { return sys_days(a) < sys_days(b); }
-date earlier(date a, date b) { return before(b, a) ? b : a; }
 date day_before(date d) { return date{sys_days(d) - std::chrono::days(1)}; }
 
 // The months between two credits of a calendar kind; 0 for anniversaries.
@@ -93,17 +91,39 @@ class rising_rate {
   std::vector<rise>* rises_;
 };
 
-// Kapital / ((1 + j)^w * (1 + j * r / 12)), j the inflation, rounded half up.
-std::int64_t in_money_of_start(std::int64_t capital, int inflation, int w, int r) {
-  if (inflation == 0 || capital == 0) return capital;
-  mpz_class num, den;
-  mpz_ui_pow_ui(num.get_mpz_t(), 10000, static_cast<unsigned long>(w));
-  mpz_ui_pow_ui(den.get_mpz_t(), static_cast<unsigned long>(10000 + inflation), static_cast<unsigned long>(w));
-  num *= mpz_class(static_cast<long>(capital)) * 120000;
-  den *= 120000L + static_cast<long>(inflation) * r;
-  mpz_class rounded = (2 * num + den) / (2 * den);
-  return static_cast<std::int64_t>(rounded.get_si());
-}
+// A row's capital in the money of the start: Kapital / ((1 + j)^w *
+// (1 + j * r / 12)), j the inflation, w whole years and r months, rounded
+// half up. The powers grow with the rows, a year at a time.
+class purchasing_power {
+ public:
+  explicit purchasing_power(int inflation) : inflation_(inflation) {}
+
+  std::int64_t of(std::int64_t capital, int w, int r) {
+    if (inflation_ == 0 || capital == 0) return capital;
+    while (years_ < w) {
+      start_money_ *= 10000;
+      later_money_ *= 10000 + inflation_;
+      ++years_;
+    }
+    const mpz_class num = start_money_ * static_cast<long>(capital) * 120000;
+    const mpz_class den = later_money_ * (120000L + static_cast<long>(inflation_) * r);
+    const mpz_class rounded = (2 * num + den) / (2 * den);
+    return static_cast<std::int64_t>(rounded.get_si());
+  }
+
+ private:
+  int inflation_;
+  int years_ = 0;
+  mpz_class start_money_ = 1, later_money_ = 1;  // 10000^w and (10000 + inflation)^w
+};
+
+// A boundary and its day number, compared often.
+struct moment {
+  date day;
+  long number = 0;
+};
+moment at(date d) { return {d, sys_days(d).time_since_epoch().count()}; }
+const moment& earliest(const moment& a, const moment& b) { return b.number < a.number ? b : a; }
 
 }  // namespace
 
@@ -121,9 +141,9 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
   const int step = step_of(plan);
   const int count = periods(plan);
   const int in_arrears = plan.paid == timing::in_arrears ? 1 : 0;
-  const date start = plan.start;
-  const date end = figures::months_after(start, plan.months);
-  t.end = end;
+  const moment start = at(plan.start);
+  const moment end = at(figures::months_after(plan.start, plan.months));
+  t.end = end.day;
   const int every = calendar_months(plan.credited);
   const bool calendar = every > 0;
   const figures::day_count method = plan.method;
@@ -132,27 +152,30 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
   const wide denominator = static_cast<wide>(100000) * unit;
   const withholding withhold = with_taxes != nullptr ? (*with_taxes)() : withholding{};
   rising_rate rate(plan, keep_steps ? &t.rises : nullptr);
+  purchasing_power power(plan.inflation.value_or(0));
 
   // A boundary's place on the method's count; under 30/360 a last day of
   // February counts as the 30th everywhere but at the plan's end.
-  const auto place = [&](date d) {
-    return figures::day_place(d, method, sys_days(d) != sys_days(end));
-  };
-  const auto next_credit_after = [&](date d, int& anniversary) {
-    if (calendar) return earlier(next_calendar_boundary(d, every), end);
-    return earlier(figures::months_after(start, 12L * ++anniversary), end);
+  const auto place = [&](const moment& m) {
+    return figures::day_place(m.day, method, m.number != end.number);
   };
   int credit_anniversary = 0, row_anniversary = 0;
-  const auto next_row_after = [&](date d) {
-    if (calendar) return earlier(next_calendar_boundary(d, 12), end);
-    return earlier(figures::months_after(start, 12L * ++row_anniversary), end);
+  const auto next_credit_after = [&](const moment& m) {
+    if (calendar) return earliest(at(next_calendar_boundary(m.day, every)), end);
+    return earliest(at(figures::months_after(plan.start, 12L * ++credit_anniversary)), end);
   };
+  const auto next_row_after = [&](const moment& m) {
+    if (calendar) return earliest(at(next_calendar_boundary(m.day, 12)), end);
+    return earliest(at(figures::months_after(plan.start, 12L * ++row_anniversary)), end);
+  };
+  const auto printed = [&](const moment& m) { return calendar ? day_before(m.day) : m.day; };
 
   std::int64_t balance = 0;
   wide accrued = 0;
   row current;
-  current.closes = next_row_after(start);
-  current.dated = calendar ? day_before(current.closes) : current.closes;
+  moment row_close = next_row_after(start);
+  current.closes = row_close.day;
+  current.dated = printed(row_close);
   credit open_credit;  // the stretches of the credit under way (steps)
 
   const auto outgrew = [&] {
@@ -169,21 +192,23 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
   };
 
   // The start: the start capital, and the first rate in advance.
-  pay(plan.start_capital, start);
+  if (keep_rows) t.payments.reserve(static_cast<std::size_t>(count) + 1);
+  pay(plan.start_capital, start.day);
   int next_period = 0;  // the next period whose rate is yet to be paid
-  if (!in_arrears && count > 0) pay(rate.of_period(next_period++), start);
+  if (!in_arrears && count > 0) pay(rate.of_period(next_period++), start.day);
   if (outgrew()) return t;
 
-  date previous = start;
+  moment previous = start;
   long previous_place = place(start);
-  date credit_at = next_credit_after(start, credit_anniversary);
-  const auto payment_date = [&](int k) {
-    return figures::months_after(start, static_cast<long>(k + in_arrears) * step);
+  moment credit_at = next_credit_after(start);
+  const auto payment_at = [&](int k) {
+    return next_period < count ? at(figures::months_after(plan.start, static_cast<long>(k + in_arrears) * step))
+                               : end;
   };
-  date pay_at = next_period < count ? payment_date(next_period) : end;
+  moment pay_at = payment_at(next_period);
 
-  while (before(previous, end)) {
-    const date next = earlier(earlier(credit_at, pay_at), end);
+  while (previous.number < end.number) {
+    const moment next = earliest(earliest(credit_at, pay_at), end);
     // Interest on the balance from the event before to this one.
     const long next_place = place(next);
     const long days = next_place - previous_place;
@@ -191,7 +216,8 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
       long leap = 0;
       wide weight = days;
       if (act_act) {
-        for (const figures::days_of_year& part : figures::days_by_year_length(previous, next, days, method)) {
+        for (const figures::days_of_year& part :
+             figures::days_by_year_length(previous.day, next.day, days, method)) {
           if (part.year_length == 366) leap = part.days;
         }
         weight = static_cast<wide>(days - leap) * 366 + static_cast<wide>(leap) * 365;
@@ -199,21 +225,21 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
       const wide earned = static_cast<wide>(balance) * plan.interest * weight;
       accrued += earned;
       if (keep_steps) {
-        stretch s{previous, next, days, leap, balance,
+        stretch s{previous.day, next.day, days, leap, balance,
                   mpq_class(wide_to_mpz(earned), wide_to_mpz(denominator))};
         s.interest.canonicalize();
         open_credit.accrued += s.interest;
         open_credit.stretches.push_back(std::move(s));
       }
     }
-    const bool at_end = sys_days(next) == sys_days(end);
+    const bool at_end = next.number == end.number;
 
     // On one boundary: the credit, its tax, the payment in arrears, the
     // row's close, the payment in advance.
-    if (sys_days(next) == sys_days(credit_at)) {
+    if (next.number == credit_at.number) {
       const auto interest = static_cast<std::int64_t>((2 * accrued + denominator) / (2 * denominator));
       accrued = 0;
-      const date dated = calendar ? day_before(next) : next;
+      const date dated = printed(next);
       const std::int64_t tax = withhold && interest > 0 ? withhold(dated, interest) : 0;
       balance += interest - tax;
       current.interest += interest;
@@ -221,7 +247,7 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
       t.total_interest += interest;
       t.total_taxes += tax;
       if (keep_steps) {
-        open_credit.boundary = next;
+        open_credit.boundary = next.day;
         open_credit.dated = dated;
         open_credit.interest = interest;
         open_credit.tax = tax;
@@ -230,36 +256,36 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
         open_credit = credit{};
       }
       if (outgrew()) return t;
-      if (!at_end) credit_at = next_credit_after(next, credit_anniversary);
+      if (!at_end) credit_at = next_credit_after(next);
     }
-    const bool payment_here = next_period < count && sys_days(next) == sys_days(pay_at);
+    const bool payment_here = next_period < count && next.number == pay_at.number;
     if (payment_here && in_arrears) {
-      pay(rate.of_period(next_period++), next);
+      pay(rate.of_period(next_period++), next.day);
       if (outgrew()) return t;
     }
-    if (sys_days(next) == sys_days(current.closes)) {
+    if (next.number == row_close.number) {
       current.capital = balance;
-      if (plan.inflation || keep_rows) {
-        const long months = figures::whole_months(start, next);
+      if (keep_rows) {
+        const long months = figures::whole_months(plan.start, next.day);
         current.whole_years = static_cast<int>(months / 12);
         current.remaining_months = static_cast<int>(months % 12);
+        if (plan.inflation) {
+          current.purchasing_power = power.of(balance, current.whole_years, current.remaining_months);
+        }
+        t.rows.push_back(current);
       }
-      if (plan.inflation) {
-        current.purchasing_power =
-            in_money_of_start(balance, *plan.inflation, current.whole_years, current.remaining_months);
-      }
-      if (keep_rows) t.rows.push_back(current);
       current = row{};
       if (!at_end) {
-        current.closes = next_row_after(next);
-        current.dated = calendar ? day_before(current.closes) : current.closes;
+        row_close = next_row_after(next);
+        current.closes = row_close.day;
+        current.dated = printed(row_close);
       }
     }
     if (payment_here && !in_arrears) {
-      pay(rate.of_period(next_period++), next);
+      pay(rate.of_period(next_period++), next.day);
       if (outgrew()) return t;
     }
-    if (payment_here) pay_at = next_period < count ? payment_date(next_period) : end;
+    if (payment_here) pay_at = payment_at(next_period);
     previous = next;
     previous_place = next_place;
   }
