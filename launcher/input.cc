@@ -366,17 +366,36 @@ parsed<int> year(std::string_view typed) {
   return result::ok(y);
 }
 
-parsed<int> years(std::string_view typed, int least) {
+namespace {
+
+// A whole number from least to most, with the faults of its unit.
+struct count_faults {
+  const language::phrase& negative;
+  const language::phrase& not_a_count;
+  const language::phrase& out_of_range;
+};
+parsed<int> count(std::string_view typed, int least, int most, const count_faults& faults) {
   using result = parsed<int>;
   const std::string from = std::to_string(least);
+  const std::string to = german(most, 0);
   if (!typed.empty() && typed.front() == '-') {
-    return result::fail(text(say::years_negative, quoted(typed), from));
+    return result::fail(text(faults.negative, quoted(typed), from, to));
   }
-  if (!all_digits(typed)) return result::fail(text(say::years_not, quoted(typed), from));
+  if (!all_digits(typed)) return result::fail(text(faults.not_a_count, quoted(typed), from, to));
   const std::string_view significant = without_leading_zeros(typed);
-  const int n = significant.size() > 2 ? 100 : static_cast<int>(value_of(significant));
-  if (n < least || n > 99) return result::fail(text(say::years_range, quoted(typed), from));
-  return result::ok(n);
+  const long n = significant.size() > 9 ? -1 : static_cast<long>(value_of(significant));
+  if (n < least || n > most) return result::fail(text(faults.out_of_range, quoted(typed), from, to));
+  return result::ok(static_cast<int>(n));
+}
+
+}  // namespace
+
+parsed<int> years(std::string_view typed, int least) {
+  return count(typed, least, 99, {say::years_negative, say::years_not, say::years_range});
+}
+
+parsed<int> months(std::string_view typed, int least, int most) {
+  return count(typed, least, most, {say::months_negative, say::months_not, say::months_range});
 }
 
 namespace {

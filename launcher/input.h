@@ -91,6 +91,9 @@ parsed<int> year(std::string_view text);
 // A duration in whole years, from least to 99.
 parsed<int> years(std::string_view text, int least);
 
+// A duration in whole months, from least to most.
+parsed<int> months(std::string_view text, int least, int most);
+
 // A title in UTF-8 as code page 437 bytes, at most 58 characters, not padded.
 // Typographic signs that code page 437 lacks are written as on a typewriter
 // („“” as ", ‚‘’ as ', – and — as -, … as ..., € as EUR), each named in a

@@ -5,6 +5,7 @@
 // values that name the input, what is wrong and what is allowed.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -25,10 +26,11 @@ namespace quantomat::launcher {
 namespace figures {
 enum class day_count;  // figures.h
 }
+struct plan_report;  // plan_report.h
 
-enum class report_kind { ratenplan, einmalplan, zielkapital, zielrente, festgeld };
+enum class report_kind { ratenplan, einmalplan, zielkapital, zielrente, festgeld, sparplan };
 
-// The five reports in the order a person meets them.
+// The reports in the order a person meets them.
 std::span<const report_kind> all_reports();
 // The subcommand name of a report: "ratenplan", ..., "festgeld".
 std::string_view name_of(report_kind report);
@@ -49,6 +51,7 @@ struct option_info {
                                    // nein in a batch or a form
   bool amount = false;             // an amount in the report's currency
   std::span<const std::string_view> choices = {};  // the names it takes, if it is a choice
+  bool in_example = false;         // shown in the --help example though not required
 };
 // The label with the unit of an amount: "Kapital (EUR)"; other labels as
 // they stand ("Laufzeit (Jahre)").
@@ -57,6 +60,9 @@ std::string label_of(const option_info& option, currency unit);
 // The currency the text of the waehrung input names: DM or EUR in any case,
 // DM when it is empty; nothing for any other text.
 std::optional<currency> currency_named(std::string_view text);
+// The currency of a plan or span that starts on the day: DM before
+// 01.01.2002, EUR from then on.
+currency currency_by_date(std::chrono::year_month_day start);
 // The inputs of a report in the order a form shows them, the common ones
 // (titel1, titel2, waehrung, ausgabe) included.
 std::span<const option_info> options_of(report_kind report);
@@ -91,6 +97,11 @@ language::text not_an_option(report_kind report, std::string_view name);
 // option of the report is a fault.
 using inputs = std::map<std::string, std::string, std::less<>>;
 
+// The currency a report of the inputs names: the one waehrung gives, else
+// the one of its start date where the report goes by it (sparplan: beginn),
+// else DM; a start that does not parse gives no currency of its own.
+currency currency_of(report_kind report, const inputs& given);
+
 // A fault in one input. The message quotes the value as typed (control
 // bytes as \xNN, cut after 40 characters), says what is wrong and what is
 // allowed, in both languages, for example
@@ -114,7 +125,8 @@ struct built_report_of_list;
 struct prepared_report {
   report_kind report = report_kind::ratenplan;
   // The module's own list in its order, bytes as passed: titles converted to
-  // code page 437 and padded to 58 bytes, parameter 2 empty.
+  // code page 437 and padded to 58 bytes, parameter 2 empty. A report
+  // written from a value (sparplan) has the output mode byte alone.
   std::vector<std::string> parameters;
   // The currency the report names (waehrung); not part of the list.
   currency unit = currency::dm;
@@ -126,6 +138,9 @@ struct prepared_report {
   // festgeld: the day count (zinsmethode), which the list does not carry;
   // the Rechenweg names it.
   figures::day_count day_count{};
+  // sparplan: the plan's terms, how its figure was found, and the module's
+  // value; the list holds only the output mode. Shared by copies.
+  std::shared_ptr<const plan_report> plan;
   // The line where its row starts in a batch file; 0 outside a batch.
   long line = 0;
   // The report as built while preparing it (for the notes on its table),

@@ -785,6 +785,7 @@ rechenweg_text rechenweg(const prepared_report& report) {
     case report_kind::zielkapital:
     case report_kind::zielrente: return savings_goal_rechenweg(report);
     case report_kind::festgeld: return festgeld_rechenweg(report);
+    case report_kind::sparplan: return {"So wurde gerechnet: Sparplan", {}};
   }
   return {};
 }

@@ -11,6 +11,8 @@
 #include "launcher/input.h"
 #include "launcher/launcher.h"
 #include "launcher/phrases.h"
+#include "launcher/plan_report.h"
+#include "launcher/savings_plan.h"
 #include "launcher/tables.h"
 
 namespace quantomat::launcher {
@@ -152,9 +154,97 @@ constexpr option_info kFestgeld[] = {
      "30/360", "30/360", false, 1, false, kDayCountNames},
     kWaehrung, kAusgabe, kRechenweg};
 
+// sparplan's choices, as typed (either case); the spellings with umlauts
+// that people type are read as the same.
+constexpr std::string_view kRhythmNames[] = {"monatlich", "vierteljaehrlich", "halbjaehrlich", "jaehrlich"};
+constexpr std::string_view kTimingNames[] = {"vorschuessig", "nachschuessig"};
+constexpr std::string_view kCreditNames[] = {"jahresende", "jahrestag", "halbjaehrlich",
+                                             "vierteljaehrlich", "monatlich"};
+constexpr std::string_view kUnknownNames[] = {"sparrate", "anfangskapital", "laufzeit", "zins"};
+
+constexpr option_info kSparplan[] = {
+    kTitel1, kTitel2,
+    {"anfangskapital", "Anfangskapital",
+     {"am ersten Tag eingezahlt, in DM oder EUR mit bis zu zwei Dezimalstellen, bis 99.999.999,99",
+      "paid in on the first day, in DM or EUR with up to two decimals, up to 99.999.999,99"},
+     "5.000,00", "0", false, 1, true},
+    {"sparrate", "Sparrate",
+     {"in jeder Periode gezahlt (--rhythmus), bis 99.999.999,99",
+      "paid each period (--rhythmus), up to 99.999.999,99"},
+     "150,50", "0", false, 1, true, {}, true},
+    {"rhythmus", "Rhythmus der Sparrate",
+     {"Periode der Sparrate: monatlich, vierteljaehrlich, halbjaehrlich oder jaehrlich",
+      "period of the rate: monatlich, vierteljaehrlich, halbjaehrlich or jaehrlich"},
+     "monatlich", "monatlich", false, 1, false, kRhythmNames},
+    {"zahlung", "Zahlung",
+     {"vorschuessig (zu Beginn jeder Periode) oder nachschuessig (an ihrem Ende)",
+      "vorschuessig (at the start of each period) or nachschuessig (at its end)"},
+     "vorschuessig", "vorschuessig", false, 1, false, kTimingNames},
+    {"beginn", "Beginn (TT.MM.JJJJ)",
+     {"erster Tag des Plans, TT.MM.JJJJ (oder JJJJ-MM-TT; MM/JJJJ ist der 1. des Monats)",
+      "first day of the plan, TT.MM.JJJJ (or JJJJ-MM-TT; MM/JJJJ is the 1st of the month)"},
+     "01.01.2026", "", true, 1},
+    {"jahre", "Laufzeit (Jahre)",
+     {"Laufzeit in ganzen Jahren, 0 bis 99; mit --monate zusammen, wie --jahre 20 --monate 6",
+      "duration in whole years, 0 to 99; together with --monate, as in --jahre 20 --monate 6"},
+     "25", "", false, 1, false, {}, true},
+    {"monate", "Laufzeit (Monate)",
+     {"Laufzeit in Monaten, allein oder zu --jahre hinzu; in allem 1 bis 1.199 Monate, eine "
+      "ganze Zahl von Perioden",
+      "duration in months, alone or added to --jahre; 1 to 1.199 months in all, a whole number "
+      "of periods"},
+     "6", "", false, 1},
+    {"dynamik-prozent", "Dynamik (%)",
+     {"die Sparrate steigt an jedem Jahrestag des Beginns um diesen Prozentsatz (auf den Cent "
+      "gerundet), bis 99,99",
+      "the rate rises on each anniversary of the start by this percentage (rounded to the "
+      "cent), up to 99,99"},
+     "2", "", false, 1},
+    {"dynamik-betrag", "Dynamik (Betrag)",
+     {"die Sparrate steigt an jedem Jahrestag des Beginns um diesen Betrag",
+      "the rate rises on each anniversary of the start by this amount"},
+     "10,00", "", false, 1, true},
+    {"zins", "Zinssatz (% p.a.)",
+     {"nominaler Jahreszins in Prozent, 0 bis 99,999, bis zu drei Dezimalstellen (erforderlich, "
+      "außer mit --gesucht zins)",
+      "nominal yearly rate in percent, 0 to 99,999, up to three decimals (required, except with "
+      "--gesucht zins)"},
+     "3", "", false, 1, false, {}, true},
+    {"gutschrift", "Zinsgutschrift",
+     {"wann die Zinsen gutgeschrieben werden: jahresende, jahrestag, halbjaehrlich, "
+      "vierteljaehrlich oder monatlich",
+      "when interest is credited: jahresende, jahrestag, halbjaehrlich, vierteljaehrlich or "
+      "monatlich"},
+     "jahresende", "jahresende", false, 1, false, kCreditNames},
+    {"zinsmethode", "Zinsmethode",
+     {"Zinstage: 30/360 (deutsche Zinsmethode), 30E/360 (europäische), act/360 "
+      "(Euro-Zinsmethode), act/365 (englische) oder act/act (effektive Zinsmethode, ISDA)",
+      "day count: 30/360 (deutsche Zinsmethode), 30E/360 (europäische), act/360 "
+      "(Euro-Zinsmethode), act/365 (englische) or act/act (effektive Zinsmethode, ISDA)"},
+     "30/360", "30/360", false, 1, false, kDayCountNames},
+    {"inflation", "Inflation (% p.a.)",
+     {"jährliche Inflation in Prozent, 0 bis 99,99, für die Spalte Kaufkraft",
+      "yearly inflation in percent, 0 to 99,99, for the column Kaufkraft"},
+     "2", "", false, 1},
+    {"endkapital", "Gewünschtes Endkapital",
+     {"das Endkapital, das mit --gesucht erreicht werden soll, bis 99.999.999,99",
+      "the end capital to reach with --gesucht, up to 99.999.999,99"},
+     "100.000,00", "", false, 1, true},
+    {"gesucht", "Gesucht",
+     {"die Zahl, die das Endkapital erreichen soll: sparrate, anfangskapital, laufzeit oder zins",
+      "the figure that is to reach the end capital: sparrate, anfangskapital, laufzeit or zins"},
+     "sparrate", "", false, 1, false, kUnknownNames},
+    {"waehrung", "Währung",
+     {"die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM bei einem Beginn vor "
+      "2002, sonst EUR",
+      "the currency the report names: DM or EUR; by default DM for a start before 2002, EUR "
+      "otherwise"},
+     "EUR", "", false, 1, false, kCurrencyNames},
+    kAusgabe, kRechenweg};
+
 constexpr report_kind kReports[] = {report_kind::ratenplan, report_kind::einmalplan,
                                     report_kind::zielkapital, report_kind::zielrente,
-                                    report_kind::festgeld};
+                                    report_kind::festgeld, report_kind::sparplan};
 
 constexpr choice kCompoundings[] = {{"J", "jährlich"},
                                     {"M", "monatlich"},
@@ -166,6 +256,22 @@ constexpr choice kDayCounts[] = {{"30/360", "30/360 (deutsche Zinsmethode)"},
                                  {"act/365", "act/365 (englische Zinsmethode)"},
                                  {"act/act", "act/act (effektive Zinsmethode)"}};
 constexpr choice kCurrencies[] = {{"DM", "DM"}, {"EUR", "EUR"}};
+constexpr choice kRhythms[] = {{"monatlich", "monatlich"},
+                               {"vierteljaehrlich", "vierteljährlich"},
+                               {"halbjaehrlich", "halbjährlich"},
+                               {"jaehrlich", "jährlich"}};
+constexpr choice kTimings[] = {{"vorschuessig", "vorschüssig (zu Beginn jeder Periode)"},
+                               {"nachschuessig", "nachschüssig (am Ende jeder Periode)"}};
+constexpr choice kCreditings[] = {{"jahresende", "am Jahresende"},
+                                  {"jahrestag", "am Jahrestag des Beginns"},
+                                  {"halbjaehrlich", "halbjährlich (30.06. und 31.12.)"},
+                                  {"vierteljaehrlich", "vierteljährlich (Quartalsende)"},
+                                  {"monatlich", "monatlich (Monatsende)"}};
+constexpr choice kUnknowns[] = {{"", "nichts (alle Zahlen gegeben)"},
+                                {"sparrate", "die Sparrate"},
+                                {"anfangskapital", "das Anfangskapital"},
+                                {"laufzeit", "die Laufzeit"},
+                                {"zins", "den Zinssatz"}};
 
 // How the savings reports count: the rule of ratenplan's table, which the
 // savings goals share; for --help, in both languages.
@@ -267,6 +373,41 @@ constexpr language::phrase kFestgeldMethod{
     "the Pfennig: under act/360 a whole year of 365 days earns 365/360 of the rate,\n"
     "10.000 DM at 4 % from 01.01.2025 to 01.01.2026 earn 405,56 DM.\n"};
 
+constexpr language::phrase kSparplanMethod{
+    "\nWie der Sparplan rechnet:\n"
+    "Wie ein Sparkonto der Bank, auf den Cent: das Anfangskapital am ersten Tag, die\n"
+    "Sparrate in jeder Periode (vorschüssig an ihrem Beginn, nachschüssig an ihrem\n"
+    "Ende), die Zinsen zwischen zwei Zahlungen auf den Kontostand nach der\n"
+    "Zinsmethode, an jeder Zinsgutschrift auf den Cent gerundet (ab einem halben Cent\n"
+    "aufgerundet) und danach mitverzinst. Die Dynamik erhöht die Sparrate an jedem\n"
+    "Jahrestag des Beginns. Eine Zeile je Jahr: zum 31.12. (bei jahrestag zu jedem\n"
+    "Jahrestag) und zum Ende. Die Rendite p.a. ist der interne Zinsfuß der Zahlungen\n"
+    "über Kalendertage, wie XINTZINSFUSS einer Tabellenkalkulation.\n"
+    "Beispiel: 100 EUR im Monat ab 01.01.2026 zu 3 % für ein Jahr (30/360, Gutschrift\n"
+    "am Jahresende): Zahlung m bringt (13 - m)/12 der Jahreszinsen, zusammen\n"
+    "100 * 3 % * 6,5 = 19,50 EUR; Endkapital 1.219,50 EUR, Rendite 3,00 %.\n"
+    "Mit --endkapital und --gesucht wird eine Zahl gesucht: die Laufzeit als kleinste\n"
+    "Zahl von Perioden, deren Tabelle das Endkapital erreicht; Sparrate und\n"
+    "Anfangskapital (auf den Cent) und Zinssatz (auf 0,001 %) durch Halbieren des\n"
+    "ganzen Bereichs: die Tabelle der Zahl erreicht das Endkapital, die eines\n"
+    "Schritts weniger nicht.\n",
+    "\nHow the savings plan counts:\n"
+    "As a bank's savings account, to the cent: the start capital on the first day,\n"
+    "the rate each period (vorschuessig at its start, nachschuessig at its end),\n"
+    "interest between two payments on the balance by the day count, credited at each\n"
+    "credit rounded half up to the cent and compounded from then on. The Dynamik\n"
+    "raises the rate on each anniversary of the start. One row a year: at each 31.12.\n"
+    "(with jahrestag at each anniversary) and at the end. The yearly return is the\n"
+    "internal rate of the payments over calendar days, as spreadsheets' XIRR.\n"
+    "Worked case: 100 EUR a month from 01.01.2026 at 3 % for a year (30/360, credit\n"
+    "at the year's end): payment m earns (13 - m)/12 of a year's interest, together\n"
+    "100 * 3 % * 6,5 = 19,50 EUR; end capital 1.219,50 EUR, return 3,00 %.\n"
+    "With --endkapital and --gesucht one figure is solved for: the duration as the\n"
+    "smallest number of periods whose table reaches the end capital; the rate and\n"
+    "the start capital (to the cent) and the rate of interest (to 0,001 %) by halving\n"
+    "the whole range: the figure's table reaches the end capital, one step less does\n"
+    "not.\n"};
+
 constexpr language::phrase kHowTheTableCounts{"\nWie die Tabelle rechnet:\n",
                                               "\nHow the table counts:\n"};
 constexpr language::phrase kHowTheFiguresCapital{
@@ -326,6 +467,13 @@ class reader {
                       std::string(option.example)));
     }
     return std::nullopt;
+  }
+
+  // The text of the input as given, without spaces around it; empty when
+  // it is absent. Records no fault.
+  std::string_view peek(std::string_view name) const {
+    const auto it = given_.find(name);
+    return it == given_.end() ? std::string_view() : input::trimmed(it->second);
   }
 
   // The input parsed, or nothing with its fault recorded.
@@ -649,6 +797,409 @@ preparation festgeld(const inputs& given) {
   return p;
 }
 
+// ---------------------------------------------------------------------------
+// sparplan
+
+// The text with ä, ö and ü as ae, oe and ue, as the choices' names spell them.
+std::string without_umlauts(std::string_view typed) {
+  constexpr std::pair<std::string_view, std::string_view> kSpelled[] = {
+      {"\xC3\xA4", "ae"}, {"\xC3\xB6", "oe"}, {"\xC3\xBC", "ue"},
+      {"\xC3\x84", "Ae"}, {"\xC3\x96", "Oe"}, {"\xC3\x9C", "Ue"}};
+  std::string out;
+  while (!typed.empty()) {
+    bool spelled = false;
+    for (const auto& [umlaut, letters] : kSpelled) {
+      if (typed.starts_with(umlaut)) {
+        out += letters;
+        typed.remove_prefix(umlaut.size());
+        spelled = true;
+        break;
+      }
+    }
+    if (!spelled) {
+      out += typed.front();
+      typed.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+// One of sparplan's choices, by its names in either case.
+template <class T, std::size_t N>
+input::parsed<T> named(std::string_view typed, const std::string_view (&names)[N], const T (&values)[N],
+                       const language::phrase& short_fault, const language::phrase& listed_fault) {
+  using result = input::parsed<T>;
+  if (const auto k = input::choice(without_umlauts(typed), names, true)) return result::ok(values[*k]);
+  return result::fail(input::not_a_choice(typed, names, short_fault, listed_fault));
+}
+
+using savings_plan::crediting;
+using savings_plan::rhythm;
+using savings_plan::timing;
+using savings_plan::unknown;
+
+constexpr rhythm kRhythmsOf[] = {rhythm::monthly, rhythm::quarterly, rhythm::half_yearly, rhythm::yearly};
+constexpr timing kTimingsOf[] = {timing::in_advance, timing::in_arrears};
+constexpr crediting kCreditingsOf[] = {crediting::year_end, crediting::anniversary, crediting::half_yearly,
+                                       crediting::quarterly, crediting::monthly};
+constexpr unknown kUnknownsOf[] = {unknown::rate, unknown::start_capital, unknown::duration,
+                                   unknown::interest};
+
+// The first day of the plan: TT.MM.JJJJ or JJJJ-MM-TT, or MM/JJJJ (also
+// MM.JJJJ) for the first of that month.
+input::parsed<figures::date> plan_start(std::string_view typed) {
+  using result = input::parsed<figures::date>;
+  const bool month_only = typed.find('/') != std::string_view::npos ||
+                          (std::count(typed.begin(), typed.end(), '.') == 1 &&
+                           typed.find('-') == std::string_view::npos);
+  if (!month_only) return input::date(typed);
+  const input::parsed<input::month_and_year> month = input::month_year(typed);
+  if (!month) return result::fail(month.error);
+  return result::ok(std::chrono::year{month.value->year} /
+                    std::chrono::month{static_cast<unsigned>(month.value->month)} / 1);
+}
+
+std::string_view rhythm_name(rhythm r) {
+  const auto at = std::find(std::begin(kRhythmsOf), std::end(kRhythmsOf), r);
+  return kRhythmNames[static_cast<std::size_t>(at - std::begin(kRhythmsOf))];
+}
+
+// What each unknown is called in the messages.
+struct unknown_words {
+  const language::phrase& least;
+  const language::phrase& none;
+  const language::phrase& most;
+  std::string_view option;  // where the figure is given when it is not solved for
+};
+unknown_words words_of(unknown which) {
+  switch (which) {
+    case unknown::rate: return {say::least_rate, say::none_rate, say::most_rate, "sparrate"};
+    case unknown::start_capital:
+      return {say::least_start_capital, say::none_start_capital, say::most_start_capital, "anfangskapital"};
+    case unknown::duration: return {say::least_duration, say::none_duration, say::most_duration, "jahre"};
+    case unknown::interest: return {say::least_interest, say::none_interest, say::most_interest, "zins"};
+  }
+  return {say::least_rate, say::none_rate, say::most_rate, "sparrate"};
+}
+
+std::string cents_text(std::int64_t cents) { return input::german(cents, 2); }
+
+// A value of an unknown as a person reads it: an amount, a rate, or a
+// duration of years and months.
+std::string unknown_value_text(unknown which, std::int64_t value, const savings_plan::terms& plan,
+                               std::string_view unit) {
+  switch (which) {
+    case unknown::rate:
+    case unknown::start_capital: return cents_text(value) + " " + std::string(unit);
+    case unknown::interest: return input::german(value, 3) + " %";
+    case unknown::duration: {
+      const long months = value * static_cast<int>(plan.every);
+      return std::to_string(months / 12) + " Jahre " + std::to_string(months % 12) + " Monate";
+    }
+  }
+  return {};
+}
+
+sparplan::rhythmus rhythmus_of(rhythm r) {
+  switch (r) {
+    case rhythm::monthly: return sparplan::rhythmus::monatlich;
+    case rhythm::quarterly: return sparplan::rhythmus::vierteljaehrlich;
+    case rhythm::half_yearly: return sparplan::rhythmus::halbjaehrlich;
+    case rhythm::yearly: return sparplan::rhythmus::jaehrlich;
+  }
+  return sparplan::rhythmus::monatlich;
+}
+sparplan::gutschrift gutschrift_of(crediting c) {
+  switch (c) {
+    case crediting::year_end: return sparplan::gutschrift::jahresende;
+    case crediting::anniversary: return sparplan::gutschrift::jahrestag;
+    case crediting::half_yearly: return sparplan::gutschrift::halbjaehrlich;
+    case crediting::quarterly: return sparplan::gutschrift::vierteljaehrlich;
+    case crediting::monthly: return sparplan::gutschrift::monatlich;
+  }
+  return sparplan::gutschrift::jahresende;
+}
+sparplan::zinsmethode zinsmethode_of(figures::day_count m) {
+  switch (m) {
+    case figures::day_count::german_30_360: return sparplan::zinsmethode::deutsch;
+    case figures::day_count::european_30_360: return sparplan::zinsmethode::europaeisch;
+    case figures::day_count::act_360: return sparplan::zinsmethode::act_360;
+    case figures::day_count::act_365: return sparplan::zinsmethode::act_365;
+    case figures::day_count::act_act: return sparplan::zinsmethode::act_act;
+  }
+  return sparplan::zinsmethode::deutsch;
+}
+sparplan::gesucht gesucht_of(std::optional<unknown> which) {
+  if (!which) return sparplan::gesucht::nichts;
+  switch (*which) {
+    case unknown::rate: return sparplan::gesucht::sparrate;
+    case unknown::start_capital: return sparplan::gesucht::anfangskapital;
+    case unknown::duration: return sparplan::gesucht::laufzeit;
+    case unknown::interest: return sparplan::gesucht::zins;
+  }
+  return sparplan::gesucht::nichts;
+}
+
+// The date a row or an end is printed with.
+figures::date printed_end(const savings_plan::terms& plan) {
+  const figures::date end = figures::months_after(plan.start, plan.months);
+  if (plan.credited == crediting::anniversary) return end;
+  return figures::date{std::chrono::sys_days(end) - std::chrono::days(1)};
+}
+
+// The module's value from the terms and the table.
+sparplan::plan value_of(const common& c, const savings_plan::terms& t, const savings_plan::table& table,
+                        std::optional<unknown> solved, std::int64_t goal) {
+  sparplan::plan v;
+  v.titel1 = *c.titel1;
+  v.titel2 = *c.titel2;
+  v.anfangskapital = t.start_capital;
+  v.sparrate = t.rate;
+  v.takt = rhythmus_of(t.every);
+  v.zeitpunkt = t.paid == timing::in_advance ? sparplan::zahlung::vorschuessig : sparplan::zahlung::nachschuessig;
+  switch (t.rise.how) {
+    case savings_plan::dynamics::kind::none: v.dynamik_art = sparplan::plan::dynamik::keine; break;
+    case savings_plan::dynamics::kind::percent: v.dynamik_art = sparplan::plan::dynamik::prozent; break;
+    case savings_plan::dynamics::kind::amount: v.dynamik_art = sparplan::plan::dynamik::betrag; break;
+  }
+  v.dynamik_wert = t.rise.by;
+  v.zins = t.interest;
+  v.zinsgutschrift = gutschrift_of(t.credited);
+  v.methode = zinsmethode_of(t.method);
+  v.beginn = t.start;
+  v.jahre = t.months / 12;
+  v.monate = t.months % 12;
+  v.inflation = t.inflation;
+  v.berechnet = gesucht_of(solved);
+  v.zielkapital = goal;
+  for (const savings_plan::row& r : table.rows) {
+    v.zeilen.push_back({r.dated, r.payments, r.interest, r.taxes, r.capital, r.purchasing_power});
+  }
+  v.summe_einzahlungen = table.total_payments;
+  v.summe_zinsen = table.total_interest;
+  v.summe_steuern = table.total_taxes;
+  v.endkapital = table.end_capital;
+  v.rendite = savings_plan::annual_rate(table);
+  return v;
+}
+
+preparation sparplan_report(const inputs& given, preparing what) {
+  reader r(report_kind::sparplan, given);
+  common c = read_titles(r);
+  // The currency: the one given, else that of the start; while the start
+  // does not parse, an amount may name either (its fault is the start's).
+  std::optional<currency> unit;
+  if (!r.peek("waehrung").empty()) {
+    unit = c.unit;
+  } else if (const auto start = plan_start(r.peek("beginn"))) {
+    unit = currency_by_date(*start.value);
+  }
+  c.unit = unit.value_or(currency::dm);
+  r.unit = c.unit;
+  const auto money = [&](std::string_view t) {
+    if (unit) return input::amount(t, 8, false, unit_of(*unit));
+    input::parsed<std::int64_t> in_dm = input::amount(t, 8, false, "DM");
+    if (in_dm) return in_dm;
+    input::parsed<std::int64_t> in_eur = input::amount(t, 8, false, "EUR");
+    return in_eur ? in_eur : in_dm;
+  };
+  const auto amount_of = [&](std::string_view name) { return r.parse<std::int64_t>(name, money); };
+
+  // The unknown decides what is read; its own faults come in its place.
+  std::optional<unknown> solved;
+  if (const auto k = input::choice(without_umlauts(r.peek("gesucht")), kUnknownNames, true)) {
+    solved = kUnknownsOf[*k];
+  }
+  // A figure that is solved for must not be given as well.
+  const auto solved_for = [&](unknown which, std::string_view name) {
+    if (solved != which) return false;
+    if (!r.peek(name).empty()) {
+      r.fail(name, text(say::unknown_also_given, std::string(kUnknownNames[static_cast<int>(which)])));
+    }
+    return true;
+  };
+
+  savings_plan::terms plan;
+  bool sound = true;
+  const auto take = [&](auto&& value, auto& into) {
+    if (value) {
+      into = *value;
+    } else {
+      sound = false;
+    }
+  };
+  if (!solved_for(unknown::start_capital, "anfangskapital")) take(amount_of("anfangskapital"), plan.start_capital);
+  if (!solved_for(unknown::rate, "sparrate")) take(amount_of("sparrate"), plan.rate);
+  const auto rhythm_named = [](std::string_view t) {
+    return named(t, kRhythmNames, kRhythmsOf, say::rhythm_not, say::rhythm_choices);
+  };
+  take(r.parse<rhythm>("rhythmus", rhythm_named), plan.every);
+  const auto timing_named = [](std::string_view t) {
+    return named(t, kTimingNames, kTimingsOf, say::timing_not, say::timing_choices);
+  };
+  take(r.parse<timing>("zahlung", timing_named), plan.paid);
+  take(r.parse<figures::date>("beginn", plan_start), plan.start);
+
+  // The duration: years, months or both.
+  std::optional<int> years, months;
+  const bool duration_solved = solved_for(unknown::duration, "jahre");
+  solved_for(unknown::duration, "monate");
+  if (!duration_solved) {
+    if (!r.peek("jahre").empty()) {
+      years = r.parse<int>("jahre", [](std::string_view t) { return input::years(t, 0); });
+      sound = sound && years;
+    }
+    if (!r.peek("monate").empty()) {
+      months = r.parse<int>("monate", [](std::string_view t) {
+        return input::months(t, 0, savings_plan::kMostMonths);
+      });
+      sound = sound && months;
+    }
+    if (r.peek("jahre").empty() && r.peek("monate").empty()) {
+      r.fail("jahre", text(say::duration_missing));
+      sound = false;
+    }
+  }
+
+  // The Dynamik: a percentage or an amount, not both.
+  const bool by_percent = !r.peek("dynamik-prozent").empty();
+  const bool by_amount = !r.peek("dynamik-betrag").empty();
+  if (by_percent) {
+    const auto p = r.parse<int>("dynamik-prozent", [](std::string_view t) { return input::rate(t); });
+    if (p) plan.rise = {savings_plan::dynamics::kind::percent, *p}; else sound = false;
+  }
+  if (by_amount) {
+    if (by_percent) {
+      r.fail("dynamik-betrag", text(say::both_dynamics));
+      sound = false;
+    } else {
+      const auto b = amount_of("dynamik-betrag");
+      if (b) plan.rise = {savings_plan::dynamics::kind::amount, *b}; else sound = false;
+    }
+  }
+
+  if (!solved_for(unknown::interest, "zins")) {
+    if (r.peek("zins").empty()) {
+      r.fail("zins", text(say::missing_value, std::string("3,5")));
+      sound = false;
+    } else {
+      take(r.parse<int>("zins", [](std::string_view t) { return input::rate(t, 3); }), plan.interest);
+    }
+  }
+  const auto crediting_named = [](std::string_view t) {
+    return named(t, kCreditNames, kCreditingsOf, say::crediting_not, say::crediting_choices);
+  };
+  take(r.parse<crediting>("gutschrift", crediting_named), plan.credited);
+  take(r.parse<figures::day_count>("zinsmethode", day_count_method), plan.method);
+  if (!r.peek("inflation").empty()) {
+    const auto j = r.parse<int>("inflation", [](std::string_view t) { return input::rate(t); });
+    if (j) plan.inflation = *j; else sound = false;
+  }
+
+  // The goal and its unknown.
+  std::int64_t goal = 0;
+  const bool goal_given = !r.peek("endkapital").empty();
+  if (goal_given) take(amount_of("endkapital"), goal);
+  if (!r.peek("gesucht").empty()) {
+    const auto unknown_named = [](std::string_view t) {
+      return named(t, kUnknownNames, kUnknownsOf, say::unknown_not, say::unknown_choices);
+    };
+    if (r.parse<unknown>("gesucht", unknown_named) && !goal_given) {
+      r.fail("gesucht", text(say::unknown_without_goal, input::quoted(r.peek("gesucht"))));
+    }
+  } else if (goal_given) {
+    r.fail("endkapital", text(say::goal_without_unknown));
+  }
+  read_output(r, c);
+
+  // The figures that depend on several inputs, once those are sound.
+  const int step = static_cast<int>(plan.every);
+  if (sound && !duration_solved) {
+    const int total = 12 * years.value_or(0) + months.value_or(0);
+    const std::string_view under = months ? "monate" : "jahre";
+    const std::string typed = input::quoted(r.peek(under));
+    if (total == 0) {
+      r.fail(under, text(say::duration_zero, typed));
+    } else if (total > savings_plan::kMostMonths) {
+      r.fail(under, text(say::duration_too_long, typed, input::german(total, 0)));
+    } else if (total % step != 0) {
+      const int below = total / step * step;
+      const std::string example = below > 0 ? std::to_string(below) : std::to_string(step);
+      r.fail(under, text(say::duration_not_periods, typed, input::german(total, 0),
+                         std::string(rhythm_name(plan.every)),
+                         std::to_string(step), example));
+    }
+    plan.months = total;
+  }
+  if (sound && !solved && plan.start_capital == 0 && plan.rate == 0) {
+    r.fail("sparrate", text(say::nothing_saved));
+  }
+  if (!r.ok() || !sound) return {std::nullopt, std::move(r.errors)};
+
+  const std::string unit_text(unit_of(c.unit));
+  savings_plan::solution solution;
+  if (solved) {
+    if (*solved == unknown::duration) plan.months = step;  // the search sets it
+    solution = savings_plan::solve(plan, *solved, goal);
+    const unknown_words w = words_of(*solved);
+    const std::int64_t largest = savings_plan::largest_value(*solved, plan);
+    switch (solution.what) {
+      case savings_plan::solution::outcome::unreached:
+        r.fail("endkapital", text(say::goal_unreached, cents_text(goal), unit_text, text(w.none),
+                                  unknown_value_text(*solved, largest, plan, unit_text), text(w.most),
+                                  cents_text(solution.largest)));
+        return {std::nullopt, std::move(r.errors)};
+      case savings_plan::solution::outcome::outgrown: {
+        const savings_plan::table t =
+            savings_plan::compute(savings_plan::with_value(plan, *solved, solution.value), savings_plan::detail::end_only);
+        r.fail("endkapital",
+               text(say::solved_outgrows_column, text(w.least),
+                    unknown_value_text(*solved, solution.value, plan, unit_text),
+                    figures::date_text(t.outgrown ? t.outgrown->dated : printed_end(plan)),
+                    cents_text(savings_plan::kLargestFigure), unit_text));
+        return {std::nullopt, std::move(r.errors)};
+      }
+      case savings_plan::solution::outcome::found: break;
+    }
+    plan = savings_plan::with_value(plan, *solved, solution.value);
+  }
+  if (static_cast<int>(printed_end(plan).year()) > 9999) {
+    r.fail(solved == unknown::duration ? "endkapital" : "beginn",
+           text(say::plan_after_9999, figures::date_text(printed_end(plan))));
+    return {std::nullopt, std::move(r.errors)};
+  }
+  const savings_plan::table table = savings_plan::compute(
+      plan, what == preparing::faults_only ? savings_plan::detail::end_only : savings_plan::detail::rows);
+  if (table.outgrown) {
+    std::string_view under = "zins";
+    if (plan.rise.how == savings_plan::dynamics::kind::percent) {
+      under = "dynamik-prozent";
+    } else if (plan.rise.how == savings_plan::dynamics::kind::amount) {
+      under = "dynamik-betrag";
+    } else if (plan.start_capital + static_cast<std::int64_t>(savings_plan::periods(plan)) * plan.rate >
+               savings_plan::kLargestFigure) {
+      under = "sparrate";
+    }
+    r.fail(under, text(say::outgrows_column, input::quoted(r.peek(under)), figures::date_text(table.outgrown->dated),
+                       cents_text(savings_plan::kLargestFigure), unit_text));
+    return {std::nullopt, std::move(r.errors)};
+  }
+  preparation p = finished(r, report_kind::sparplan, c, {});
+  if (!p.report) return p;
+  // The value's list is the mode byte alone.
+  p.report->parameters = {p.report->parameters.back()};
+  if (what == preparing::faults_only) return p;
+  auto prepared = std::make_shared<plan_report>();
+  prepared->terms = plan;
+  prepared->solved = solved;
+  prepared->goal = goal;
+  prepared->solution = solution;
+  prepared->value = value_of(c, plan, table, solved, goal);
+  if (!prepared->value.rendite) p.report->notes.push_back(text(say::no_return_before_end));
+  p.report->plan = std::move(prepared);
+  return p;
+}
+
 }  // namespace
 
 std::span<const report_kind> all_reports() { return kReports; }
@@ -657,6 +1208,10 @@ std::span<const choice> choices_of(std::string_view option) {
   if (option == "verzinsung") return kCompoundings;
   if (option == "zinsmethode") return kDayCounts;
   if (option == "waehrung") return kCurrencies;
+  if (option == "rhythmus") return kRhythms;
+  if (option == "zahlung") return kTimings;
+  if (option == "gutschrift") return kCreditings;
+  if (option == "gesucht") return kUnknowns;
   return {};
 }
 
@@ -675,6 +1230,7 @@ std::string method_of(report_kind report, language::spoken in) {
       return words(kHowTheFigures) + words(kZielrenteCapital) + words(kRuleOfRatenplan) + rule +
              words(kSavingsFigures);
     case report_kind::festgeld: return words(kFestgeldMethod);
+    case report_kind::sparplan: return words(kSparplanMethod);
   }
   return {};
 }
@@ -686,6 +1242,7 @@ std::string_view name_of(report_kind report) {
     case report_kind::zielkapital: return "zielkapital";
     case report_kind::zielrente: return "zielrente";
     case report_kind::festgeld: return "festgeld";
+    case report_kind::sparplan: return "sparplan";
   }
   return {};
 }
@@ -704,6 +1261,7 @@ std::span<const option_info> options_of(report_kind report) {
     case report_kind::zielkapital: return kZielkapital;
     case report_kind::zielrente: return kZielrente;
     case report_kind::festgeld: return kFestgeld;
+    case report_kind::sparplan: return kSparplan;
   }
   return {};
 }
@@ -716,6 +1274,23 @@ std::optional<currency> currency_named(std::string_view text) {
   if (upper.empty() || upper == "DM") return currency::dm;
   if (upper == "EUR") return currency::eur;
   return std::nullopt;
+}
+
+currency currency_by_date(std::chrono::year_month_day start) {
+  constexpr std::chrono::year_month_day kEuro = std::chrono::year{2002} / 1 / 1;
+  return std::chrono::sys_days(start) < std::chrono::sys_days(kEuro) ? currency::dm : currency::eur;
+}
+
+currency currency_of(report_kind report, const inputs& given) {
+  const auto typed = [&](std::string_view name) {
+    const auto it = given.find(name);
+    return it == given.end() ? std::string_view() : input::trimmed(it->second);
+  };
+  if (!typed("waehrung").empty()) return currency_named(typed("waehrung")).value_or(currency::dm);
+  if (report == report_kind::sparplan) {
+    if (const auto start = plan_start(typed("beginn"))) return currency_by_date(*start.value);
+  }
+  return currency::dm;
 }
 
 std::string label_of(const option_info& option, currency unit) {
@@ -747,6 +1322,7 @@ preparation prepare(report_kind report, const inputs& given, preparing what) {
     case report_kind::zielkapital:
     case report_kind::zielrente: return savings_goal(report, given);
     case report_kind::festgeld: return festgeld(given);
+    case report_kind::sparplan: return sparplan_report(given, what);
   }
   return {};
 }

@@ -22,8 +22,11 @@ constexpr cp437_text kZinsmethode{u8"Zinsmethode:"};
 constexpr cp437_text kBeginn{u8"Beginn:"};
 constexpr cp437_text kLaufzeit{u8"Laufzeit:"};
 constexpr cp437_text kLaufzeitBerechnet{u8"Laufzeit (berechnet):"};
+constexpr cp437_text kJahr{u8"Jahr"};
 constexpr cp437_text kJahre{u8"Jahre"};
+constexpr cp437_text kMonat{u8"Monat"};
 constexpr cp437_text kMonate{u8"Monate"};
+constexpr cp437_text kUnd{u8" und "};
 constexpr cp437_text kInflation{u8"Inflation p.a. (für die Kaufkraft):"};
 constexpr cp437_text kZielkapital{u8"Gewünschtes Endkapital:"};
 
@@ -84,6 +87,24 @@ report_line right_at_69(std::string_view label, std::string_view text) {
   return {{6, label}, {70 - static_cast<int>(text.size()), text}};
 }
 
+// The duration in words: "25 Jahre", "1 Jahr und 6 Monate", "18 Monate" does
+// not occur (months are below 12 beside the years), "1 Monat".
+fixed_text<40> laufzeit_text(int jahre, int monate) {
+  fixed_text<40> text;
+  const auto anzahl = [&](int n, std::string_view eins, std::string_view viele) {
+    const edited_text ziffern = edit_digits(zahl(n, 2), kZahl);
+    std::string_view z = ziffern.view();
+    while (!z.empty() && z.front() == ' ') z.remove_prefix(1);
+    text.append(z);
+    text.push_back(' ');
+    text.append(n == 1 ? eins : viele);
+  };
+  if (jahre > 0) anzahl(jahre, kJahr, kJahre);
+  if (jahre > 0 && monate > 0) text.append(kUnd);
+  if (monate > 0 || jahre == 0) anzahl(monate, kMonat, kMonate);
+  return text;
+}
+
 // The Sparrate's line: "Sparrate monatlich vorschüssig:", with
 // "(berechnet)" before the colon when it was solved for.
 report_line sparrate_zeile(const plan& p, std::string_view unit) {
@@ -118,9 +139,8 @@ void write_eckdaten(report_writer& out, const plan& p) {
   out.write_line(right_at_69(kZinsgutschrift, kGutschriften[static_cast<int>(p.zinsgutschrift)]));
   out.write_line(right_at_69(kZinsmethode, kMethoden[static_cast<int>(p.methode)]));
   out.write_line({{6, kBeginn}, {60, datum_text(p.beginn)}});
-  out.write_line({{6, p.berechnet == gesucht::laufzeit ? kLaufzeitBerechnet : kLaufzeit},
-                  {59, edit_digits(zahl(p.jahre, 2), kZahl)}, {62, kJahre},
-                  {68, edit_digits(zahl(p.monate, 2), kZahl)}, {71, kMonate}});
+  out.write_line(right_at_69(p.berechnet == gesucht::laufzeit ? kLaufzeitBerechnet : kLaufzeit,
+                             laufzeit_text(p.jahre, p.monate)));
   for (const std::string& line : p.steuer_eckdaten) out.write_text_line(line);
   if (p.inflation) {
     out.write_line({{6, kInflation}, {65, edit_digits(prozent(*p.inflation), kSatz)}, {71, kProzent}});

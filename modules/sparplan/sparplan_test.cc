@@ -60,7 +60,7 @@ TEST(SparplanReportTest, CompleteReportInEveryMode) {
         line({{6, "Zinsgutschrift:"}, {57, "am Jahresende"}}) +
         line({{6, "Zinsmethode:"}, {41, "30/360 (deutsche Zinsmethode)"}}) +
         line({{6, "Beginn:"}, {60, "01.01.2026"}}) +
-        line({{6, "Laufzeit:"}, {60, "1"}, {62, "Jahre"}, {69, "0"}, {71, "Monate"}}) +
+        line({{6, "Laufzeit:"}, {64, "1 Jahr"}}) +
         line({{6, "Inflation p.a. (für die Kaufkraft):"}, {66, "2,00"}, {71, "%"}}) + blank() +
         line({{6, "Datum"}, {23, "Einzahlungen"}, {48, "Zinsen"}, {66, "Kapital"}}) +
         line({{64, "Kaufkraft"}}) + rule() + blank() +
@@ -131,7 +131,7 @@ TEST(SparplanReportTest, SolvedFigureTaxesAndWidestColumns) {
       line({{6, "Zinsgutschrift:"}, {46, "am Jahrestag des Beginns"}}) +
       line({{6, "Zinsmethode:"}, {39, "act/act (effektive Zinsmethode)"}}) +
       line({{6, "Beginn:"}, {60, "15.03.1999"}}) +
-      line({{6, "Laufzeit:"}, {60, "5"}, {62, "Jahre"}, {69, "9"}, {71, "Monate"}}) +
+      line({{6, "Laufzeit:"}, {50, "5 Jahre und 9 Monate"}}) +
       text("Steuern: Zinsabschlag, Freibetrag 6.100,00 DM im Jahr") +
       line({{6, "Gewünschtes Endkapital:"}, {61, "50.000,00"}, {71, "DM"}}) + blank() +
       line({{6, "Datum"}, {23, "Einzahlungen"}, {48, "Zinsen"}, {66, "Kapital"}}) +
@@ -168,7 +168,11 @@ TEST(SparplanReportTest, DynamikAndSolvedFigureLines) {
       {"solved rate of interest", [](sparplan::plan& p) { p.berechnet = sparplan::gesucht::zins; p.zins = 4321; },
        12, line({{6, "Zinssatz p.a. (berechnet):"}, {65, "4,321"}, {71, "%"}})},
       {"solved duration", [](sparplan::plan& p) { p.berechnet = sparplan::gesucht::laufzeit; p.jahre = 12; p.monate = 11; },
-       16, line({{6, "Laufzeit (berechnet):"}, {59, "12"}, {62, "Jahre"}, {68, "11"}, {71, "Monate"}})},
+       16, line({{6, "Laufzeit (berechnet):"}, {48, "12 Jahre und 11 Monate"}})},
+      {"a duration of one month", [](sparplan::plan& p) { p.jahre = 0; p.monate = 1; },
+       16, line({{6, "Laufzeit:"}, {63, "1 Monat"}})},
+      {"a duration of years and one month", [](sparplan::plan& p) { p.jahre = 1; p.monate = 1; },
+       16, line({{6, "Laufzeit:"}, {52, "1 Jahr und 1 Monat"}})},
       {"the goal after the input block", [](sparplan::plan& p) { p.berechnet = sparplan::gesucht::zins; p.zielkapital = 10000000; },
        18, line({{6, "Gewünschtes Endkapital:"}, {60, "100.000,00"}, {71, "EUR"}})},
       {"a half-yearly rate in advance", [](sparplan::plan& p) { p.takt = sparplan::rhythmus::halbjaehrlich; },
