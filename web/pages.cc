@@ -233,15 +233,20 @@ void add_launcher_errors(report_kind report, form_state& state,
   for (launcher::input_error& e : merged) state.messages.push_back(std::move(e));
 }
 
-// The currency the form's amounts are in: the one chosen, DM while none is.
-currency unit_of_form(const form_state& state) {
-  const auto chosen = state.values.find("waehrung");
-  if (chosen == state.values.end()) return currency::dm;
-  return launcher::currency_named(chosen->second).value_or(currency::dm);
+// The currency the form's amounts are in: the one chosen, else the one of
+// the report's start where it goes by it, else DM.
+currency unit_of_form(report_kind report, const form_state& state) {
+  return launcher::currency_of(report, state.values);
 }
 
-void add_field(std::string& out, const launcher::option_info& o, const form_state& state,
-               bool submitted) {
+// What the empty entry of a choice without a default stands for.
+std::string_view empty_choice_label(std::string_view option) {
+  if (option == "waehrung") return "nach dem Beginn (DM vor 2002, sonst EUR)";
+  return "bitte wählen";
+}
+
+void add_field(std::string& out, report_kind report, const launcher::option_info& o,
+               const form_state& state, bool submitted) {
   const std::string name(o.name);
   const auto given = state.values.find(name);
   const std::string value = given != state.values.end() ? given->second
@@ -254,7 +259,7 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   const bool invalid = !messages.empty();
   const std::string id = "f-" + name;
   out += invalid ? "<div class=\"field invalid\">" : "<div class=\"field\">";
-  out += "<label for=\"" + id + "\">" + escape_html(launcher::label_of(o, unit_of_form(state))) + "</label>";
+  out += "<label for=\"" + id + "\">" + escape_html(launcher::label_of(o, unit_of_form(report, state))) + "</label>";
   const std::string described = invalid ? " aria-invalid=\"true\" aria-describedby=\"m-" + name + "\"" : "";
   const auto option_tag = [&](std::string_view v, std::string_view label, bool selected) {
     out += "<option value=\"" + escape_html(v) + "\"" + (selected ? " selected" : "") + ">" +
@@ -277,7 +282,9 @@ void add_field(std::string& out, const launcher::option_info& o, const form_stat
   } else if (const auto codes = launcher::choices_of(o.name); !codes.empty()) {
     out += "<select id=\"" + id + "\" name=\"" + name + "\"" + described + ">";
     bool matched = false;
-    if (o.default_value.empty()) option_tag("", "bitte wählen", value.empty());
+    const bool has_empty = std::any_of(codes.begin(), codes.end(),
+                                       [](const launcher::choice& c) { return c.value.empty(); });
+    if (o.default_value.empty() && !has_empty) option_tag("", empty_choice_label(o.name), value.empty());
     for (const launcher::choice& c : codes) {
       matched = matched || value == c.value;
       option_tag(c.value, c.label, value == c.value);
@@ -322,7 +329,7 @@ std::string form_of(report_kind report, const form_state& state, bool submitted)
   }
   out += "<div class=\"fields\">\n";
   for (const launcher::option_info& o : launcher::options_of(report)) {
-    if (shown_in_form(o)) add_field(out, o, state, submitted);
+    if (shown_in_form(o)) add_field(out, report, o, state, submitted);
   }
   out += "</div>\n<button type=\"submit\">Berechnen</button>\n</form>\n";
   return out;
