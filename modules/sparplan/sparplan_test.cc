@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,11 @@ TEST(SparplanReportTest, CompleteReportInEveryMode) {
         line({{6, "Rendite p.a.:"}, {66, "3,00"}, {71, "%"}}) + blank() + table_notes(mode) +
         std::string(kReportEnd);
     EXPECT_TRUE(same_report(expected, report(worked_plan(), mode, currency::eur))) << "mode " << mode;
+    // The program's expected files of this plan hold these very bytes.
+    std::ifstream in(std::string(QUANTOMAT_EXPECTED_DIR) + "/sparplan_worked_mode" + mode + ".txt", std::ios::binary);
+    std::ostringstream file;
+    file << in.rdbuf();
+    EXPECT_TRUE(same_report(expected, file.str())) << "mode " << mode;
   }
 }
 
