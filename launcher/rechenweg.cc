@@ -945,8 +945,9 @@ rechenweg_text plan_rechenweg(const prepared_report& report) {
     if (k.tax > 0) tail += ", davon Steuern " + cents(k.tax) + unit;
     tail += "; Kontostand danach " + cents(k.balance_after) + unit;
     std::int64_t paid_there = 0;
-    for (const rendite::payment& pay : t.payments) {
-      if (std::chrono::sys_days(pay.when) == std::chrono::sys_days(k.boundary)) paid_there += pay.cents.get_si();
+    const long before_end = (std::chrono::sys_days(t.end) - std::chrono::sys_days(k.boundary)).count();
+    for (const rendite::flow& pay : t.payments) {
+      if (pay.days == before_end) paid_there += pay.cents;
     }
     if (paid_there > 0) {
       tail += ", mit der Zahlung von " + cents(paid_there) + unit + " am selben Tag " +

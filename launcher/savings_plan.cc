@@ -183,19 +183,19 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
     t.outgrown = outgrowth{t.rows.size(), current.dated};
     return true;
   };
-  const auto pay = [&](std::int64_t amount, date when) {
+  const auto pay = [&](std::int64_t amount, const moment& when) {
     if (amount <= 0) return;
     balance += amount;
     current.payments += amount;
     t.total_payments += amount;
-    if (keep_rows) t.payments.push_back({when, mpz_class(static_cast<long>(amount))});
+    if (keep_rows) t.payments.push_back({end.number - when.number, amount});
   };
 
   // The start: the start capital, and the first rate in advance.
   if (keep_rows) t.payments.reserve(static_cast<std::size_t>(count) + 1);
-  pay(plan.start_capital, start.day);
+  pay(plan.start_capital, start);
   int next_period = 0;  // the next period whose rate is yet to be paid
-  if (!in_arrears && count > 0) pay(rate.of_period(next_period++), start.day);
+  if (!in_arrears && count > 0) pay(rate.of_period(next_period++), start);
   if (outgrew()) return t;
 
   moment previous = start;
@@ -260,7 +260,7 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
     }
     const bool payment_here = next_period < count && next.number == pay_at.number;
     if (payment_here && in_arrears) {
-      pay(rate.of_period(next_period++), next.day);
+      pay(rate.of_period(next_period++), next);
       if (outgrew()) return t;
     }
     if (next.number == row_close.number) {
@@ -282,7 +282,7 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
       }
     }
     if (payment_here && !in_arrears) {
-      pay(rate.of_period(next_period++), next.day);
+      pay(rate.of_period(next_period++), next);
       if (outgrew()) return t;
     }
     if (payment_here) pay_at = payment_at(next_period);
@@ -294,7 +294,7 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
 }
 
 std::optional<long> annual_rate(const table& t) {
-  return rendite::annual_rate(t.payments, t.end, mpz_class(static_cast<long>(t.end_capital)));
+  return rendite::annual_rate(t.payments, mpz_class(static_cast<long>(t.end_capital)));
 }
 
 std::int64_t largest_value(unknown which, const terms& plan) {

@@ -139,7 +139,8 @@ struct table {
   std::vector<row> rows;                    // detail::rows and up
   std::vector<credit> credits;              // detail::steps
   std::vector<rise> rises;                  // detail::steps
-  std::vector<rendite::payment> payments;   // detail::rows and up: every payment above 0
+  // detail::rows and up: every payment above 0, by its days before the end.
+  std::vector<rendite::flow> payments;
   std::int64_t end_capital = 0;
   std::int64_t total_payments = 0, total_interest = 0, total_taxes = 0;
   // Set when the balance outgrew kLargestFigure: the table stops there, and
