@@ -640,8 +640,11 @@ bool take_owed_diagnostic() { return g_diagnostic_owed.exchange(false); }
 
 void run_at_ending_signal(void (*cleanup)()) { g_cleanup.store(cleanup); }
 
+bool ending_after_report() { return g_status_on_signal.load() == 0; }
+
 void discard_open_batch() {
   if (g_open_batch != nullptr) g_open_batch->cancel(0);
+  if (void (*cleanup)() = g_cleanup.load()) cleanup();
 }
 
 void install_signal_handling() {

@@ -155,9 +155,17 @@ bool take_owed_diagnostic();
 // (nullptr for none); it must be async-signal-safe.
 void run_at_ending_signal(void (*cleanup)());
 
+// Whether an ending signal now ends the process with 0, the report written
+// (in the file and synced, or taken by the printer): so that the function
+// of run_at_ending_signal puts the files that go with the report in place
+// rather than removing them. Async-signal-safe.
+bool ending_after_report();
+
 // Cuts the report file back to where the batch under way began and removes
-// its journal, with system calls only: for an ending that cannot unwind
-// (out of memory inside the exact arithmetic). Does nothing without one.
+// its journal, with system calls only, then runs the function of
+// run_at_ending_signal: for an ending that cannot unwind (out of memory
+// inside the exact arithmetic). Does nothing more without a batch or a
+// function.
 void discard_open_batch();
 
 }  // namespace quantomat

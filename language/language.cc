@@ -100,7 +100,8 @@ std::string phrase_fault(const phrase& p) {
   return {};
 }
 
-std::string_view nearest(std::string_view typed, std::span<const std::string_view> names) {
+std::optional<std::size_t> nearest_of(std::string_view typed, std::span<const std::string_view> names,
+                                      std::span<const int> group) {
   const auto distance = [](std::string_view a, std::string_view b) {
     // Optimal string alignment: insertions, deletions, substitutions and
     // swaps of neighbours, each one step.
@@ -123,22 +124,29 @@ std::string_view nearest(std::string_view typed, std::span<const std::string_vie
   };
   if (typed.size() > 64) return {};
   const std::size_t allowed = typed.size() <= 2 ? 0 : typed.size() <= 5 ? 1 : 2;
-  std::string_view best;
+  std::optional<std::size_t> best;
   std::size_t best_distance = allowed + 1;
   bool tie = false;
-  for (std::string_view name : names) {
-    if (typed == name) return {};
-    const std::size_t d = distance(typed, name);
-    if (d == 0) return name;  // the name itself in another case
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (typed == names[k]) return std::nullopt;
+    const std::size_t d = distance(typed, names[k]);
+    if (d == 0) return k;  // the name itself in another case
     if (d < best_distance) {
-      best = name;
+      best = k;
       best_distance = d;
       tie = false;
-    } else if (d == best_distance && !best.empty()) {
+    } else if (d == best_distance && best && group[k] != group[*best]) {
       tie = true;
     }
   }
-  return tie ? std::string_view{} : best;
+  return tie ? std::nullopt : best;
+}
+
+std::string_view nearest(std::string_view typed, std::span<const std::string_view> names) {
+  std::vector<int> group(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) group[k] = static_cast<int>(k);
+  const std::optional<std::size_t> k = nearest_of(typed, names, group);
+  return k ? names[*k] : std::string_view{};
 }
 
 }  // namespace quantomat::language

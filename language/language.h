@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,5 +86,12 @@ std::string phrase_fault(const phrase& p);
 // nearest of all. Empty when no name is near, when two are equally near (a
 // guess between them would mislead), or when the typed name is one of them.
 std::string_view nearest(std::string_view typed, std::span<const std::string_view> names);
+
+// The same for names that come in groups of spellings of one thing:
+// group[k] is the group of names[k], and names of one group equally near
+// are no tie (the first of them is taken). The place of the nearest name,
+// or nothing.
+std::optional<std::size_t> nearest_of(std::string_view typed, std::span<const std::string_view> names,
+                                      std::span<const int> group);
 
 }  // namespace quantomat::language

@@ -106,6 +106,13 @@ TEST(NearestTest, ATypoGetsTheNearestNameAndAFarNameNone) {
     SCOPED_TRACE(std::string(c.typed));
     EXPECT_EQ(nearest(c.typed, names), c.expected);
   }
+  // Spellings of one thing equally near are no tie; of two things they are.
+  constexpr std::string_view spellings[] = {"deutsch", "deutsche", "30/360", "30/360e"};
+  constexpr int group[] = {0, 0, 0, 1};
+  EXPECT_EQ(nearest_of("deutschx", spellings, group), 0u);  // one step from both deutsch spellings
+  EXPECT_EQ(nearest_of("30/360x", spellings, group), std::nullopt);  // one step from either method
+  EXPECT_EQ(nearest_of("30/306e", spellings, group), 3u);
+  EXPECT_EQ(nearest_of("deutsch", spellings, group), std::nullopt);  // a name itself
 }
 
 }  // namespace

@@ -142,11 +142,11 @@ TEST(BatchTest, EveryFaultOfEveryRowAndNoReport) {
        "x,100,01/1996,100,5 6 7\n",
        {"plan.csv:2: titel1: the character (U+000A) has no code page 437 byte; a title takes "
         "letters, digits and signs of code page 437, such as ä, ö, ü and ß",
-        "plan.csv:4: laufzeit: \"100\" is out of range; give whole years from 0 to 99"}},
+        "plan.csv:4: laufzeit: \"100\" is out of range; give whole years from 1 to 99"}},
       {"UnknownAndDoubledColumns",
        "einzahlung,start,start,dauer,\n1,2,3,4,5\n",
-       {"plan.csv:1: start: names two columns; give each option once",
-        "plan.csv:1: dauer: is not an option of ratenplan; the columns are named by the options "
+       {"plan.csv:1: start: two columns have this name; give each option only once",
+        "plan.csv:1: dauer: not an option of ratenplan; the columns are named by the options "
         "titel1, titel2, einzahlung, start, laufzeit, agio, zins, waehrung, ausgabe, rechenweg",
         "plan.csv:1: a column has no name; the columns are named by the options titel1, titel2, "
         "einzahlung, start, laufzeit, agio, zins, waehrung, ausgabe, rechenweg"}},
@@ -155,7 +155,7 @@ TEST(BatchTest, EveryFaultOfEveryRowAndNoReport) {
        {"plan.csv:2: the row has 3 fields, but the header names 4 columns"}},
       {"MissingInput",
        "einzahlung,start,laufzeit\n100,01/1996,10\n",
-       {"plan.csv:2: zins: is missing; give three rates such as 5,5 6,5 7,5"}},
+       {"plan.csv:2: zins: the rates are missing; give three such as 5,5 6,5 7,5"}},
       {"Empty", "", {"plan.csv:1: the file has no header row; the first row names the columns "
                      "with option names, as in einzahlung,start"}},
       {"HeaderOnly", "einzahlung,start,laufzeit,zins\r\n",
@@ -190,16 +190,16 @@ TEST(BatchTest, TheFaultsInGerman) {
         "Leerzeichen getrennt, wie 5,5 6,5 7,5"}},
       {"MisspeltAndUnknownColumns",
        "einzahlng,start,start,dauer,\n1,2,3,4,5\n",
-       {"plan.csv:1: einzahlng: ist keine Option von ratenplan; gemeint ist wohl \"einzahlung\"",
-        "plan.csv:1: start: benennt zwei Spalten; geben Sie jede Option einmal an",
-        "plan.csv:1: dauer: ist keine Option von ratenplan; die Spalten heißen wie die Optionen "
+       {"plan.csv:1: einzahlng: keine Option von ratenplan; gemeint ist wohl einzahlung",
+        "plan.csv:1: start: zwei Spalten tragen diesen Namen; geben Sie jede Option nur einmal an",
+        "plan.csv:1: dauer: keine Option von ratenplan; die Spalten heißen wie die Optionen "
         "titel1, titel2, einzahlung, start, laufzeit, agio, zins, waehrung, ausgabe, rechenweg",
         "plan.csv:1: eine Spalte hat keinen Namen; die Spalten heißen wie die Optionen titel1, "
         "titel2, einzahlung, start, laufzeit, agio, zins, waehrung, ausgabe, rechenweg"}},
       {"FieldCount", "einzahlung,start,laufzeit,zins\n100,01/1996,10\n",
        {"plan.csv:2: die Zeile hat 3 Felder, die Kopfzeile nennt aber 4 Spalten"}},
       {"MissingInput", "einzahlung,start,laufzeit\n100,01/1996,10\n",
-       {"plan.csv:2: zins: fehlt; geben Sie drei Zinssätze an, etwa 5,5 6,5 7,5"}},
+       {"plan.csv:2: zins: die Zinssätze fehlen; geben Sie drei an, etwa 5,5 6,5 7,5"}},
       {"Empty", "",
        {"plan.csv:1: die Datei hat keine Kopfzeile; die erste Zeile benennt die Spalten mit "
         "Optionsnamen, wie in einzahlung,start"}},
@@ -224,7 +224,7 @@ TEST(BatchTest, BuiltReportsAreTheSingleReportsInOrder) {
   std::string csv = "einzahlung,start,laufzeit,zins\n";
   std::string expected;
   for (int k = 1; k <= 20; ++k) {
-    const std::string payment = std::to_string(50 * k), years = std::to_string(k % 7 * 14);
+    const std::string payment = std::to_string(50 * k), years = std::to_string((k % 7 + 1) * 14);
     csv += payment + ",03/1990," + years + ",\"4,5 5 5,5\"\n";
     const preparation p = prepare(report_kind::ratenplan, {{"einzahlung", payment},
                                                             {"start", "03/1990"},

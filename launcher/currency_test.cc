@@ -124,7 +124,7 @@ TEST(CurrencyTest, ChoiceAndFaults) {
   };
   const choice_case cases[] = {
       {"DM", currency::dm}, {"dm", currency::dm}, {" EUR ", currency::eur}, {"eur", currency::eur},
-      {"", currency::dm},   {"USD", std::nullopt}, {"Euro", std::nullopt}, {"€", std::nullopt},
+      {"", std::nullopt},   {"USD", std::nullopt}, {"Euro", std::nullopt}, {"€", currency::eur},
   };
   for (const choice_case& c : cases) EXPECT_EQ(currency_named(c.text), c.unit) << c.text;
 
@@ -158,26 +158,163 @@ TEST(CurrencyTest, MessagesAndNotesNameTheUnit) {
   EXPECT_NE(none.report->notes[0].german().find("ist 0 EUR, und"), std::string::npos) << none.report->notes[0];
 }
 
-TEST(CurrencyTest, LabelsOfAmountsNameTheUnit) {
+TEST(CurrencyTest, LabelsOfAmountsHoldInEitherCurrency) {
   for (report_kind report : all_reports()) {
     int amounts = 0;
     for (const option_info& o : options_of(report)) {
-      const std::string dm = label_of(o, currency::dm);
-      const std::string eur = label_of(o, currency::eur);
       if (o.amount) {
         ++amounts;
-        EXPECT_EQ(dm, std::string(o.label) + " (DM)");
-        EXPECT_EQ(eur, std::string(o.label) + " (EUR)");
+        EXPECT_EQ(label_of(o), std::string(o.label) + " (DM oder EUR)");
       } else {
-        EXPECT_EQ(dm, o.label);
-        EXPECT_EQ(eur, o.label);
+        EXPECT_EQ(label_of(o), o.label);
       }
     }
     // One amount a person gives in each report; sparplan's start capital,
     // rate, Dynamik by an amount and goal.
     EXPECT_EQ(amounts, report == report_kind::sparplan ? 4 : 1) << name_of(report);
   }
-  EXPECT_EQ(label_of(options_of(report_kind::festgeld)[2], currency::eur), "Kapital (EUR)");
+  EXPECT_EQ(label_of(options_of(report_kind::festgeld)[2]), "Kapital (DM oder EUR)");
+}
+
+// Where the first day of each report is, and a value of it.
+struct dated_report {
+  report_kind report;
+  inputs given;              // without the input that dates it
+  std::string_view dated_by;  // start, sparjahr or von
+};
+
+const std::vector<dated_report>& dated_reports() {
+  static const std::vector<dated_report> cases = {
+      {report_kind::ratenplan, {{"einzahlung", "100"}, {"laufzeit", "2"}, {"zins", "5 6 7"}}, "start"},
+      {report_kind::einmalplan, {{"einzahlung", "10.000"}, {"laufzeit", "2"}, {"zins", "5 6 7"}}, "start"},
+      {report_kind::zielkapital,
+       {{"endkapital", "50.000"}, {"laufzeit", "10"}, {"rendite", "5"}, {"kapitalverzehr", "20"}},
+       "sparjahr"},
+      {report_kind::zielrente,
+       {{"rente", "1.000"}, {"laufzeit", "10"}, {"rendite", "5"}, {"kapitalverzehr", "20"}},
+       "sparjahr"},
+      {report_kind::festgeld,
+       {{"kapital", "10.000,00"}, {"zinssatz", "5"}, {"bis", "31.12.2030"}, {"verzinsung", "J"}},
+       "von"},
+  };
+  return cases;
+}
+
+// The last day before the euro and the first day of it, as each report
+// dates itself.
+std::pair<std::string, std::string> around_the_euro(std::string_view dated_by) {
+  if (dated_by == "start") return {"12/2001", "01/2002"};
+  if (dated_by == "sparjahr") return {"2001", "2002"};
+  return {"31.12.2001", "01.01.2002"};
+}
+
+// A first day with a fault of its own.
+std::string faulty_day(std::string_view dated_by) {
+  if (dated_by == "start") return "13/2001";
+  if (dated_by == "sparjahr") return "20x1";
+  return "32.12.2001";
+}
+
+TEST(CurrencyTest, ByTheFirstDayUnlessWaehrungSaysOtherwise) {
+  for (const dated_report& c : dated_reports()) {
+    SCOPED_TRACE(std::string(name_of(c.report)));
+    const auto [before, from] = around_the_euro(c.dated_by);
+    struct unit_case {
+      std::string first_day;
+      std::string_view waehrung;  // "" not given
+      currency unit;
+    };
+    const unit_case cases[] = {
+        {before, "", currency::dm},     {from, "", currency::eur},
+        {before, "EUR", currency::eur}, {from, "DM", currency::dm},
+        {from, "  ", currency::eur},  // nothing but spaces is not given
+    };
+    for (const unit_case& u : cases) {
+      inputs given = c.given;
+      given[std::string(c.dated_by)] = u.first_day;
+      if (!u.waehrung.empty()) given["waehrung"] = u.waehrung;
+      EXPECT_EQ(prepared(c.report, given).unit, u.unit) << u.first_day << " " << u.waehrung;
+    }
+  }
+}
+
+TEST(CurrencyTest, AnAmountInTheReportsUnitIsTakenTheOtherIsAFault) {
+  for (const dated_report& c : dated_reports()) {
+    SCOPED_TRACE(std::string(name_of(c.report)));
+    const auto [before, from] = around_the_euro(c.dated_by);
+    const option_info* amount = nullptr;
+    for (const option_info& o : options_of(c.report)) {
+      if (o.amount) amount = &o;
+    }
+    ASSERT_NE(amount, nullptr);
+    const std::string name(amount->name);
+    const std::string typed = c.given.at(name);
+    struct unit_case {
+      std::string first_day;  // "" a faulty one
+      std::string_view waehrung;
+      std::string_view unit_typed;
+      std::vector<std::string> faults;  // the inputs named, in order
+    };
+    const std::string dated(c.dated_by);
+    const unit_case cases[] = {
+        {from, "", "EUR", {}},
+        {from, "", "DM", {name}},
+        {before, "", "DM", {}},
+        {before, "", "EUR", {name}},
+        {from, "DM", "DM", {}},
+        {before, "EUR", "EUR", {}},
+        {before, "EUR", "DM", {name}},
+        // A faulty date is its one fault: the amount may name either unit.
+        {"", "", "DM", {dated}},
+        {"", "", "EUR", {dated}},
+        // So is a faulty currency.
+        {from, "USD", "DM", {"waehrung"}},
+    };
+    for (const unit_case& u : cases) {
+      inputs given = c.given;
+      given[dated] = u.first_day.empty() ? faulty_day(c.dated_by) : u.first_day;
+      if (!u.waehrung.empty()) given["waehrung"] = u.waehrung;
+      given[name] = typed + " " + std::string(u.unit_typed);
+      const preparation p = prepare(c.report, given);
+      std::vector<std::string> named;
+      for (const input_error& e : p.errors) named.push_back(e.option);
+      EXPECT_EQ(named, u.faults) << given[dated] << " " << u.waehrung << " " << given[name];
+      EXPECT_EQ(p.report.has_value(), u.faults.empty());
+      if (u.faults == std::vector<std::string>{name}) {
+        // The fault names the report's unit.
+        const std::string report_unit = u.unit_typed == "DM" ? "EUR" : "DM";
+        EXPECT_NE(p.errors[0].message.german().find("der Bericht rechnet aber in " + report_unit),
+                  std::string::npos)
+            << p.errors[0].message;
+      }
+    }
+  }
+}
+
+TEST(CurrencyTest, ABatchGoesByEachRowsDateOrItsWaehrungColumn) {
+  // Rows of 2001 and 2002 without a currency, and one of 2026 in DM.
+  const batch b = prepare_batch(report_kind::festgeld,
+                                "kapital,zinssatz,von,bis,verzinsung,waehrung\n"
+                                "10.000 DM,5,31.12.2001,31.12.2003,J,\n"
+                                "10.000 EUR,5,01.01.2002,31.12.2003,J,\n"
+                                "10.000 DM,5,01.01.2026,31.12.2027,J,DM\n");
+  ASSERT_TRUE(b.errors.empty()) << b.errors.front().option << ": " << b.errors.front().message;
+  ASSERT_EQ(b.reports.size(), 3u);
+  EXPECT_EQ(b.reports[0].unit, currency::dm);
+  EXPECT_EQ(b.reports[1].unit, currency::eur);
+  EXPECT_EQ(b.reports[2].unit, currency::dm);
+  // The other unit is the row's fault, naming its unit.
+  const batch wrong = prepare_batch(report_kind::festgeld,
+                                    "kapital,zinssatz,von,bis,verzinsung,waehrung\n"
+                                    "10.000 EUR,5,31.12.2001,31.12.2003,J,\n"
+                                    "10.000 DM,5,01.01.2026,31.12.2027,J,EUR\n");
+  ASSERT_EQ(wrong.errors.size(), 2u);
+  EXPECT_EQ(describe(wrong.errors[0], "f.csv"),
+            "f.csv:2: kapital: \"10.000 EUR\" ist in EUR, der Bericht rechnet aber in DM; geben Sie "
+            "den Betrag in DM an, wie 10.000,50 DM");
+  EXPECT_EQ(describe(wrong.errors[1], "f.csv"),
+            "f.csv:3: kapital: \"10.000 DM\" ist in DM, der Bericht rechnet aber in EUR; geben Sie "
+            "den Betrag in EUR an, wie 10.000,50 EUR");
 }
 
 TEST(ConcurrentModuleCallsTest, ManyThreadsGiveTheBytesOfOneCallAtATime) {

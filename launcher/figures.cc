@@ -246,7 +246,8 @@ credit_schedule festgeld_schedule(const mpz_class& capital, int rate, date from,
     credit k;
     k.from = a;
     k.to = b;
-    k.days = days.value_or(interest_days(a, b, method));
+    k.dated_days = interest_days(a, b, method);
+    k.days = days.value_or(k.dated_days);
     k.by_year = days_by_year_length(a, b, k.days, method);
     k.share = share_of(k.by_year, rate);
     k.capital_before = c;
@@ -291,6 +292,7 @@ credit_schedule festgeld_schedule(const mpz_class& capital, int rate, date from,
       k.from = from;
       k.to = to;
       k.days = s.interest_days;
+      k.dated_days = s.interest_days;
       k.by_year = days_by_year_length(from, to, k.days, method);
       k.share = share_of(k.by_year, rate);
       k.capital_before = capital;

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "launcher/methods.h"
+
 namespace quantomat::launcher::figures {
 
 // ---------------------------------------------------------------------------
@@ -112,8 +114,6 @@ savings_goal savings_goal_for_pension(const mpz_class& pension, int years, int r
 // ---------------------------------------------------------------------------
 // Festgeld
 
-enum class day_count { german_30_360, european_30_360, act_360, act_365, act_act };
-enum class compounding : char { yearly = 'J', monthly = 'M', daily = 'T', once = 'K' };
 using date = std::chrono::year_month_day;
 
 // A date as a person writes it: TT.MM.JJJJ.
@@ -172,6 +172,10 @@ std::vector<days_of_year> days_by_year_length(date from, date to, long days, day
 struct credit {
   date from, to;
   long days = 0;                      // interest days of the stretch
+  // What the method counts from one date to the other: other than days
+  // where a year or month of 30/360 or 30E/360 is 360 or 30 days whatever
+  // its dates, and on the rest after such periods.
+  long dated_days = 0;
   std::vector<days_of_year> by_year;  // the days by year length (two under act/act at most)
   mpq_class share;                    // i times the sum of 1/B over the days
   mpz_class capital_before;           // Pfennig

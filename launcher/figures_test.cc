@@ -1,6 +1,6 @@
 // The figures of the savings goals and of festgeld, through prepare(), each
 // against a value worked out independently with exact fractions
-// (launcher/expected_figures.py prints them).
+// (launcher/figures_test_expected.py prints them).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -50,7 +50,7 @@ std::string german_rate(int rate) {
 }
 
 TEST(FestgeldFiguresTest, InterestDaysPeriodInterestAndPayout) {
-  // Pasted from launcher/expected_figures.py: every compounding code under every day count
+  // Pasted from launcher/figures_test_expected.py: every compounding code under every day count
   // (the *Across29Feb rows), whole years of 365 and 366 days (J equals K), months of 28 to
   // 31 days under M act/360, periods across 29.02., 30E/360 month ends, the limits.
   const festgeld_case cases[] = {

@@ -1,6 +1,8 @@
 #include "launcher/input.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cstdio>
 #include <string>
 
@@ -96,15 +98,18 @@ bool same_letters(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The currency a unit names: DM or EUR (also €), in either case; empty for
-// anything else.
-std::string_view currency_named(std::string_view unit) {
-  if (same_letters(unit, "DM")) return "DM";
-  if (same_letters(unit, "EUR") || unit == "\xE2\x82\xAC") return "EUR";
-  return {};
+}  // namespace
+
+std::optional<currency> currency_named(std::string_view unit) {
+  if (same_letters(unit, "DM")) return currency::dm;
+  if (same_letters(unit, "EUR") || unit == "\xE2\x82\xAC") return currency::eur;
+  return std::nullopt;
 }
 
-}  // namespace
+text unit_named(std::optional<currency> unit) {
+  if (!unit) return text(say::either_currency);
+  return std::string(unit_of(*unit));
+}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -142,9 +147,11 @@ std::string german(std::int64_t value, int decimals) {
 }
 
 parsed<std::int64_t> amount(std::string_view typed, int integer_digits, bool whole,
-                            std::string_view currency) {
+                            std::optional<currency> unit) {
   using result = parsed<std::int64_t>;
   const std::string example = whole ? "10.000" : "10.000,50";
+  // The example with the report's unit, as a message shows it.
+  const std::string example_in = unit ? example + " " + std::string(unit_of(*unit)) : example;
   const std::string q = quoted(typed);
   if (!typed.empty() && typed.front() == '-') {
     return result::fail(text(say::amount_negative, q, largest(integer_digits, whole ? 0 : 2)));
@@ -158,15 +165,14 @@ parsed<std::int64_t> amount(std::string_view typed, int integer_digits, bool who
     while (unit_start > 0 && is_letter(rest[unit_start - 1])) --unit_start;
   }
   if (unit_start < rest.size() && unit_start > 0) {
-    const std::string_view unit = rest.substr(unit_start);
-    const std::string_view named = currency_named(unit);
-    if (named.empty()) {
-      return result::fail(text(say::amount_unit, q, quoted(unit), std::string(currency),
-                               example + " " + std::string(currency)));
+    const std::string_view typed_unit = rest.substr(unit_start);
+    const std::optional<currency> named = currency_named(typed_unit);
+    if (!named) {
+      return result::fail(text(say::amount_unit, q, quoted(typed_unit), unit_named(unit), example_in));
     }
-    if (named != currency) {
-      return result::fail(text(say::amount_other_currency, q, std::string(named),
-                               std::string(currency), example + " " + std::string(currency)));
+    if (unit && *named != *unit) {
+      return result::fail(text(say::amount_other_currency, q, std::string(unit_of(*named)),
+                               std::string(unit_of(*unit)), example_in));
     }
     rest = without_trailing_space(rest.substr(0, unit_start));
   }
@@ -221,7 +227,7 @@ parsed<std::int64_t> amount(std::string_view typed, int integer_digits, bool who
   }
   if (whole) {
     if (fraction.size() > 2 || fraction.find_first_not_of('0') != std::string_view::npos) {
-      return result::fail(text(say::amount_whole, q, std::string(currency)));
+      return result::fail(text(say::amount_whole, q, unit_named(unit)));
     }
   } else if (fraction.size() > 2) {
     return result::fail(text(say::amount_decimals, q, std::to_string(fraction.size()), example));
@@ -475,6 +481,73 @@ text not_a_choice(std::string_view typed, std::span<const std::string_view> name
   const std::string_view near = language::nearest(typed, names);
   if (!near.empty()) return text(say::did_you_mean, text(short_fault, quoted(typed)), std::string(near));
   return text(listed_fault, quoted(typed));
+}
+
+namespace {
+
+// A method's name as compared: ASCII letters in lower case, the umlauts as
+// ae, oe, ue (of either case) and ß as ss, without spaces, tabs, hyphens,
+// underscores and parentheses.
+std::string folded(std::string_view name) {
+  std::string out;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    const char c = name[k];
+    if (c == ' ' || c == '\t' || c == '-' || c == '_' || c == '(' || c == ')') continue;
+    if (c == '\xC3' && k + 1 < name.size()) {
+      const char* spelled = nullptr;
+      switch (name[k + 1]) {
+        case '\x84': case '\xA4': spelled = "ae"; break;
+        case '\x96': case '\xB6': spelled = "oe"; break;
+        case '\x9C': case '\xBC': spelled = "ue"; break;
+        case '\x9F': spelled = "ss"; break;
+        default: break;
+      }
+      if (spelled != nullptr) {
+        out += spelled;
+        ++k;
+        continue;
+      }
+    }
+    out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+parsed<figures::day_count> day_count(std::string_view typed) {
+  using result = parsed<figures::day_count>;
+  std::vector<std::string> names;     // folded
+  std::vector<std::string_view> shown;  // as the row writes them
+  std::vector<int> group;
+  for (std::size_t row = 0; row < std::size(figures::kDayCounts); ++row) {
+    const figures::day_count_row& r = figures::kDayCounts[row];
+    const auto add = [&](std::string_view name) {
+      names.push_back(folded(name));
+      shown.push_back(name);
+      group.push_back(static_cast<int>(row));
+    };
+    add(r.name);
+    add(r.label);
+    for (std::string_view spelling : r.spellings) add(spelling);
+  }
+  const std::string key = folded(typed);
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (names[k] == key) return result::ok(figures::kDayCounts[group[k]].method);
+  }
+  const std::vector<std::string_view> keys(names.begin(), names.end());
+  if (const std::optional<std::size_t> near = language::nearest_of(key, keys, group)) {
+    return result::fail(text(say::did_you_mean, text(say::day_count_not, quoted(typed)),
+                             std::string(shown[*near])));
+  }
+  return result::fail(text(say::day_count_choices, quoted(typed)));
+}
+
+parsed<figures::compounding> compounding(std::string_view typed) {
+  using result = parsed<figures::compounding>;
+  const auto& names = figures::kCompoundingNames;
+  if (const auto k = choice(typed, names, true)) return result::ok(figures::kCompoundings[*k].code);
+  return result::fail(not_a_choice(typed, names, say::compounding_not, say::compounding_choices));
 }
 
 parsed<report_mode> output(std::string_view typed) {

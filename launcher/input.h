@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "frame/channel.h"
+#include "frame/currency.h"
 #include "language/language.h"
+#include "launcher/methods.h"
 
 namespace quantomat::launcher::input {
 
@@ -54,15 +56,25 @@ std::string german_digits(std::string_view digits, int decimals);
 // 1234567 with decimals 2 gives "12.345,67"; with decimals 0 "1.234.567".
 std::string german(std::int64_t value, int decimals);
 
+// The currency a unit after an amount or the waehrung input names: DM or
+// EUR in any letter case, or €; nothing for any other text.
+std::optional<currency> currency_named(std::string_view unit);
+
+// The unit for a message: "DM" or "EUR", or "DM oder EUR" while the
+// report's currency is not known.
+language::text unit_named(std::optional<currency> unit);
+
 // An amount in German notation ("10.000,50", "10000,50", "10000"), in cents.
 // Also as people write it besides: a space (U+0020, U+00A0 or U+202F)
 // between groups of three digits like a "." ("10 000,50"), ",-" or ",--"
 // for ",00", and the currency after the amount ("10.000 DM", "10.000,-
-// EUR", "10.000 €"); a currency other than the report's is a fault.
-// integer_digits is the report field's integer width; whole fields take no
-// decimals but ",00".
+// EUR", "10.000 €"). unit is the report's currency: the amount may name it,
+// and naming the other is a fault that names the report's. While the
+// report's currency is not known (its date is faulty, which its own fault
+// says), an amount may name either. integer_digits is the report field's
+// integer width; whole fields take no decimals but ",00".
 parsed<std::int64_t> amount(std::string_view text, int integer_digits, bool whole,
-                            std::string_view currency = "DM");
+                            std::optional<currency> unit);
 
 // A rate in percent, "6,5", "6,50" or "6.5", below 100 with at most the
 // given decimals (0 to 99,99 for 2), in units of the last decimal (650 for
@@ -100,6 +112,14 @@ parsed<int> months(std::string_view text, int least, int most);
 // note ("„ is written as \""); any other character without a byte is a
 // fault that names every such character.
 parsed<std::string> title(std::string_view utf8);
+
+// A day count by any of its names, in any letter case: its name
+// ("30E/360"), its label, or a spelling of its row ("europaeisch",
+// "30/360E"). A typo gets the nearest of all of them.
+parsed<figures::day_count> day_count(std::string_view text);
+
+// A compounding code J, M, T or K, in either case.
+parsed<figures::compounding> compounding(std::string_view text);
 
 // The names of the outputs, in the order of their modes' choice.
 inline constexpr std::string_view kOutputs[] = {"datei", "epson-doppeldruck", "epson-fett", "pcl"};

@@ -45,13 +45,122 @@ TEST(AmountTest, GermanNotation) {
   };
   for (const amount_case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
-    const parsed<std::int64_t> a = amount(c.text, c.integer_digits, c.whole_dm);
+    const parsed<std::int64_t> a = amount(c.text, c.integer_digits, c.whole_dm, currency::dm);
     if (c.cents < 0) {
       EXPECT_FALSE(a);
       EXPECT_FALSE(a.error.empty());
     } else {
       ASSERT_TRUE(a) << a.error;
       EXPECT_EQ(*a.value, c.cents);
+    }
+  }
+}
+
+TEST(AmountTest, TheUnitTypedIsTheReportsOrEitherWhileItIsNotKnown) {
+  struct unit_case {
+    std::string_view text;
+    std::optional<currency> report;  // nothing: not known
+    std::int64_t cents;              // -1: refused with the message
+    std::string_view message;
+  };
+  const unit_case cases[] = {
+      {"10.000 EUR", currency::eur, 1000000, ""},
+      {"10.000,- eur", currency::eur, 1000000, ""},
+      {"10.000 €", currency::eur, 1000000, ""},
+      {"10.000 DM", currency::dm, 1000000, ""},
+      {"10.000 EUR", currency::dm, -1,
+       "\"10.000 EUR\" ist in EUR, der Bericht rechnet aber in DM; geben Sie den Betrag in DM an, "
+       "wie 10.000 DM"},
+      {"10.000 DM", currency::eur, -1,
+       "\"10.000 DM\" ist in DM, der Bericht rechnet aber in EUR; geben Sie den Betrag in EUR an, "
+       "wie 10.000 EUR"},
+      {"10.000 DM", std::nullopt, 1000000, ""},
+      {"10.000 EUR", std::nullopt, 1000000, ""},
+      {"10.000 USD", std::nullopt, -1,
+       "\"10.000 USD\" endet auf \"USD\", das keine Währung ist; nach dem Betrag steht höchstens "
+       "die Währung DM oder EUR, wie 10.000"},
+      {"100,50", std::nullopt, -1,
+       "\"100,50\" hat Dezimalstellen; dieses Feld nimmt ganze DM oder EUR, wie 100 oder 100,00"},
+      {"100,50", currency::eur, -1,
+       "\"100,50\" hat Dezimalstellen; dieses Feld nimmt ganze EUR, wie 100 oder 100,00"},
+  };
+  for (const unit_case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    const parsed<std::int64_t> a = amount(c.text, 7, true, c.report);
+    if (c.cents < 0) {
+      EXPECT_FALSE(a);
+      EXPECT_EQ(a.error.german(), c.message);
+    } else {
+      ASSERT_TRUE(a) << a.error;
+      EXPECT_EQ(*a.value, c.cents);
+    }
+  }
+}
+
+TEST(DayCountTest, EveryNameOfAMethodAndTheNearestForATypo) {
+  using figures::day_count;
+  struct method_case {
+    std::string_view text;
+    std::optional<day_count> method;  // nothing: refused with the message
+    std::string message = "";
+  };
+  const std::string listed =
+      " ist keine Zinsmethode; möglich sind 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
+      "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
+      "(effektive Zinsmethode), auch mit ihren Namen: deutsch, europaeisch, euro, englisch, "
+      "effektiv";
+  const method_case cases[] = {
+      {"30/360", day_count::german_30_360},
+      {"deutsch", day_count::german_30_360},
+      {"Deutsche", day_count::german_30_360},
+      {"DEUTSCHE ZINSMETHODE", day_count::german_30_360},
+      {"kaufmaennisch", day_count::german_30_360},
+      {"30/360 (deutsche Zinsmethode)", day_count::german_30_360},  // the form's label
+      {"30E/360 ISDA", day_count::german_30_360},  // the same rule, by its ISDA name
+      {"30E/360", day_count::european_30_360},
+      {"30e360", day_count::european_30_360},
+      {"30/360E", day_count::european_30_360},
+      {"30/360 e", day_count::european_30_360},
+      {"europäisch", day_count::european_30_360},
+      {"Europaeisch", day_count::european_30_360},
+      {"EUROPÄISCHE Zinsmethode", day_count::european_30_360},
+      {"act/360", day_count::act_360},
+      {"ACT/360", day_count::act_360},
+      {"euro", day_count::act_360},
+      {"Euro-Zinsmethode", day_count::act_360},
+      {"eurozinsmethode", day_count::act_360},
+      {"französisch", day_count::act_360},
+      {"act/365", day_count::act_365},
+      {"englisch", day_count::act_365},
+      {"Act/365 Fixed", day_count::act_365},
+      {"act/act", day_count::act_act},
+      {"isda", day_count::act_act},
+      {"ISDA", day_count::act_act},
+      {"effektiv", day_count::act_act},
+      {"Effektive Zinsmethode", day_count::act_act},
+      {"actual/actual", day_count::act_act},
+      // A typo names the nearest of all names, never one of another method
+      // equally near.
+      {"deutsh", std::nullopt, "\"deutsh\" ist keine Zinsmethode; gemeint ist wohl \"deutsch\""},
+      {"europaisch", std::nullopt,
+       "\"europaisch\" ist keine Zinsmethode; gemeint ist wohl \"europäisch\""},
+      {"effektif", std::nullopt, "\"effektif\" ist keine Zinsmethode; gemeint ist wohl \"effektiv\""},
+      {"englich", std::nullopt, "\"englich\" ist keine Zinsmethode; gemeint ist wohl \"englisch\""},
+      {"30E/36O", std::nullopt, "\"30E/36O\" ist keine Zinsmethode; gemeint ist wohl \"30E/360\""},
+      {"act/356", std::nullopt, "\"act/356\" ist keine Zinsmethode; gemeint ist wohl \"act/365\""},
+      {"30/360X", std::nullopt, "\"30/360X\"" + listed},  // one step from 30/360 and 30/360E
+      {"act/366", std::nullopt, "\"act/366\"" + listed},  // from act/360 and act/365
+      {"taggenau", std::nullopt, "\"taggenau\"" + listed},
+  };
+  for (const method_case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    const parsed<day_count> m = input::day_count(c.text);
+    if (c.method) {
+      ASSERT_TRUE(m) << m.error;
+      EXPECT_EQ(*m.value, *c.method);
+    } else {
+      EXPECT_FALSE(m);
+      EXPECT_EQ(m.error.german(), c.message);
     }
   }
 }
@@ -84,12 +193,12 @@ TEST(RateTest, CommaOrPointAndTwoDecimals) {
             "\"5 6 7 8\" gives 4 rates; give exactly three rates separated by spaces, as in "
             "5,5 6,5 7,5");
   EXPECT_EQ(three_rates("x 6 100").error.english(),
-            "rate 1: \"x\" is not a rate; write a percentage from 0 to 99,99, as in 6,5 or 6,5 %; "
-            "rate 3: \"100\" is 100 % or more; rates go from 0 to 99,99");
+            "rate 1: \"x\" is not a percentage; write a number from 0 to 99,99, as in 6,5 or 6,5 %; "
+            "rate 3: \"100\" is 100 % or more; percentages go from 0 to 99,99");
   EXPECT_EQ(three_rates("x 6 100").error.german(),
-            "Zinssatz 1: \"x\" ist kein Zinssatz; schreiben Sie einen Prozentsatz von 0 bis 99,99, "
-            "wie 6,5 oder 6,5 %; Zinssatz 3: \"100\" ist 100 % oder mehr; Zinssätze gehen von 0 "
-            "bis 99,99");
+            "Zinssatz 1: \"x\" ist kein Prozentsatz; schreiben Sie eine Zahl von 0 bis 99,99, "
+            "wie 6,5 oder 6,5 %; Zinssatz 3: \"100\" ist 100 % oder mehr; Prozentsätze gehen "
+            "von 0 bis 99,99");
 }
 
 // A rate with three decimals (sparplan's --zins) in thousandths of a
@@ -114,10 +223,10 @@ TEST(RateTest, ThreeDecimals) {
     }
   }
   EXPECT_EQ(rate("3,1250", 3).error.german(),
-            "\"3,1250\" hat 4 Dezimalstellen; ein Zinssatz hat höchstens 3, wie 6,125");
-  EXPECT_EQ(rate("100", 3).error.german(), "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,999");
+            "\"3,1250\" hat 4 Dezimalstellen; ein Prozentsatz hat höchstens 3, wie 6,125");
+  EXPECT_EQ(rate("100", 3).error.german(), "\"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,999");
   EXPECT_EQ(rate("3,125").error.german(),
-            "\"3,125\" hat 3 Dezimalstellen; ein Zinssatz hat höchstens 2, wie 6,25");
+            "\"3,125\" hat 3 Dezimalstellen; ein Prozentsatz hat höchstens 2, wie 6,25");
 }
 
 TEST(DateTest, GregorianCalendar) {

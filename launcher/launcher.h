@@ -51,18 +51,23 @@ struct option_info {
                                    // nein in a batch or a form
   bool amount = false;             // an amount in the report's currency
   std::span<const std::string_view> choices = {};  // the names it takes, if it is a choice
+  std::string_view hint = {};      // a line a form shows under the field, if any
   bool in_example = false;         // shown in the --help example though not required
 };
-// The label with the unit of an amount: "Kapital (EUR)"; other labels as
-// they stand ("Laufzeit (Jahre)").
-std::string label_of(const option_info& option, currency unit);
+// The label for a form: an amount's names the unit in a way that holds in
+// either currency, "Kapital (DM oder EUR)"; other labels as they stand
+// ("Laufzeit (Jahre)").
+std::string label_of(const option_info& option);
 
 // The currency the text of the waehrung input names: DM or EUR in any case,
-// DM when it is empty; nothing for any other text.
+// or €; nothing for any other text, an empty one included.
 std::optional<currency> currency_named(std::string_view text);
-// The currency of a plan or span that starts on the day: DM before
-// 01.01.2002, EUR from then on.
-currency currency_by_date(std::chrono::year_month_day start);
+
+// The currency a report names unless waehrung says otherwise: DM for a plan
+// or span that starts before 01.01.2002, EUR from then on. A report goes by
+// its first day: ratenplan and einmalplan the month of start, zielkapital
+// and zielrente the year of sparjahr, festgeld von, sparplan beginn.
+currency currency_on(std::chrono::year_month_day first_day);
 // The inputs of a report in the order a form shows them, the common ones
 // (titel1, titel2, waehrung, ausgabe) included.
 std::span<const option_info> options_of(report_kind report);
@@ -97,11 +102,6 @@ language::text not_an_option(report_kind report, std::string_view name);
 // option of the report is a fault.
 using inputs = std::map<std::string, std::string, std::less<>>;
 
-// The currency a report of the inputs names: the one waehrung gives, else
-// the one of its start date where the report goes by it (sparplan: beginn),
-// else DM; a start that does not parse gives no currency of its own.
-currency currency_of(report_kind report, const inputs& given);
-
 // A fault in one input. The message quotes the value as typed (control
 // bytes as \xNN, cut after 40 characters), says what is wrong and what is
 // allowed, in both languages, for example
@@ -128,7 +128,8 @@ struct prepared_report {
   // code page 437 and padded to 58 bytes, parameter 2 empty. A report
   // written from a value (sparplan) has the output mode byte alone.
   std::vector<std::string> parameters;
-  // The currency the report names (waehrung); not part of the list.
+  // The currency the report names (waehrung, else by its first day:
+  // currency_on); not part of the list.
   currency unit = currency::dm;
   // What a person should know about the figures (for example that there is
   // no saving phase); printed on standard error or shown beside the form.
@@ -205,6 +206,19 @@ std::shared_ptr<const built_report_of_list> build_to_keep(const prepared_report&
 
 // The output mode of a report (its last parameter).
 report_mode output_mode(const prepared_report& report);
+
+// One figure a person looks for first in a report, in German with its
+// unit: {"Zinsertrag", "1.122,19 DM"}.
+struct key_figure {
+  std::string label;
+  std::string value;
+};
+// The key figures of a report, in the order the report prints them, from
+// its list: festgeld the Zinsertrag and the Auszahlungsbetrag; zielkapital
+// the pension, the savings rate and the deposit; zielrente the final
+// capital, the savings rate and the deposit. Empty for the table reports,
+// whose figures are their rows.
+std::vector<key_figure> key_figures(const prepared_report& report);
 
 // Batch mode: one report per row of a CSV file (RFC 4180: fields separated
 // by commas, a field with commas, quotes or line breaks in double quotes, a

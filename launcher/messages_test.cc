@@ -116,10 +116,10 @@ TEST(NotationTest, NearMissesStayFaultsThatNameTheirFault) {
        "\"1 0000\" hat ein Leerzeichen, auf das nicht drei Ziffern folgen; ein Leerzeichen steht "
        "nur zwischen Tausendern, wie in 10 000,50"},
       {"TwoPercents", "zinssatz", "6,5 %%",
-       "\"6,5 %%\" ist kein Zinssatz; schreiben Sie einen Prozentsatz von 0 bis 99,99, wie 6,5 "
+       "\"6,5 %%\" ist kein Prozentsatz; schreiben Sie eine Zahl von 0 bis 99,99, wie 6,5 "
        "oder 6,5 %"},
       {"PercentOfHundred", "zinssatz", "100 %",
-       "\"100 %\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99"},
+       "\"100 %\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99"},
       {"IsoWithTwoDigitYear", "von", "96-01-01",
        "\"96-01-01\" hat kein vierstelliges Jahr; schreiben Sie JJJJ-MM-TT, wie 1996-01-05"},
       {"IsoMonthThirteen", "von", "1996-13-01",
@@ -145,7 +145,7 @@ TEST(TypoTest, AChoiceOrOptionInAnotherCaseGetsItsSpelling) {
   const preparation option = prepare(report_kind::festgeld, with(kFestgeld, {{"Kapital", "1"}}));
   ASSERT_EQ(option.errors.size(), 1u);
   EXPECT_EQ(option.errors[0].message.german(),
-            "ist keine Option von festgeld; gemeint ist wohl \"kapital\"");
+            "keine Option von festgeld; gemeint ist wohl kapital");
   // The compounding and the day count take either case.
   EXPECT_TRUE(prepare(report_kind::festgeld, with(kFestgeld, {{"verzinsung", "m"},
                                                                {"zinsmethode", "ACT/365"}}))

@@ -355,8 +355,6 @@ rechenweg_text table_rechenweg(const prepared_report& report) {
                             " ist das Kapital zu groß für seine Spalte im Bericht (dort "
                             "Sternchen);");
       block.lines.push_back("für diese Jahre gibt es keine Zahlen.");
-    } else if (years[i].empty()) {
-      block.lines.push_back("Die Laufzeit ist 0 Jahre: der Bericht hat keine Zeile.");
     }
     out.blocks.push_back(std::move(block));
   }
@@ -579,12 +577,6 @@ rechenweg_text savings_goal_rechenweg(const prepared_report& report) {
 
 using figures::date_text;
 
-figures::date date_field(const prepared_report& report, std::size_t year_index) {
-  return std::chrono::year{static_cast<int>(field(report, year_index).get_si())} /
-         std::chrono::month{static_cast<unsigned>(field(report, year_index + 1).get_ui())} /
-         std::chrono::day{static_cast<unsigned>(field(report, year_index + 2).get_ui())};
-}
-
 std::string count(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -628,12 +620,12 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
   out.heading = "So wurde gerechnet: Zinsen nach Tagen";
   const std::string unit(unit_of(report.unit));
   const std::string cent = smallest_unit(report.unit);
-  const figures::date from = date_field(report, 4), to = date_field(report, 7);
-  const auto code = static_cast<figures::compounding>(report.parameters.at(12).at(0));
-  const int rate = static_cast<int>(field(report, 13).get_si());
   // The same computation as the report's figures.
-  const figures::credit_schedule s =
-      figures::festgeld_schedule(field(report, 3), rate, from, to, report.day_count, code);
+  const tables::zinsstaffel computed = tables::zinsstaffel_of(report);
+  const figures::credit_schedule& s = computed.schedule;
+  const figures::date from = computed.from, to = computed.to;
+  const figures::compounding code = s.code;
+  const int rate = s.rate;
   const bool act_act = s.method == figures::day_count::act_act;
   const bool by_30 = s.method == figures::day_count::german_30_360 ||
                      s.method == figures::day_count::european_30_360;
@@ -731,8 +723,20 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
            {"Kapital", "vorher"}, {"Zinsen", ""}, {"Kapital", "nachher"}}) {
     columns.push_back(c);
   }
+  // A row whose dates count otherwise says why: under 30/360 and 30E/360 a
+  // whole year or month is 360 or 30 days, and the rest after them is what
+  // the whole span counts beyond them.
+  const bool yearly = code == figures::compounding::yearly;
+  const long period_days = yearly ? 360 : 30;
+  const long whole = code == figures::compounding::yearly || code == figures::compounding::monthly
+                         ? (by_30 ? s.interest_days / period_days : 0)
+                         : 0;
+  const std::string period_note = yearly ? "Jahr = 360 Tage" : "Monat = 30 Tage";
+  std::vector<std::string> explained;
+  bool whole_noted = false, rest_noted = false;
   std::vector<std::vector<std::string>> rows;
-  for (const figures::credit& k : s.credits) {
+  for (std::size_t j = 0; j < s.credits.size(); ++j) {
+    const figures::credit& k = s.credits[j];
     std::vector<std::string> row = {date_text(k.from), date_text(k.to),
                                     input::german_digits(std::to_string(k.days), 0)};
     if (act_act) {
@@ -743,12 +747,39 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
     }
     for (const mpz_class* v : {&k.capital_before, &k.interest, &k.capital_after})
       row.push_back(german(*v));
+    std::string note;
+    if (k.days != k.dated_days) {
+      const std::string dates = date_text(k.from) + " bis " + date_text(k.to) + " allein sind " +
+                                count(k.dated_days, "Tag", "Tage");
+      if (static_cast<long>(j) < whole) {
+        note = period_note;
+        if (!whole_noted) {
+          explained.push_back(period_note + ": bei " + std::string(figures::row_of(s.method).name) +
+                              " hat " + (yearly ? "ein ganzes Jahr immer 360" : "ein ganzer Monat immer 30") +
+                              " Zinstage, auch wo seine Daten anders zählen: " + dates + ".");
+        }
+        whole_noted = true;
+      } else {
+        const long before = whole * period_days;
+        note = "Rest: " + input::german_digits(std::to_string(s.interest_days), 0) + " - " +
+               input::german_digits(std::to_string(before), 0);
+        if (!rest_noted) {
+          explained.push_back("Rest: die Zinstage der ganzen Anlage (" +
+                              input::german_digits(std::to_string(s.interest_days), 0) +
+                              ") weniger die der ganzen " + (yearly ? "Jahre (" : "Monate (") +
+                              input::german_digits(std::to_string(before), 0) + "); " + dates + ".");
+        }
+        rest_noted = true;
+      }
+    }
+    row.push_back(note);
     rows.push_back(std::move(row));
   }
+  columns.push_back({"", "", true});
   append(staffel.lines, table_lines(columns, {rows}).front());
+  for (const std::string& sentence : explained) append_wrapped(staffel.lines, sentence);
   // The rest: the days after the last whole year or month.
   if (code == figures::compounding::yearly || code == figures::compounding::monthly) {
-    const bool yearly = code == figures::compounding::yearly;
     const bool rest = yearly ? s.length.months > 0 || s.length.days > 0 : s.length.days > 0;
     const std::string after = yearly ? "dem letzten ganzen Jahr" : "dem letzten ganzen Monat";
     const long whole_periods = yearly ? s.length.years : s.length.years * 12 + s.length.months;

@@ -21,138 +21,174 @@ namespace {
 using language::text;
 namespace say = phrases;
 
-// The names verzinsung, zinsmethode and waehrung take, for parsing and typo
-// hints; kCompoundings, kDayCounts and kCurrencies below give them their
-// German names for a form, in the same order.
-constexpr std::string_view kCompoundingNames[] = {"J", "M", "T", "K"};
-constexpr std::string_view kDayCountNames[] = {"30/360", "30E/360", "act/360", "act/365", "act/act"};
+// The names verzinsung, zinsmethode and waehrung take; the rows of
+// methods.h give the first two their German names for a form.
+using figures::kCompoundingNames;
+using figures::kDayCountNames;
 constexpr std::string_view kCurrencyNames[] = {"DM", "EUR"};
 
 constexpr option_info kTitel1{"titel1", "Titel 1",
-                              {"erste Titelzeile des Berichts, höchstens 58 Zeichen",
-                               "first title line of the report, at most 58 characters"},
+                              {"Erste Titelzeile des Berichts, höchstens 58 Zeichen",
+                               "First title line of the report, at most 58 characters"},
                               "Angebot für Familie Muster", "", false, 1};
 constexpr option_info kTitel2{"titel2", "Titel 2",
-                              {"zweite Titelzeile des Berichts, höchstens 58 Zeichen",
-                               "second title line of the report, at most 58 characters"},
+                              {"Zweite Titelzeile des Berichts, höchstens 58 Zeichen",
+                               "Second title line of the report, at most 58 characters"},
                               "Sparkasse Musterstadt", "", false, 1};
-constexpr option_info kWaehrung{"waehrung", "Währung",
-                                {"die Währung, die der Bericht nennt: DM oder EUR; die Zahlen sind "
-                                 "dieselben",
-                                 "the currency the report names: DM or EUR; the figures are the "
-                                 "same numbers"},
-                                "EUR", "DM", false, 1, false, kCurrencyNames};
+// The currency, by the input that dates the report when none is given; a
+// form says so where it is chosen, so that no label has to guess it.
+constexpr std::string_view kByDate =
+    "Ohne Wahl rechnet ein Bericht, der vor dem 01.01.2002 beginnt, in DM, sonst in EUR.";
+constexpr option_info kWaehrungStart{
+    "waehrung", "Währung",
+    {"Die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --start vor 2002 "
+     "liegt, sonst EUR; die Zahlen sind dieselben",
+     "The currency the report names: DM or EUR; when not given, DM if --start is before 2002, "
+     "else EUR; the figures are the same numbers"},
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
+constexpr option_info kWaehrungSparjahr{
+    "waehrung", "Währung",
+    {"Die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --sparjahr vor 2002 "
+     "liegt, sonst EUR; die Zahlen sind dieselben",
+     "The currency the report names: DM or EUR; when not given, DM if --sparjahr is before 2002, "
+     "else EUR; the figures are the same numbers"},
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
+constexpr option_info kWaehrungVon{
+    "waehrung", "Währung",
+    {"Die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --von vor dem "
+     "01.01.2002 liegt, sonst EUR; die Zahlen sind dieselben",
+     "The currency the report names: DM or EUR; when not given, DM if --von is before "
+     "01.01.2002, else EUR; the figures are the same numbers"},
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
+constexpr option_info kWaehrungBeginn{
+    "waehrung", "Währung",
+    {"Die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --beginn vor dem "
+     "01.01.2002 liegt, sonst EUR; die Zahlen sind dieselben",
+     "The currency the report names: DM or EUR; when not given, DM if --beginn is before "
+     "01.01.2002, else EUR; the figures are the same numbers"},
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
 constexpr option_info kAusgabe{"ausgabe", "Ausgabe",
-                               {"wohin der Bericht geht: datei (an QUANTOMA.TXT anhängen), "
+                               {"Wohin der Bericht geht: datei (an QUANTOMA.TXT anhängen), "
                                 "epson-doppeldruck, epson-fett oder pcl (der Drucker)",
-                                "where the report goes: datei (append to QUANTOMA.TXT), "
+                                "Where the report goes: datei (append to QUANTOMA.TXT), "
                                 "epson-doppeldruck, epson-fett or pcl (the printer)"},
                                "datei", "datei", false, 1, false, input::kOutputs};
 constexpr option_info kRechenweg{"rechenweg", "Rechenweg",
-                                 {"auch zeigen, wie jede Zahl zustande kam: auf der Standardausgabe, "
+                                 {"Auch zeigen, wie jede Zahl zustande kam: auf der Standardausgabe "
                                   "oder mit --pdf, --html, --png oder --svg auf eigenen Seiten nach "
                                   "dem Bericht",
-                                  "also print how each figure came about: on standard output, or with "
+                                  "Also print how each figure came about: on standard output, or with "
                                   "--pdf, --html, --png or --svg on pages of its own after the report"},
                                  "ja", "nein", false, 0};
 constexpr option_info kLaufzeit{"laufzeit", "Laufzeit (Jahre)",
-                                {"Laufzeit in ganzen Jahren, 0 bis 99",
-                                 "duration in whole years, 0 to 99"},
+                                {"Laufzeit in ganzen Jahren, 1 bis 99",
+                                 "Duration in whole years, 1 to 99"},
                                 "10", "", true, 1};
 constexpr option_info kStart{"start", "Beginn (MM/JJJJ)",
-                             {"Monat und Jahr der ersten Zahlung, MM/JJJJ",
-                              "month and year of the first payment, MM/JJJJ"},
+                             {"Monat und Jahr der ersten Einzahlung, MM/JJJJ",
+                              "Month and year of the first payment, MM/JJJJ"},
                              "01/1996", "",
                              true, 1};
 constexpr option_info kAgio{"agio", "Zuschlag/Agio (%)",
-                            {"Zuschlag in Prozent, von jeder Zahlung abgezogen, 0 bis 99,99",
-                             "premium in percent deducted from each payment, 0 to 99,99"},
+                            {"Zuschlag in Prozent, von jeder Einzahlung abgezogen, 0 bis 99,99",
+                             "Premium in percent deducted from each payment, 0 to 99,99"},
                             "3",
                             "0", false, 1};
 constexpr option_info kZins{"zins", "Zinssätze (%)",
-                            {"drei jährliche Zinssätze in Prozent, durch Leerzeichen getrennt",
-                             "three yearly interest rates in percent, separated by spaces"},
+                            {"Drei jährliche Zinssätze in Prozent, durch Leerzeichen getrennt",
+                             "Three yearly interest rates in percent, separated by spaces"},
                             "5,5 6,5 7,5", "", true, 3};
 constexpr option_info kRendite{"rendite", "Jährliche Rendite (%)",
-                               {"jährliche Rendite in Prozent, 0 bis 99,99",
-                                "yearly return in percent, 0 to 99,99"},
+                               {"Jährliche Rendite in Prozent, 0 bis 99,99",
+                                "Yearly return in percent, 0 to 99,99"},
                                "6,5", "", true, 1};
 constexpr option_info kSparjahr{"sparjahr", "Jahr der ersten Sparrate",
                                 {"Jahr der ersten monatlichen Sparrate und der Einmalanlage",
-                                 "year of the first monthly payment and of the one-time deposit"},
+                                 "Year of the first monthly payment and of the one-time deposit"},
                                 "1996", "", true, 1};
 constexpr option_info kKapitalverzehr{
-    "kapitalverzehr", "Kapitalverzehr (Jahre, leer = ohne)",
-    {"Jahre, in denen die Rente das Kapital aufbraucht, 1 bis 99; leer oder N für eine Rente "
-     "ohne Kapitalverzehr (--ohne-kapitalverzehr)",
-     "years over which the pension uses up the capital, 1 to 99; empty or N for a pension "
-     "without drawdown (--ohne-kapitalverzehr)"},
+    "kapitalverzehr", "Kapitalverzehr (Jahre)",
+    {"Jahre, in denen die Rente das Kapital aufbraucht, 1 bis 99; leer oder N wie "
+     "--ohne-kapitalverzehr",
+     "Years over which the pension uses up the capital, 1 to 99; empty or N as "
+     "--ohne-kapitalverzehr"},
     "20", "", false, 1};
 
 constexpr option_info kRatenplan[] = {
     kTitel1, kTitel2,
     {"einzahlung", "Monatliche Einzahlung",
-     {"monatliche Einzahlung in ganzen DM oder EUR (--waehrung), bis 9.999",
-      "monthly payment in whole DM or EUR (--waehrung), up to 9.999"},
+     {"Monatliche Einzahlung in ganzen DM oder EUR (--waehrung), bis 9.999",
+      "Monthly payment in whole DM or EUR (--waehrung), up to 9.999"},
      "100", "", true, 1, true},
-    kStart, kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe, kRechenweg};
+    kStart, kLaufzeit, kAgio, kZins, kWaehrungStart, kAusgabe, kRechenweg};
 constexpr option_info kEinmalplan[] = {
     kTitel1, kTitel2,
     {"einzahlung", "Einzahlung",
-     {"einmal eingezahlter Betrag in ganzen DM oder EUR (--waehrung), bis 9.999.999",
-      "amount paid in once, in whole DM or EUR (--waehrung), up to 9.999.999"},
+     {"Einmal eingezahlter Betrag in ganzen DM oder EUR (--waehrung), bis 9.999.999",
+      "Amount paid in once, in whole DM or EUR (--waehrung), up to 9.999.999"},
      "10.000", "", true, 1, true},
     {"start", "Einzahlung am (MM/JJJJ)",
-     {"Monat und Jahr der Einzahlung, MM/JJJJ", "month and year of the payment, MM/JJJJ"}, "01/1996", "",
+     {"Monat und Jahr der Einzahlung, MM/JJJJ", "Month and year of the payment, MM/JJJJ"}, "01/1996", "",
      true, 1},
-    kLaufzeit, kAgio, kZins, kWaehrung, kAusgabe, kRechenweg};
+    kLaufzeit, kAgio, kZins, kWaehrungStart, kAusgabe, kRechenweg};
 constexpr option_info kZielkapital[] = {
     kTitel1, kTitel2,
     {"endkapital", "Gewünschtes Endkapital",
-     {"gewünschtes Endkapital in ganzen DM oder EUR (--waehrung), bis 99.999.999",
-      "final capital wanted, in whole DM or EUR (--waehrung), up to 99.999.999"},
+     {"Gewünschtes Endkapital in ganzen DM oder EUR (--waehrung), bis 99.999.999",
+      "Final capital wanted, in whole DM or EUR (--waehrung), up to 99.999.999"},
      "50.000", "", true, 1, true},
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)",
-     {"Sparjahre, 0 bis 99", "years of saving, 0 to 99"}, "10", "",
+     {"Sparjahre, 0 bis 99", "Years of saving, 0 to 99"}, "10", "",
      true, 1},
-    kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe, kRechenweg};
+    kRendite, kSparjahr, kKapitalverzehr, kWaehrungSparjahr, kAusgabe, kRechenweg};
 constexpr option_info kZielrente[] = {
     kTitel1, kTitel2,
     {"rente", "Gewünschte monatliche Rente",
-     {"gewünschte monatliche Rente in ganzen DM oder EUR (--waehrung), bis 999.999",
-      "monthly pension wanted, in whole DM or EUR (--waehrung), up to 999.999"},
+     {"Gewünschte monatliche Rente in ganzen DM oder EUR (--waehrung), bis 999.999",
+      "Monthly pension wanted, in whole DM or EUR (--waehrung), up to 999.999"},
      "1.000", "", true, 1, true},
     {"laufzeit", "Laufzeit des Sparvertrages (Jahre)",
-     {"Sparjahre, 0 bis 99", "years of saving, 0 to 99"}, "20", "",
+     {"Sparjahre, 0 bis 99", "Years of saving, 0 to 99"}, "20", "",
      true, 1},
-    kRendite, kSparjahr, kKapitalverzehr, kWaehrung, kAusgabe, kRechenweg};
+    kRendite, kSparjahr, kKapitalverzehr, kWaehrungSparjahr, kAusgabe, kRechenweg};
 constexpr option_info kFestgeld[] = {
-    kTitel1, kTitel2,
+    kTitel1,
+    {"titel2", "Titel 2",
+     {"Zweite Titelzeile des Berichts, höchstens 58 Zeichen; ohne Angabe nennt sie die "
+      "Zinsmethode und die Gutschrift, wie act/360 (Euro-Zinsmethode), monatliche Gutschrift",
+      "Second title line of the report, at most 58 characters; when not given it names the day "
+      "count and the crediting, as in act/360 (Euro-Zinsmethode), monatliche Gutschrift"},
+     "Sparkasse Musterstadt", "", false, 1, false, {},
+     "Leer gelassen nennt sie die Zinsmethode und die Gutschrift."},
     {"kapital", "Kapital",
      {"Kapital in DM oder EUR (--waehrung) mit bis zu zwei Dezimalstellen, bis 9.999.999.999,99",
-      "capital in DM or EUR (--waehrung) with up to two decimals, up to 9.999.999.999,99"},
+      "Capital in DM or EUR (--waehrung) with up to two decimals, up to 9.999.999.999,99"},
      "10.000,00", "", true, 1, true},
-    {"zinssatz", "Zinssatz (%)", {"jährlicher Zinssatz in Prozent, 0 bis 99,99",
-                                  "yearly interest rate in percent, 0 to 99,99"}, "5,5", "", true,
+    {"zinssatz", "Zinssatz (%)", {"Jährlicher Zinssatz in Prozent, 0 bis 99,99",
+                                  "Yearly interest rate in percent, 0 to 99,99"}, "5,5", "", true,
      1},
     {"von", "Anlagedatum (TT.MM.JJJJ)", {"Anlagedatum, TT.MM.JJJJ; der Tag wird verzinst",
-                                "start date, TT.MM.JJJJ; it earns interest"},
+                                "Start date, TT.MM.JJJJ; it earns interest"},
      "01.01.1996", "", true, 1},
     {"bis", "Enddatum (TT.MM.JJJJ)",
      {"Enddatum, TT.MM.JJJJ, nicht vor dem Anlagedatum; der Tag wird nicht verzinst",
-      "end date, TT.MM.JJJJ, not before the start; it earns no interest"}, "31.12.1997", "",
+      "End date, TT.MM.JJJJ, not before the start; it earns no interest"}, "31.12.1997", "",
      true, 1},
     {"verzinsung", "Verzinsung (J/M/T/K)",
-     {"Verzinsung: J jährlich, M monatlich, T täglich, K einmal am Ende",
-      "compounding: J yearly, M monthly, T daily, K once at the end"},
+     {"Verzinsung: J jährlich, M monatlich, T täglich, K einmalig am Ende der Anlagezeit",
+      "Compounding: J yearly, M monthly, T daily, K once at the end of the term"},
      "J", "", true, 1, false, kCompoundingNames},
     {"zinsmethode", "Zinsmethode",
-     {"Zinstage: 30/360 (deutsche Zinsmethode), 30E/360 (europäische), act/360 "
-      "(Euro-Zinsmethode), act/365 (englische) oder act/act (effektive Zinsmethode, ISDA)",
-      "day count: 30/360 (deutsche Zinsmethode), 30E/360 (europäische), act/360 "
-      "(Euro-Zinsmethode), act/365 (englische) or act/act (effektive Zinsmethode, ISDA)"},
+     {"Zählweise der Zinstage: 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
+      "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
+      "(effektive Zinsmethode: ein Tag eines Schaltjahres zählt 1/366 Jahr, jeder andere 1/365); "
+      "auch mit ihren Namen, wie deutsch, europaeisch, euro, englisch oder effektiv",
+      "Day count: 30/360 (deutsche Zinsmethode), 30E/360 (europäische Zinsmethode), act/360 "
+      "(Euro-Zinsmethode), act/365 (englische Zinsmethode) or act/act (effektive Zinsmethode: a "
+      "day of a leap year counts 1/366 of a year, any other 1/365); also by their names, as "
+      "deutsch, europaeisch, euro, englisch or effektiv"},
      "30/360", "30/360", false, 1, false, kDayCountNames},
-    kWaehrung, kAusgabe, kRechenweg};
+    kWaehrungVon, kAusgabe, kRechenweg};
 
 // sparplan's choices, as typed (either case); the spellings with umlauts
 // that people type are read as the same.
@@ -165,97 +201,103 @@ constexpr std::string_view kUnknownNames[] = {"sparrate", "anfangskapital", "lau
 constexpr option_info kSparplan[] = {
     kTitel1, kTitel2,
     {"anfangskapital", "Anfangskapital",
-     {"am ersten Tag eingezahlt, in DM oder EUR mit bis zu zwei Dezimalstellen, bis 99.999.999,99",
-      "paid in on the first day, in DM or EUR with up to two decimals, up to 99.999.999,99"},
+     {"Am ersten Tag eingezahlt, in DM oder EUR mit bis zu zwei Dezimalstellen, bis 99.999.999,99",
+      "Paid in on the first day, in DM or EUR with up to two decimals, up to 99.999.999,99"},
      "5.000,00", "0", false, 1, true},
     {"sparrate", "Sparrate",
-     {"in jeder Periode gezahlt (--rhythmus), bis 99.999.999,99",
-      "paid each period (--rhythmus), up to 99.999.999,99"},
-     "150,50", "0", false, 1, true, {}, true},
+     {"In jeder Periode gezahlt (--rhythmus), bis 99.999.999,99",
+      "Paid each period (--rhythmus), up to 99.999.999,99"},
+     "150,50", "0", false, 1, true, {}, {}, true},
     {"rhythmus", "Rhythmus der Sparrate",
      {"Periode der Sparrate: monatlich, vierteljaehrlich, halbjaehrlich oder jaehrlich",
-      "period of the rate: monatlich, vierteljaehrlich, halbjaehrlich or jaehrlich"},
+      "Period of the rate: monatlich, vierteljaehrlich, halbjaehrlich or jaehrlich"},
      "monatlich", "monatlich", false, 1, false, kRhythmNames},
     {"zahlung", "Zahlung",
-     {"vorschuessig (zu Beginn jeder Periode) oder nachschuessig (an ihrem Ende)",
-      "vorschuessig (at the start of each period) or nachschuessig (at its end)"},
+     {"Zahlungsweise: vorschuessig (zu Beginn jeder Periode) oder nachschuessig (an ihrem Ende)",
+      "Timing: vorschuessig (at the start of each period) or nachschuessig (at its end)"},
      "vorschuessig", "vorschuessig", false, 1, false, kTimingNames},
     {"beginn", "Beginn (TT.MM.JJJJ)",
-     {"erster Tag des Plans, TT.MM.JJJJ (oder JJJJ-MM-TT; MM/JJJJ ist der 1. des Monats)",
-      "first day of the plan, TT.MM.JJJJ (or JJJJ-MM-TT; MM/JJJJ is the 1st of the month)"},
+     {"Erster Tag des Plans, TT.MM.JJJJ (oder JJJJ-MM-TT; MM/JJJJ ist der 1. des Monats)",
+      "First day of the plan, TT.MM.JJJJ (or JJJJ-MM-TT; MM/JJJJ is the 1st of the month)"},
      "01.01.2026", "", true, 1},
     {"jahre", "Laufzeit (Jahre)",
      {"Laufzeit in ganzen Jahren, 0 bis 99; mit --monate zusammen, wie --jahre 20 --monate 6",
-      "duration in whole years, 0 to 99; together with --monate, as in --jahre 20 --monate 6"},
-     "25", "", false, 1, false, {}, true},
+      "Duration in whole years, 0 to 99; together with --monate, as in --jahre 20 --monate 6"},
+     "25", "", false, 1, false, {}, {}, true},
     {"monate", "Laufzeit (Monate)",
      {"Laufzeit in Monaten, allein oder zu --jahre hinzu; in allem 1 bis 1.199 Monate, eine "
       "ganze Zahl von Perioden",
-      "duration in months, alone or added to --jahre; 1 to 1.199 months in all, a whole number "
+      "Duration in months, alone or added to --jahre; 1 to 1.199 months in all, a whole number "
       "of periods"},
      "6", "", false, 1},
     {"dynamik-prozent", "Dynamik (%)",
-     {"die Sparrate steigt an jedem Jahrestag des Beginns um diesen Prozentsatz (auf den Cent "
+     {"Die Sparrate steigt an jedem Jahrestag des Beginns um diesen Prozentsatz (auf den Cent "
       "gerundet), bis 99,99",
-      "the rate rises on each anniversary of the start by this percentage (rounded to the "
+      "The rate rises on each anniversary of the start by this percentage (rounded to the "
       "cent), up to 99,99"},
      "2", "", false, 1},
     {"dynamik-betrag", "Dynamik (Betrag)",
-     {"die Sparrate steigt an jedem Jahrestag des Beginns um diesen Betrag",
-      "the rate rises on each anniversary of the start by this amount"},
+     {"Die Sparrate steigt an jedem Jahrestag des Beginns um diesen Betrag",
+      "The rate rises on each anniversary of the start by this amount"},
      "10,00", "", false, 1, true},
     {"zins", "Zinssatz (% p.a.)",
-     {"nominaler Jahreszins in Prozent, 0 bis 99,999, bis zu drei Dezimalstellen (erforderlich, "
+     {"Nominaler Jahreszins in Prozent, 0 bis 99,999, bis zu drei Dezimalstellen (erforderlich, "
       "außer mit --gesucht zins)",
-      "nominal yearly rate in percent, 0 to 99,999, up to three decimals (required, except with "
+      "Nominal yearly rate in percent, 0 to 99,999, up to three decimals (required, except with "
       "--gesucht zins)"},
-     "3", "", false, 1, false, {}, true},
+     "3", "", false, 1, false, {}, {}, true},
     {"gutschrift", "Zinsgutschrift",
-     {"wann die Zinsen gutgeschrieben werden: jahresende, jahrestag, halbjaehrlich, "
+     {"Wann die Zinsen gutgeschrieben werden: jahresende, jahrestag, halbjaehrlich, "
       "vierteljaehrlich oder monatlich",
-      "when interest is credited: jahresende, jahrestag, halbjaehrlich, vierteljaehrlich or "
+      "When interest is credited: jahresende, jahrestag, halbjaehrlich, vierteljaehrlich or "
       "monatlich"},
      "jahresende", "jahresende", false, 1, false, kCreditNames},
     {"zinsmethode", "Zinsmethode",
-     {"Zinstage: 30/360 (deutsche Zinsmethode), 30E/360 (europäische), act/360 "
-      "(Euro-Zinsmethode), act/365 (englische) oder act/act (effektive Zinsmethode, ISDA)",
-      "day count: 30/360 (deutsche Zinsmethode), 30E/360 (europäische), act/360 "
-      "(Euro-Zinsmethode), act/365 (englische) or act/act (effektive Zinsmethode, ISDA)"},
+     {"Zählweise der Zinstage: 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
+      "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
+      "(effektive Zinsmethode: ein Tag eines Schaltjahres zählt 1/366 Jahr, jeder andere 1/365); "
+      "auch mit ihren Namen, wie deutsch, europaeisch, euro, englisch oder effektiv",
+      "Day count: 30/360 (deutsche Zinsmethode), 30E/360 (europäische Zinsmethode), act/360 "
+      "(Euro-Zinsmethode), act/365 (englische Zinsmethode) or act/act (effektive Zinsmethode: a "
+      "day of a leap year counts 1/366 of a year, any other 1/365); also by their names, as "
+      "deutsch, europaeisch, euro, englisch or effektiv"},
      "30/360", "30/360", false, 1, false, kDayCountNames},
     {"inflation", "Inflation (% p.a.)",
-     {"jährliche Inflation in Prozent, 0 bis 99,99, für die Spalte Kaufkraft",
-      "yearly inflation in percent, 0 to 99,99, for the column Kaufkraft"},
+     {"Jährliche Inflation in Prozent, 0 bis 99,99, für die Spalte Kaufkraft",
+      "Yearly inflation in percent, 0 to 99,99, for the column Kaufkraft"},
      "2", "", false, 1},
     {"endkapital", "Gewünschtes Endkapital",
-     {"das Endkapital, das mit --gesucht erreicht werden soll, bis 99.999.999,99",
-      "the end capital to reach with --gesucht, up to 99.999.999,99"},
+     {"Das Endkapital, das mit --gesucht erreicht werden soll, bis 99.999.999,99",
+      "The end capital to reach with --gesucht, up to 99.999.999,99"},
      "100.000,00", "", false, 1, true},
     {"gesucht", "Gesucht",
-     {"die Zahl, die das Endkapital erreichen soll: sparrate, anfangskapital, laufzeit oder zins",
-      "the figure that is to reach the end capital: sparrate, anfangskapital, laufzeit or zins"},
+     {"Die Zahl, die das Endkapital erreichen soll: sparrate, anfangskapital, laufzeit oder zins",
+      "The figure that is to reach the end capital: sparrate, anfangskapital, laufzeit or zins"},
      "sparrate", "", false, 1, false, kUnknownNames},
-    {"waehrung", "Währung",
-     {"die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM bei einem Beginn vor "
-      "2002, sonst EUR",
-      "the currency the report names: DM or EUR; by default DM for a start before 2002, EUR "
-      "otherwise"},
-     "EUR", "", false, 1, false, kCurrencyNames},
+    kWaehrungBeginn,
     kAusgabe, kRechenweg};
 
 constexpr report_kind kReports[] = {report_kind::ratenplan, report_kind::einmalplan,
                                     report_kind::zielkapital, report_kind::zielrente,
                                     report_kind::festgeld, report_kind::sparplan};
 
-constexpr choice kCompoundings[] = {{"J", "jährlich"},
-                                    {"M", "monatlich"},
-                                    {"T", "täglich"},
-                                    {"K", "einmalig am Ende der Anlagezeit"}};
-constexpr choice kDayCounts[] = {{"30/360", "30/360 (deutsche Zinsmethode)"},
-                                 {"30E/360", "30E/360 (europäische Zinsmethode)"},
-                                 {"act/360", "act/360 (Euro-Zinsmethode)"},
-                                 {"act/365", "act/365 (englische Zinsmethode)"},
-                                 {"act/act", "act/act (effektive Zinsmethode)"}};
-constexpr choice kCurrencies[] = {{"DM", "DM"}, {"EUR", "EUR"}};
+constexpr auto kCompoundingChoices = [] {
+  std::array<choice, std::size(figures::kCompoundings)> choices{};
+  for (std::size_t k = 0; k < choices.size(); ++k) {
+    choices[k] = {figures::kCompoundings[k].name, figures::kCompoundings[k].label};
+  }
+  return choices;
+}();
+constexpr auto kDayCountChoices = [] {
+  std::array<choice, std::size(figures::kDayCounts)> choices{};
+  for (std::size_t k = 0; k < choices.size(); ++k) {
+    choices[k] = {figures::kDayCounts[k].name, figures::kDayCounts[k].label};
+  }
+  return choices;
+}();
+// No choice is the currency by the report's date.
+constexpr choice kCurrencies[] = {
+    {"", "nach Datum (DM vor 2002)"}, {"DM", "DM"}, {"EUR", "EUR"}};
 constexpr choice kRhythms[] = {{"monatlich", "monatlich"},
                                {"vierteljaehrlich", "vierteljährlich"},
                                {"halbjaehrlich", "halbjährlich"},
@@ -273,24 +315,26 @@ constexpr choice kUnknowns[] = {{"", "nichts (alle Zahlen gegeben)"},
                                 {"laufzeit", "die Laufzeit"},
                                 {"zins", "den Zinssatz"}};
 
+
 // How the savings reports count: the rule of ratenplan's table, which the
 // savings goals share; for --help, in both languages.
 constexpr language::phrase kSavingsRule{
-    "Zwölf Zahlungen zu Beginn jedes Monats, Zinsen einmal im Jahr gutgeschrieben,\n"
-    "jede Zahlung mit dem Jahreszins für die Monate, die sie stand: die Zahlungen\n"
-    "eines Jahres bringen so viel wie f = 12 + 6,5 * i Zahlungen an seinem Ende\n"
-    "(i = p/100), und jedes Kapital C am Jahresende wird C * (1 + i) + Zahlung * f,\n"
-    "auf den Pfennig gerundet.\n",
+    "Zwölf Einzahlungen zu Beginn jedes Monats, Zinsen einmal im Jahr gutgeschrieben,\n"
+    "jede Einzahlung mit dem Jahreszins für die Monate, die sie stand: die\n"
+    "Einzahlungen eines Jahres bringen so viel wie f = 12 + 6,5 * i Einzahlungen an\n"
+    "seinem Ende (i = p/100), und jedes Kapital C am Jahresende wird\n"
+    "C * (1 + i) + Einzahlung * f, auf den Pfennig oder Cent gerundet.\n",
     "Twelve payments at the start of each month, interest credited once a year, each\n"
     "payment earning the year's interest for the months it stood: a year's payments\n"
     "earn as f = 12 + 6,5 * i payments at its end (i = p/100), and each year-end\n"
-    "capital C becomes C * (1 + i) + payment * f, rounded to the Pfennig.\n"};
+    "capital C becomes C * (1 + i) + payment * f, rounded to the Pfennig or cent.\n"
+};
 
 constexpr language::phrase kRatenplanExample{
     "Bankrechner, die jeden Monat zu i/12 gutschreiben, enden höher: 100 DM im Monat\n"
-    "über 10 Jahre zu 6 % enden hier bei 16.331,02 DM (100 * 12,39 * s(10) = 16.331,00\n"
-    "vor der jährlichen Rundung, s(10) = (1,06^10 - 1) / 0,06), monatlich zu 0,5 %\n"
-    "verzinst bei 16.469,87 DM.\n",
+    "über 10 Jahre zu 6 % enden hier bei 16.331,02 DM (100 * 12,39 * s(10) =\n"
+    "16.331,00 vor der jährlichen Rundung, s(10) = (1,06^10 - 1) / 0,06), monatlich\n"
+    "zu 0,5 % verzinst bei 16.469,87 DM.\n",
     "Banks' calculators that credit every month at i/12 end higher: 100 DM a month\n"
     "for 10 years at 6 % end at 16.331,02 DM here (100 * 12,39 * s(10) = 16.331,00\n"
     "before the yearly rounding, s(10) = (1,06^10 - 1) / 0,06), at 16.469,87 DM\n"
@@ -298,47 +342,54 @@ constexpr language::phrase kRatenplanExample{
 
 constexpr language::phrase kEinmalplanMethod{
     "Die Zinsen werden einmal im Jahr zum Zinssatz gutgeschrieben, eine Einzahlung D\n"
-    "wächst also in n Jahren auf D * (1 + i)^n (i = p/100; das Kapital wird auf 1/100\n"
-    "Pfennig geführt, jedes Jahr abgeschnitten und auf den Pfennig gerundet gedruckt).\n"
+    "wächst also in n Jahren auf D * (1 + i)^n (i = p/100; das Kapital wird mit vier\n"
+    "Nachkommastellen geführt, jedes Jahr dahinter abgeschnitten und mit zwei\n"
+    "gerundet gedruckt).\n"
     "Bankrechner, die jeden Monat zu i/12 gutschreiben, enden höher: 10.000 DM über\n"
-    "10 Jahre zu 6 % enden hier bei 17.908,48 DM, monatlich zu 0,5 % bei 18.193,97 DM.\n",
+    "10 Jahre zu 6 % enden hier bei 17.908,48 DM, monatlich zu 0,5 % bei\n"
+    "18.193,97 DM.\n",
     "Interest is credited once a year at the rate, so a deposit D grows to\n"
-    "D * (1 + i)^n in n years (i = p/100; the capital is carried to 1/100 Pfennig,\n"
-    "cut off each year, and printed rounded to the Pfennig). Banks' calculators that\n"
-    "credit every month at i/12 end higher: 10.000 DM for 10 years at 6 % end at\n"
-    "17.908,48 DM here, at 18.193,97 DM compounded monthly at 0,5 %.\n"};
+    "D * (1 + i)^n in n years (i = p/100; the capital is carried with four decimals,\n"
+    "cut off behind them each year, and printed rounded to two). Banks' calculators\n"
+    "that credit every month at i/12 end higher: 10.000 DM for 10 years at 6 % end at\n"
+    "17.908,48 DM here, at 18.193,97 DM compounded monthly at 0,5 %.\n"
+};
 
 constexpr language::phrase kSavingsFigures{
     "Mit q = 1 + i und s(n) = (q^n - 1) / i (n bei 0 %) ist die monatliche Sparrate\n"
-    "E / (f * s(n)) und die Einmalanlage E / q^n, jeweils auf ganze DM aufgerundet,\n"
-    "und eine DM mehr, wo die Tabelle von ratenplan oder einmalplan (die jedes\n"
-    "Jahreskapital rundet) damit unter E enden würde: beide Tabellen erreichen E.\n"
+    "E / (f * s(n)) und die Einmalanlage E / q^n, jeweils auf ganze DM oder EUR\n"
+    "aufgerundet, und 1 DM oder EUR mehr, wo die Tabelle von ratenplan oder\n"
+    "einmalplan (die jedes Jahreskapital rundet) damit unter E enden würde: beide\n"
+    "Tabellen erreichen E.\n"
     "Beispiel: 50.000 DM nach 15 Jahren zu 7,5 % brauchen hier 154 DM im Monat\n"
     "(f = 12,4875, s(15) = 26,1184, 50.000 / 326,15 = 153,30); Bankrechner, die jeden\n"
-    "Monat zu 7,5/12 % verzinsen, verlangen etwa 2 % weniger, 151 DM (die Einmalanlage\n"
-    "ist hier 16.899 DM, dort 16.290 DM).\n",
+    "Monat zu 7,5/12 % verzinsen, verlangen etwa 2 % weniger, 151 DM (die\n"
+    "Einmalanlage ist hier 16.899 DM, dort 16.290 DM).\n",
     "With q = 1 + i and s(n) = (q^n - 1) / i (n at 0 %), the monthly savings rate is\n"
-    "E / (f * s(n)) and the one-time deposit E / q^n, each rounded up to whole DM,\n"
-    "and one DM more where the table of ratenplan or einmalplan (which rounds every\n"
-    "year's capital) would end below E with it: both tables reach E.\n"
+    "E / (f * s(n)) and the one-time deposit E / q^n, each rounded up to whole DM or\n"
+    "EUR, and 1 DM or EUR more where the table of ratenplan or einmalplan (which\n"
+    "rounds every year's capital) would end below E with it: both tables reach E.\n"
     "Worked case: 50.000 DM after 15 years at 7,5 % take 154 DM a month here\n"
     "(f = 12,4875, s(15) = 26,1184, 50.000 / 326,15 = 153,30); banks' calculators\n"
     "that compound every month at 7,5/12 % ask about 2 % less, 151 DM (the deposit is\n"
-    "16.899 DM here, 16.290 DM there).\n"};
+    "16.899 DM here, 16.290 DM there).\n"
+};
 
 constexpr language::phrase kZielkapitalPension{
     "Die Rente, zu Beginn jedes Monats gezahlt, ist E * q^m / (f * s(m)) mit\n"
-    "Kapitalverzehr über m Jahre, E * i / f ohne, auf ganze DM abgerundet.\n",
+    "Kapitalverzehr über m Jahre, E * i / f ohne, auf ganze DM oder EUR abgerundet.\n",
     "The pension, paid at the start of each month, is E * q^m / (f * s(m)) with\n"
-    "drawdown over m years, E * i / f without, rounded down to whole DM.\n"};
+    "drawdown over m years, E * i / f without, rounded down to whole DM or EUR.\n"
+};
 
 constexpr language::phrase kZielrenteCapital{
     "Das Endkapital E ist R * f * s(m) / q^m mit Kapitalverzehr über m Jahre,\n"
-    "R * f / i ohne, auf ganze DM aufgerundet (R die Rente, zu Beginn jedes Monats\n"
-    "gezahlt).\n",
+    "R * f / i ohne, auf ganze DM oder EUR aufgerundet (R die Rente, zu Beginn jedes\n"
+    "Monats gezahlt).\n",
     "The final capital E is R * f * s(m) / q^m with drawdown over m years, R * f / i\n"
-    "without, rounded up to whole DM (R the pension, paid at the start of each\n"
-    "month).\n"};
+    "without, rounded up to whole DM or EUR (R the pension, paid at the start of each\n"
+    "month).\n"
+};
 
 constexpr language::phrase kFestgeldMethod{
     "\nWie die Zinsen berechnet werden:\n"
@@ -347,31 +398,33 @@ constexpr language::phrase kFestgeldMethod{
     "31. als 30., und den letzten Februartag am Anfang als 30., wenn der Zeitraum in\n"
     "einem späteren Monat endet. 30E/360 (europäische Zinsmethode, wie TAGE360(...;\n"
     "WAHR) der Tabellenkalkulationen) nimmt nur einen 31. als 30.: 28.02.-31.03. sind\n"
-    "32 Tage. act/360 (Euro-Zinsmethode), act/365 (englische) und act/act (effektive,\n"
-    "ISDA) zählen Kalendertage. Jeder Tag bringt p/100 / B des Kapitals, B das Jahr\n"
-    "dieses Tages: 360 bei 30/360, 30E/360 und act/360, 365 bei act/365; bei act/act\n"
-    "366 in einem Schaltjahr, sonst 365. J schreibt jedes ganze Jahr gut und M jeden\n"
-    "ganzen Monat (360 und 30 Tage bei 30/360 und 30E/360; bei act bis zu den\n"
-    "Jahres- oder Monatstagen von --von), dann die übrigen Tage; K schreibt einmal am\n"
-    "Ende gut; T verzinst jeden Tag. Jede Gutschrift bringt die Zinsen ihrer eigenen\n"
-    "Tage, auf den Pfennig gerundet: bei act/360 bringt ein ganzes Jahr von 365 Tagen\n"
-    "365/360 des Zinssatzes, 10.000 DM zu 4 % vom 01.01.2025 bis 01.01.2026 bringen\n"
-    "405,56 DM.\n",
+    "32 Tage. act/360 (Euro-Zinsmethode), act/365 (englische) und act/act (effektive\n"
+    "Zinsmethode) zählen Kalendertage. Jeder Tag bringt p/100 / B des Kapitals, B\n"
+    "das Jahr dieses Tages: 360 bei 30/360, 30E/360 und act/360, 365 bei act/365;\n"
+    "bei act/act 366 in einem Schaltjahr, sonst 365. J schreibt jedes ganze Jahr gut\n"
+    "und M jeden ganzen Monat (360 und 30 Tage bei 30/360 und 30E/360; bei act bis zu\n"
+    "den Jahres- oder Monatstagen von --von), dann die übrigen Tage; K schreibt\n"
+    "einmal am Ende gut; T verzinst jeden Tag. Jede Gutschrift bringt die Zinsen\n"
+    "ihrer eigenen Tage, auf den Pfennig oder Cent gerundet: bei act/360 bringt ein\n"
+    "ganzes Jahr von 365 Tagen 365/360 des Zinssatzes, 10.000 DM zu 4 % vom\n"
+    "01.01.2025 bis 01.01.2026 bringen 405,56 DM.\n",
     "\nHow the interest is worked out:\n"
     "The interest days run from --von (it earns) to --bis (it does not). 30/360\n"
     "(deutsche Zinsmethode) counts every month as 30 days: a 31st as the 30th, and\n"
     "the last day of February as the 30th at the start when the period ends in a\n"
     "later month. 30E/360 (europäische Zinsmethode, as spreadsheets'\n"
     "TAGE360(...;WAHR)) only takes a 31st as the 30th: 28.02.-31.03. is 32 days.\n"
-    "act/360 (Euro-Zinsmethode), act/365 (englische) and act/act (effektive, ISDA)\n"
-    "count calendar days. Each day earns p/100 / B of the capital, B the year of that\n"
-    "day: 360 for 30/360, 30E/360 and act/360, 365 for act/365; under act/act 366 in\n"
-    "a leap year and 365 otherwise. J credits each whole year and M each whole month\n"
-    "(360 and 30 days under 30/360 and 30E/360; under act up to the anniversaries or\n"
-    "monthly dates of --von), then the days left over; K credits once at the end;\n"
-    "T compounds every day. Each credit pays the interest of its own days, rounded to\n"
-    "the Pfennig: under act/360 a whole year of 365 days earns 365/360 of the rate,\n"
-    "10.000 DM at 4 % from 01.01.2025 to 01.01.2026 earn 405,56 DM.\n"};
+    "act/360 (Euro-Zinsmethode), act/365 (englische) and act/act (effektive\n"
+    "Zinsmethode) count calendar days. Each day earns p/100 / B of the capital, B the\n"
+    "year of that day: 360 for 30/360, 30E/360 and act/360, 365 for act/365; under\n"
+    "act/act 366 in a leap year and 365 otherwise. J credits each whole year and M\n"
+    "each whole month (360 and 30 days under 30/360 and 30E/360; under act up to the\n"
+    "anniversaries or monthly dates of --von), then the days left over; K credits\n"
+    "once at the end; T compounds every day. Each credit pays the interest of its own\n"
+    "days, rounded to the Pfennig or cent: under act/360 a whole year of 365 days\n"
+    "earns 365/360 of the rate, 10.000 DM at 4 % from 01.01.2025 to 01.01.2026 earn\n"
+    "405,56 DM.\n"
+};
 
 constexpr language::phrase kSparplanMethod{
     "\nWie der Sparplan rechnet:\n"
@@ -456,24 +509,13 @@ class reader {
   // its default; nothing when neither is there, a fault when it is required.
   std::optional<std::string_view> typed(std::string_view name) {
     const option_info& option = info(name);
-    std::string_view value;
-    if (auto it = given_.find(name); it != given_.end()) {
-      value = name.starts_with("titel") ? std::string_view(it->second) : input::trimmed(it->second);
-    }
-    if (value.empty()) value = option.default_value;
+    const std::string_view value = peek(name);
     if (!value.empty() || name.starts_with("titel")) return value;
     if (option.required) {
       fail(name, text(option.values == 3 ? say::missing_rates : say::missing_value,
                       std::string(option.example)));
     }
     return std::nullopt;
-  }
-
-  // The text of the input as given, without spaces around it; empty when
-  // it is absent. Records no fault.
-  std::string_view peek(std::string_view name) const {
-    const auto it = given_.find(name);
-    return it == given_.end() ? std::string_view() : input::trimmed(it->second);
   }
 
   // The input parsed, or nothing with its fault recorded.
@@ -488,6 +530,23 @@ class reader {
     return std::move(result.value);
   }
 
+  // The text of the input or its default, as typed would give it, without
+  // a fault when there is neither: empty then.
+  std::string_view peek(std::string_view name) const {
+    std::string_view value;
+    if (auto it = given_.find(name); it != given_.end()) {
+      value = name.starts_with("titel") ? std::string_view(it->second) : input::trimmed(it->second);
+    }
+    return value.empty() ? info(name).default_value : value;
+  }
+
+  // Whether the person gave the input: a value other than spaces, whatever
+  // its default.
+  bool given(std::string_view name) const {
+    const auto it = given_.find(name);
+    return it != given_.end() && !input::trimmed(it->second).empty();
+  }
+
   void fail(std::string_view option, text message) {
     errors.push_back({std::string(option), std::move(message)});
   }
@@ -497,7 +556,7 @@ class reader {
   bool fits(std::string_view option, const language::phrase& figure, const mpz_class& value,
             int width, int decimals = 0) {
     if (value <= largest(width)) return true;
-    const std::string in(unit_of(unit));
+    const text in = input::unit_named(unit);
     fail(option, text(say::figure_too_large, text(figure), german(value, decimals),
                       german(largest(width), decimals), in));
     return false;
@@ -506,8 +565,9 @@ class reader {
   bool ok() const { return errors.empty(); }
 
   std::vector<input_error> errors;
-  // The currency of the report, once read: the unit of the messages.
-  currency unit = currency::dm;
+  // The currency of the report, once read: the unit of the messages;
+  // nothing while it is not known (the date it goes by is faulty).
+  std::optional<currency> unit;
   // What the parsers had to say about how they read the inputs.
   std::vector<text> notes;
 
@@ -523,25 +583,77 @@ class reader {
   const inputs& given_;
 };
 
+// The first day of the plan: TT.MM.JJJJ or JJJJ-MM-TT, or MM/JJJJ (also
+// MM.JJJJ) for the first of that month.
+input::parsed<figures::date> plan_start(std::string_view typed) {
+  using result = input::parsed<figures::date>;
+  const bool month_only = typed.find('/') != std::string_view::npos ||
+                          (std::count(typed.begin(), typed.end(), '.') == 1 &&
+                           typed.find('-') == std::string_view::npos);
+  if (!month_only) return input::date(typed);
+  const input::parsed<input::month_and_year> month = input::month_year(typed);
+  if (!month) return result::fail(month.error);
+  return result::ok(std::chrono::year{month.value->year} /
+                    std::chrono::month{static_cast<unsigned>(month.value->month)} / 1);
+}
+
+// The first day of the report's plan or span as typed (the first of its
+// month or year where it gives no day), which its currency goes by when
+// none is given; nothing while that input is missing or faulty, which its
+// own fault tells.
+std::optional<std::chrono::year_month_day> first_day(report_kind report, const reader& r) {
+  using namespace std::chrono;
+  switch (report) {
+    case report_kind::ratenplan:
+    case report_kind::einmalplan: {
+      const input::parsed<input::month_and_year> start = input::month_year(r.peek("start"));
+      if (!start) return std::nullopt;
+      return year(start.value->year) / month(static_cast<unsigned>(start.value->month)) / 1;
+    }
+    case report_kind::zielkapital:
+    case report_kind::zielrente: {
+      const input::parsed<int> first = input::year(r.peek("sparjahr"));
+      if (!first) return std::nullopt;
+      return year(*first.value) / January / 1;
+    }
+    case report_kind::festgeld: {
+      const input::parsed<year_month_day> from = input::date(r.peek("von"));
+      if (!from) return std::nullopt;
+      return *from.value;
+    }
+    case report_kind::sparplan: {
+      const input::parsed<year_month_day> start = plan_start(r.peek("beginn"));
+      if (!start) return std::nullopt;
+      return *start.value;
+    }
+  }
+  return std::nullopt;
+}
+
 // The titles, the currency and the mode: the parts every report shares.
 struct common {
   std::optional<std::string> titel1, titel2;
   // Read with the titles, before the amounts, so that their parsers and
   // messages can take it; a fault in it is told where the form shows it.
-  currency unit = currency::dm;
+  // Nothing while it is not known: waehrung or the date it goes by is
+  // faulty, and the amounts may then name either currency, so that the one
+  // fault is told once.
+  std::optional<currency> unit;
   std::optional<text> unit_fault;
   std::optional<report_mode> mode;
   std::optional<bool> rechenweg;
 };
-common read_titles(reader& r) {
+common read_titles(reader& r, report_kind report) {
   common c;
   c.titel1 = r.parse<std::string>("titel1", input::title);
   c.titel2 = r.parse<std::string>("titel2", input::title);
   const std::string_view typed = r.typed("waehrung").value_or("");
-  if (const std::optional<currency> unit = currency_named(typed)) {
+  if (typed.empty()) {
+    if (const auto first = first_day(report, r)) c.unit = currency_on(*first);
+  } else if (const std::optional<currency> unit = currency_named(typed)) {
     c.unit = *unit;
   } else {
-    c.unit_fault = input::not_a_choice(input::trimmed(typed), kCurrencyNames, say::currency_not,
+    c.unit_fault = input::not_a_choice(typed, kCurrencyNames, say::currency_not,
                                        say::currency_choices);
   }
   r.unit = c.unit;
@@ -573,7 +685,8 @@ preparation finished(reader& r, report_kind report, const common& c,
   if (!r.ok()) return {std::nullopt, std::move(r.errors)};
   prepared_report p;
   p.report = report;
-  p.unit = c.unit;
+  // Known here: the date it goes by has no fault.
+  p.unit = c.unit.value_or(currency::dm);
   p.parameters = {padded(*c.titel1), "", padded(*c.titel2)};
   for (std::string& v : values) p.parameters.push_back(std::move(v));
   p.parameters.push_back(std::string(1, static_cast<char>(*c.mode)));
@@ -618,16 +731,24 @@ std::optional<text> overflow_note(report_kind report, const prepared_report& pre
   return text::joined(std::move(parts), "");
 }
 
+// The years of a table report, 1 to 99: over 0 years its table would have
+// no row and its report nothing to tell.
+input::parsed<int> table_years(std::string_view typed) {
+  input::parsed<int> n = input::years(typed, 0);
+  if (n && *n.value == 0) return input::parsed<int>::fail(text(say::table_no_years, input::quoted(typed)));
+  return n ? n : input::years(typed, 1);  // whose fault names 1 to 99
+}
+
 // ratenplan and einmalplan: the values as given.
 preparation table_report(report_kind report, const inputs& given, preparing what) {
   reader r(report, given);
-  common c = read_titles(r);
+  common c = read_titles(r, report);
   const int payment_digits = report == report_kind::ratenplan ? 4 : 7;
-  const auto payment = r.parse<std::int64_t>(
-      "einzahlung", [&](std::string_view t) { return input::amount(t, payment_digits, true); });
+  const auto payment = r.parse<std::int64_t>("einzahlung", [&](std::string_view t) {
+    return input::amount(t, payment_digits, true, c.unit);
+  });
   const auto start = r.parse<input::month_and_year>("start", input::month_year);
-  const auto years =
-      r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
+  const auto years = r.parse<int>("laufzeit", table_years);
   const auto agio = r.parse<int>("agio", [](std::string_view t) { return input::rate(t); });
   const auto rates = r.parse<std::array<int, 3>>("zins", input::three_rates);
   read_output(r, c);
@@ -662,7 +783,7 @@ input::parsed<std::optional<int>> drawdown(std::string_view text) {
 // zielkapital and zielrente.
 preparation savings_goal(report_kind report, const inputs& given) {
   reader r(report, given);
-  common c = read_titles(r);
+  common c = read_titles(r, report);
   const bool for_pension = report == report_kind::zielrente;
   // Field widths: pension, final capital, savings rate, deposit.
   const int pension_digits = for_pension ? 6 : 7;
@@ -671,7 +792,7 @@ preparation savings_goal(report_kind report, const inputs& given) {
   const int deposit_digits = for_pension ? 9 : 8;
   const std::string_view goal_option = for_pension ? "rente" : "endkapital";
   const auto goal = r.parse<std::int64_t>(goal_option, [&](std::string_view t) {
-    return input::amount(t, for_pension ? pension_digits : capital_digits, true);
+    return input::amount(t, for_pension ? pension_digits : capital_digits, true, c.unit);
   });
   const auto years =
       r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
@@ -691,7 +812,7 @@ preparation savings_goal(report_kind report, const inputs& given) {
   if (!goal || !years || !rate || !drawdown_years) return {std::nullopt, std::move(r.errors)};
 
   std::vector<text> notes;
-  const std::string in(unit_of(c.unit));
+  const text in = input::unit_named(c.unit);
   const figures::table_oracle tables = tables::module_tables(
       first_year && *first_year + *years <= 9999 ? *first_year : 2000);
   const figures::savings_goal figures =
@@ -729,37 +850,22 @@ preparation savings_goal(report_kind report, const inputs& given) {
                   std::move(notes));
 }
 
-input::parsed<figures::compounding> compounding_code(std::string_view typed) {
-  using result = input::parsed<figures::compounding>;
-  constexpr figures::compounding codes[] = {figures::compounding::yearly,
-                                            figures::compounding::monthly,
-                                            figures::compounding::daily, figures::compounding::once};
-  if (const auto k = input::choice(typed, kCompoundingNames, true)) return result::ok(codes[*k]);
-  return result::fail(
-      input::not_a_choice(typed, kCompoundingNames, say::compounding_not, say::compounding_choices));
-}
-
-input::parsed<figures::day_count> day_count_method(std::string_view typed) {
-  using result = input::parsed<figures::day_count>;
-  constexpr figures::day_count methods[] = {
-      figures::day_count::german_30_360, figures::day_count::european_30_360,
-      figures::day_count::act_360, figures::day_count::act_365, figures::day_count::act_act};
-  if (const auto k = input::choice(typed, kDayCountNames, true)) return result::ok(methods[*k]);
-  return result::fail(
-      input::not_a_choice(typed, kDayCountNames, say::day_count_not, say::day_count_choices));
-}
-
 preparation festgeld(const inputs& given) {
   reader r(report_kind::festgeld, given);
-  common c = read_titles(r);
+  common c = read_titles(r, report_kind::festgeld);
   const auto capital = r.parse<std::int64_t>(
-      "kapital", [](std::string_view t) { return input::amount(t, 10, false); });
+      "kapital", [&](std::string_view t) { return input::amount(t, 10, false, c.unit); });
   const auto rate = r.parse<int>("zinssatz", [](std::string_view t) { return input::rate(t); });
   const auto from = r.parse<figures::date>("von", input::date);
   const auto to = r.parse<figures::date>("bis", input::date);
-  const auto code = r.parse<figures::compounding>("verzinsung", compounding_code);
-  const auto method = r.parse<figures::day_count>("zinsmethode", day_count_method);
+  const auto code = r.parse<figures::compounding>("verzinsung", input::compounding);
+  const auto method = r.parse<figures::day_count>("zinsmethode", input::day_count);
   read_output(r, c);
+  // Without a second title line of its own, the report names its terms,
+  // so that two printouts of one offer say how they were counted.
+  if (input::trimmed(r.peek("titel2")).empty() && method && code) {
+    if (auto terms = input::title(figures::terms_of(*method, *code))) c.titel2 = std::move(terms.value);
+  }
   if (from && to && std::chrono::sys_days(*to) < std::chrono::sys_days(*from)) {
     r.fail("bis", text(say::end_before_start, input::quoted(figures::date_text(*to)),
                        figures::date_text(*from)));
@@ -778,7 +884,7 @@ preparation festgeld(const inputs& given) {
   const figures::period& period = schedule.length;
   const mpz_class& payout = schedule.payout;
   if (payout > largest(18)) {
-    r.fail("kapital", text(say::payout_too_large, german(largest(18), 2), std::string(unit_of(c.unit))));
+    r.fail("kapital", text(say::payout_too_large, german(largest(18), 2), input::unit_named(c.unit)));
   }
   if (!r.ok()) return {std::nullopt, std::move(r.errors)};
   const auto part = [](auto v) { return static_cast<long>(v); };
@@ -844,20 +950,6 @@ constexpr crediting kCreditingsOf[] = {crediting::year_end, crediting::anniversa
                                        crediting::quarterly, crediting::monthly};
 constexpr unknown kUnknownsOf[] = {unknown::rate, unknown::start_capital, unknown::duration,
                                    unknown::interest};
-
-// The first day of the plan: TT.MM.JJJJ or JJJJ-MM-TT, or MM/JJJJ (also
-// MM.JJJJ) for the first of that month.
-input::parsed<figures::date> plan_start(std::string_view typed) {
-  using result = input::parsed<figures::date>;
-  const bool month_only = typed.find('/') != std::string_view::npos ||
-                          (std::count(typed.begin(), typed.end(), '.') == 1 &&
-                           typed.find('-') == std::string_view::npos);
-  if (!month_only) return input::date(typed);
-  const input::parsed<input::month_and_year> month = input::month_year(typed);
-  if (!month) return result::fail(month.error);
-  return result::ok(std::chrono::year{month.value->year} /
-                    std::chrono::month{static_cast<unsigned>(month.value->month)} / 1);
-}
 
 std::string_view rhythm_name(rhythm r) {
   const auto at = std::find(std::begin(kRhythmsOf), std::end(kRhythmsOf), r);
@@ -985,24 +1077,10 @@ sparplan::plan value_of(const common& c, const savings_plan::terms& t, const sav
 
 preparation sparplan_report(const inputs& given, preparing what) {
   reader r(report_kind::sparplan, given);
-  common c = read_titles(r);
-  // The currency: the one given, else that of the start; while the start
-  // does not parse, an amount may name either (its fault is the start's).
-  std::optional<currency> unit;
-  if (!r.peek("waehrung").empty()) {
-    unit = c.unit;
-  } else if (const auto start = plan_start(r.peek("beginn"))) {
-    unit = currency_by_date(*start.value);
-  }
-  c.unit = unit.value_or(currency::dm);
-  r.unit = c.unit;
-  const auto money = [&](std::string_view t) {
-    if (unit) return input::amount(t, 8, false, unit_of(*unit));
-    input::parsed<std::int64_t> in_dm = input::amount(t, 8, false, "DM");
-    if (in_dm) return in_dm;
-    input::parsed<std::int64_t> in_eur = input::amount(t, 8, false, "EUR");
-    return in_eur ? in_eur : in_dm;
-  };
+  // The currency: the one given, else that of the start (while the start
+  // does not parse, an amount may name either; its fault is the start's).
+  common c = read_titles(r, report_kind::sparplan);
+  const auto money = [&](std::string_view t) { return input::amount(t, 8, false, c.unit); };
   const auto amount_of = [&](std::string_view name) { return r.parse<std::int64_t>(name, money); };
 
   // The unknown decides what is read; its own faults come in its place.
@@ -1013,7 +1091,7 @@ preparation sparplan_report(const inputs& given, preparing what) {
   // A figure that is solved for must not be given as well.
   const auto solved_for = [&](unknown which, std::string_view name) {
     if (solved != which) return false;
-    if (!r.peek(name).empty()) {
+    if (r.given(name)) {
       r.fail(name, text(say::unknown_also_given, std::string(kUnknownNames[static_cast<int>(which)])));
     }
     return true;
@@ -1045,25 +1123,25 @@ preparation sparplan_report(const inputs& given, preparing what) {
   const bool duration_solved = solved_for(unknown::duration, "jahre");
   solved_for(unknown::duration, "monate");
   if (!duration_solved) {
-    if (!r.peek("jahre").empty()) {
+    if (r.given("jahre")) {
       years = r.parse<int>("jahre", [](std::string_view t) { return input::years(t, 0); });
       sound = sound && years;
     }
-    if (!r.peek("monate").empty()) {
+    if (r.given("monate")) {
       months = r.parse<int>("monate", [](std::string_view t) {
         return input::months(t, 0, savings_plan::kMostMonths);
       });
       sound = sound && months;
     }
-    if (r.peek("jahre").empty() && r.peek("monate").empty()) {
+    if (!r.given("jahre") && !r.given("monate")) {
       r.fail("jahre", text(say::duration_missing));
       sound = false;
     }
   }
 
   // The Dynamik: a percentage or an amount, not both.
-  const bool by_percent = !r.peek("dynamik-prozent").empty();
-  const bool by_amount = !r.peek("dynamik-betrag").empty();
+  const bool by_percent = r.given("dynamik-prozent");
+  const bool by_amount = r.given("dynamik-betrag");
   if (by_percent) {
     const auto p = r.parse<int>("dynamik-prozent", [](std::string_view t) { return input::rate(t); });
     if (p) plan.rise = {savings_plan::dynamics::kind::percent, *p}; else sound = false;
@@ -1079,7 +1157,7 @@ preparation sparplan_report(const inputs& given, preparing what) {
   }
 
   if (!solved_for(unknown::interest, "zins")) {
-    if (r.peek("zins").empty()) {
+    if (!r.given("zins")) {
       r.fail("zins", text(say::missing_value, std::string("3,5")));
       sound = false;
     } else {
@@ -1090,17 +1168,17 @@ preparation sparplan_report(const inputs& given, preparing what) {
     return named(t, kCreditNames, kCreditingsOf, say::crediting_not, say::crediting_choices);
   };
   take(r.parse<crediting>("gutschrift", crediting_named), plan.credited);
-  take(r.parse<figures::day_count>("zinsmethode", day_count_method), plan.method);
-  if (!r.peek("inflation").empty()) {
+  take(r.parse<figures::day_count>("zinsmethode", input::day_count), plan.method);
+  if (r.given("inflation")) {
     const auto j = r.parse<int>("inflation", [](std::string_view t) { return input::rate(t); });
     if (j) plan.inflation = *j; else sound = false;
   }
 
   // The goal and its unknown.
   std::int64_t goal = 0;
-  const bool goal_given = !r.peek("endkapital").empty();
+  const bool goal_given = r.given("endkapital");
   if (goal_given) take(amount_of("endkapital"), goal);
-  if (!r.peek("gesucht").empty()) {
+  if (r.given("gesucht")) {
     const auto unknown_named = [](std::string_view t) {
       return named(t, kUnknownNames, kUnknownsOf, say::unknown_not, say::unknown_choices);
     };
@@ -1136,7 +1214,7 @@ preparation sparplan_report(const inputs& given, preparing what) {
   }
   if (!r.ok() || !sound) return {std::nullopt, std::move(r.errors)};
 
-  const std::string unit_text(unit_of(c.unit));
+  const std::string unit_text(unit_of(c.unit.value_or(currency::dm)));
   savings_plan::solution solution;
   if (solved) {
     if (*solved == unknown::duration) plan.months = step;  // the search sets it
@@ -1188,12 +1266,17 @@ preparation sparplan_report(const inputs& given, preparing what) {
   if (!p.report) return p;
   // The value's list is the mode byte alone.
   p.report->parameters = {p.report->parameters.back()};
-  if (what == preparing::faults_only) return p;
   auto prepared = std::make_shared<plan_report>();
   prepared->terms = plan;
   prepared->solved = solved;
   prepared->goal = goal;
   prepared->solution = solution;
+  if (what == preparing::faults_only) {
+    // Enough to tell the table's columns: which were asked for.
+    prepared->value.inflation = plan.inflation;
+    p.report->plan = std::move(prepared);
+    return p;
+  }
   prepared->value = value_of(c, plan, table, solved, goal);
   if (!prepared->value.rendite) p.report->notes.push_back(text(say::no_return_before_end));
   p.report->plan = std::move(prepared);
@@ -1205,8 +1288,8 @@ preparation sparplan_report(const inputs& given, preparing what) {
 std::span<const report_kind> all_reports() { return kReports; }
 
 std::span<const choice> choices_of(std::string_view option) {
-  if (option == "verzinsung") return kCompoundings;
-  if (option == "zinsmethode") return kDayCounts;
+  if (option == "verzinsung") return kCompoundingChoices;
+  if (option == "zinsmethode") return kDayCountChoices;
   if (option == "waehrung") return kCurrencies;
   if (option == "rhythmus") return kRhythms;
   if (option == "zahlung") return kTimings;
@@ -1267,35 +1350,17 @@ std::span<const option_info> options_of(report_kind report) {
 }
 
 std::optional<currency> currency_named(std::string_view text) {
-  text = input::trimmed(text);
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; });
-  if (upper.empty() || upper == "DM") return currency::dm;
-  if (upper == "EUR") return currency::eur;
-  return std::nullopt;
+  return input::currency_named(input::trimmed(text));
 }
 
-currency currency_by_date(std::chrono::year_month_day start) {
-  constexpr std::chrono::year_month_day kEuro = std::chrono::year{2002} / 1 / 1;
-  return std::chrono::sys_days(start) < std::chrono::sys_days(kEuro) ? currency::dm : currency::eur;
+currency currency_on(std::chrono::year_month_day first_day) {
+  using namespace std::chrono;
+  return sys_days(first_day) < sys_days(year(2002) / January / 1) ? currency::dm : currency::eur;
 }
 
-currency currency_of(report_kind report, const inputs& given) {
-  const auto typed = [&](std::string_view name) {
-    const auto it = given.find(name);
-    return it == given.end() ? std::string_view() : input::trimmed(it->second);
-  };
-  if (!typed("waehrung").empty()) return currency_named(typed("waehrung")).value_or(currency::dm);
-  if (report == report_kind::sparplan) {
-    if (const auto start = plan_start(typed("beginn"))) return currency_by_date(*start.value);
-  }
-  return currency::dm;
-}
-
-std::string label_of(const option_info& option, currency unit) {
+std::string label_of(const option_info& option) {
   std::string label(option.label);
-  if (option.amount) label += " (" + std::string(unit_of(unit)) + ")";
+  if (option.amount) label += " (DM oder EUR)";
   return label;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "launcher/launcher.h"
+#include "launcher/methods.h"
 #include "modules/einmalplan/einmalplan.h"
 #include "modules/ratenplan/ratenplan.h"
 #include "tests/report_bytes.h"
@@ -63,8 +64,9 @@ TEST(ParameterListTest, EachReportInItsModulesOrderAndWidths) {
       {"Zielrente", report_kind::zielrente, with(kZielrente, {{"ausgabe", "epson-doppeldruck"}}),
        {padded(""), "", padded(""), "001000", "20", "0650", "J", "000136878", "00000284",
         "000038846", "20", "2000", "2020", "1"}},
+      // Without a second title line of its own, festgeld names its terms there.
       {"Festgeld", report_kind::festgeld, kFestgeld,
-       {padded(""), "", padded(""), "000001000000", "1996", "01", "01", "1997", "12", "31",
+       {padded(""), "", padded("30/360 (deutsche Zinsmethode), j\x84hrliche Gutschrift"), "000001000000", "1996", "01", "01", "1997", "12", "31",
         "000000000000112864", "000000000001112864", "J", "0550", "00719", "029", "00011", "001",
         "4"}},
   };
@@ -75,6 +77,93 @@ TEST(ParameterListTest, EachReportInItsModulesOrderAndWidths) {
     ASSERT_TRUE(p.report);
     EXPECT_EQ(p.report->report, c.report);
     EXPECT_EQ(p.report->parameters, c.expected);
+  }
+}
+
+TEST(FestgeldTitleTest, WithoutASecondTitleLineTheReportNamesItsTerms) {
+  struct title_case {
+    std::string_view method, code;
+    std::string_view titel2;    // as typed; "" not given
+    std::string_view expected;  // code page 437
+  };
+  const title_case cases[] = {
+      {"act/360", "M", "", "act/360 (Euro-Zinsmethode), monatliche Gutschrift"},
+      // The longest method with the longest crediting: 56 characters.
+      {"30E/360", "M", "", "30E/360 (europ\x84ische Zinsmethode), monatliche Gutschrift"},
+      {"30/360", "K", "", "30/360 (deutsche Zinsmethode), Gutschrift am Ende"},
+      {"effektiv", "T", "   ", "act/act (effektive Zinsmethode), t\x84gliche Gutschrift"},
+      {"englisch", "j", "", "act/365 (englische Zinsmethode), j\x84hrliche Gutschrift"},
+      // A title given stands.
+      {"act/360", "M", "Angebot Bank A", "Angebot Bank A"},
+      {"act/360", "M", " Angebot", " Angebot"},
+  };
+  for (const title_case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + std::string(c.code));
+    inputs given = with(kFestgeld, {{"zinsmethode", std::string(c.method)},
+                                    {"verzinsung", std::string(c.code)}});
+    if (!c.titel2.empty()) given["titel2"] = c.titel2;
+    const preparation p = prepare(report_kind::festgeld, given);
+    ASSERT_TRUE(p.report);
+    EXPECT_EQ(p.report->parameters.at(2), padded(c.expected));
+    EXPECT_EQ(p.report->parameters.at(0), padded(""));  // the first line stays empty
+  }
+  // Every method with every crediting fits the line.
+  for (const figures::day_count_row& method : figures::kDayCounts) {
+    for (const figures::compounding_row& code : figures::kCompoundings) {
+      const preparation p = prepare(report_kind::festgeld,
+                                    with(kFestgeld, {{"zinsmethode", std::string(method.name)},
+                                                     {"verzinsung", std::string(code.name)}}));
+      ASSERT_TRUE(p.report) << method.name << " " << code.name;
+      EXPECT_TRUE(p.report->parameters.at(2).starts_with(method.name)) << p.report->parameters.at(2);
+    }
+  }
+}
+
+TEST(KeyFiguresTest, WhatAPersonLooksForFirstWithItsUnit) {
+  // The worked cases of the reports' manual pages: festgeld 715 days on
+  // 30/360, 550,00 for the first year, then rnd(10.550 * 5,5 % * 355 / 360)
+  // = 572,19; zielkapital r = ceil(50.000 / (12,4875 * s(15))) = 154,
+  // deposit ceil(50.000 / 1,075^15) = 16.899, pension
+  // floor(50.000 * 1,075^15 / (12,4875 * s(15))) = 453; zielrente E =
+  // ceil(2.000 * 12,4225 / 0,065) = 382.231, r = 523, deposit 79.175.
+  struct figures_case {
+    report_kind report;
+    inputs given;
+    std::vector<std::pair<std::string, std::string>> expected;
+  };
+  const figures_case cases[] = {
+      {report_kind::festgeld,
+       {{"kapital", "10.000,00"}, {"zinssatz", "5,5"}, {"von", "05.01.1996"}, {"bis", "31.12.1997"},
+        {"verzinsung", "J"}},
+       {{"Zinsertrag", "1.122,19 DM"}, {"Auszahlungsbetrag", "11.122,19 DM"}}},
+      {report_kind::zielkapital,
+       {{"endkapital", "50.000"}, {"laufzeit", "15"}, {"rendite", "7,5"}, {"sparjahr", "2010"},
+        {"kapitalverzehr", "15"}},
+       {{"Monatliche Rente ab 2025", "453,00 EUR"},
+        {"Monatliche Sparrate ab 2010", "154,00 EUR"},
+        {"Einmalige Einlage im Jahr 2010", "16.899,00 EUR"}}},
+      {report_kind::zielrente,
+       {{"rente", "2.000"}, {"laufzeit", "25"}, {"rendite", "6,5"}, {"sparjahr", "2001"},
+        {"kapitalverzehr", "N"}},
+       {{"Endkapital im Jahr 2026", "382.231,00 DM"},
+        {"Monatliche Sparrate ab 2001", "523,00 DM"},
+        {"Einmalige Einlage im Jahr 2001", "79.175,00 DM"}}},
+      // A goal of 0: the figures are 0, not an empty field.
+      {report_kind::zielkapital,
+       {{"endkapital", "0"}, {"laufzeit", "5"}, {"rendite", "5"}, {"sparjahr", "2026"},
+        {"kapitalverzehr", "N"}},
+       {{"Monatliche Rente ab 2031", "0,00 EUR"},
+        {"Monatliche Sparrate ab 2026", "0,00 EUR"},
+        {"Einmalige Einlage im Jahr 2026", "0,00 EUR"}}},
+      {report_kind::ratenplan, kRatenplan, {}},
+  };
+  for (const figures_case& c : cases) {
+    SCOPED_TRACE(std::string(name_of(c.report)));
+    const preparation p = prepare(c.report, c.given);
+    ASSERT_TRUE(p.report);
+    std::vector<std::pair<std::string, std::string>> figures;
+    for (const key_figure& f : key_figures(*p.report)) figures.emplace_back(f.label, f.value);
+    EXPECT_EQ(figures, c.expected);
   }
 }
 
@@ -222,36 +311,46 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
          "\"1.000 000\" separates thousands with \".\" and with spaces; use one of them, as in "
          "1.000.000"}}},
       {"RateOfHundred", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "100"}}),
-       {{"zinssatz", "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
-         "\"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+       {{"zinssatz", "\"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99",
+         "\"100\" is 100 % or more; percentages go from 0 to 99,99"}}},
       {"NegativeRate", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "-1"}}),
-       {{"zinssatz", "\"-1\" ist negativ; Zinssätze gehen von 0 bis 99,99",
-         "\"-1\" is negative; rates go from 0 to 99,99"}}},
+       {{"zinssatz", "\"-1\" ist negativ; Prozentsätze gehen von 0 bis 99,99",
+         "\"-1\" is negative; percentages go from 0 to 99,99"}}},
       {"RateWithThreeDecimals", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "5,555"}}),
-       {{"zinssatz", "\"5,555\" hat 3 Dezimalstellen; ein Zinssatz hat höchstens 2, wie 6,25",
-         "\"5,555\" has 3 decimals; a rate has at most 2, as in 6,25"}}},
+       {{"zinssatz", "\"5,555\" hat 3 Dezimalstellen; ein Prozentsatz hat höchstens 2, wie 6,25",
+         "\"5,555\" has 3 decimals; a percentage has at most 2, as in 6,25"}}},
       {"PercentFirst", report_kind::festgeld, with(kFestgeld, {{"zinssatz", "% 5,5"}}),
-       {{"zinssatz", "\"% 5,5\" ist kein Zinssatz; schreiben Sie einen Prozentsatz von 0 bis "
+       {{"zinssatz", "\"% 5,5\" ist kein Prozentsatz; schreiben Sie eine Zahl von 0 bis "
                      "99,99, wie 6,5 oder 6,5 %",
-         "\"% 5,5\" is not a rate; write a percentage from 0 to 99,99, as in 6,5 or 6,5 %"}}},
+         "\"% 5,5\" is not a percentage; write a number from 0 to 99,99, as in 6,5 or 6,5 %"}}},
       {"UnknownCompounding", report_kind::festgeld, with(kFestgeld, {{"verzinsung", "X"}}),
        {{"verzinsung", "\"X\" ist keine Verzinsung; möglich sind J (jährlich), M (monatlich), T "
-                       "(täglich) oder K (einmal am Ende)",
+                       "(täglich) oder K (einmalig am Ende der Anlagezeit)",
          "\"X\" is not a compounding; give J (yearly), M (monthly), T (daily) or K (once at the "
-         "end)"}}},
+         "end of the term)"}}},
       {"UnknownDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "act/366"}}),
-       {{"zinsmethode", "\"act/366\" ist keine Zinsmethode; möglich sind 30/360 (deutsche), "
-                        "30E/360 (europäische), act/360 (Euro-Zinsmethode), act/365 (englische) "
-                        "oder act/act (effektive Zinsmethode)",
-         "\"act/366\" is not a day count; give 30/360 (German), 30E/360 (European), act/360, act/365 or act/act"}}},
+       {{"zinsmethode", "\"act/366\" ist keine Zinsmethode; möglich sind 30/360 (deutsche "
+                        "Zinsmethode), 30E/360 (europäische Zinsmethode), act/360 "
+                        "(Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
+                        "(effektive Zinsmethode), auch mit ihren Namen: deutsch, europaeisch, "
+                        "euro, englisch, effektiv",
+         "\"act/366\" is not a day count; give 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
+         "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) or act/act "
+         "(effektive Zinsmethode), also by their names: deutsch, europaeisch, euro, englisch, "
+         "effektiv"}}},
       {"MisspeltDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "act/356"}}),
        {{"zinsmethode", "\"act/356\" ist keine Zinsmethode; gemeint ist wohl \"act/365\"",
          "\"act/356\" is not a day count; did you mean \"act/365\"?"}}},
       {"FarDayCount", report_kind::festgeld, with(kFestgeld, {{"zinsmethode", "taggenau"}}),
-       {{"zinsmethode", "\"taggenau\" ist keine Zinsmethode; möglich sind 30/360 (deutsche), "
-                        "30E/360 (europäische), act/360 (Euro-Zinsmethode), act/365 (englische) "
-                        "oder act/act (effektive Zinsmethode)",
-         "\"taggenau\" is not a day count; give 30/360 (German), 30E/360 (European), act/360, act/365 or act/act"}}},
+       {{"zinsmethode", "\"taggenau\" ist keine Zinsmethode; möglich sind 30/360 (deutsche "
+                        "Zinsmethode), 30E/360 (europäische Zinsmethode), act/360 "
+                        "(Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
+                        "(effektive Zinsmethode), auch mit ihren Namen: deutsch, europaeisch, "
+                        "euro, englisch, effektiv",
+         "\"taggenau\" is not a day count; give 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
+         "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) or act/act "
+         "(effektive Zinsmethode), also by their names: deutsch, europaeisch, euro, englisch, "
+         "effektiv"}}},
       {"UnknownOutput", report_kind::festgeld, with(kFestgeld, {{"ausgabe", "drucker"}}),
        {{"ausgabe", "\"drucker\"" + outputs_de, "\"drucker\"" + outputs_en}}},
       {"MisspeltOutput", report_kind::festgeld, with(kFestgeld, {{"ausgabe", "epson-fet"}}),
@@ -288,23 +387,23 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
          "the payout comes to more than its report field holds (at most "
          "9.999.999.999.999.999,99 DM)"}}},
       {"MissingCapital", report_kind::festgeld, with(kFestgeld, {{"kapital", ""}}),
-       {{"kapital", "fehlt; geben Sie einen Wert an, etwa 10.000,00",
-         "is missing; give a value such as 10.000,00"}}},
+       {{"kapital", "der Wert fehlt; geben Sie einen an, etwa 10.000,00",
+         "the value is missing; give one such as 10.000,00"}}},
       {"UnknownOption", report_kind::festgeld, with(kFestgeld, {{"zins", "5"}}),
-       {{"zins", "ist keine Option von festgeld; seine Optionen sind " + festgeld_options,
-         "is not an option of festgeld; its options are " + festgeld_options}}},
+       {{"zins", "keine Option von festgeld; möglich sind " + festgeld_options,
+         "not an option of festgeld; give one of " + festgeld_options}}},
       {"MisspeltOption", report_kind::festgeld, with(kFestgeld, {{"kapitel", "5"}}),
-       {{"kapitel", "ist keine Option von festgeld; gemeint ist wohl \"kapital\"",
-         "is not an option of festgeld; did you mean \"kapital\"?"}}},
+       {{"kapitel", "keine Option von festgeld; gemeint ist wohl kapital",
+         "not an option of festgeld; did you mean kapital?"}}},
       {"UnknownOptionWithAnEscape", report_kind::festgeld, with(kFestgeld, {{"von\x1b[2J", "1"}}),
-       {{"\"von\\x1B[2J\"", "ist keine Option von festgeld; seine Optionen sind " + festgeld_options,
-         "is not an option of festgeld; its options are " + festgeld_options}}},
+       {{"\"von\\x1B[2J\"", "keine Option von festgeld; möglich sind " + festgeld_options,
+         "not an option of festgeld; give one of " + festgeld_options}}},
       {"EveryFaultAtOnce", report_kind::festgeld,
        with(kFestgeld, {{"kapital", "1.0"}, {"zinssatz", "100"}, {"von", "30.02.1996"},
                         {"ausgabe", "x"}}),
        {{"kapital", "\"1.0\"" + point_de, "\"1.0\"" + point_en},
-        {"zinssatz", "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
-         "\"100\" is 100 % or more; rates go from 0 to 99,99"},
+        {"zinssatz", "\"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99",
+         "\"100\" is 100 % or more; percentages go from 0 to 99,99"},
         {"von", "\"30.02.1996\" ist kein Kalenderdatum: der Februar 1996 hat 29 Tage",
          "\"30.02.1996\" is not a calendar date: February 1996 has 29 days"},
         {"ausgabe", "\"x\"" + outputs_de, "\"x\"" + outputs_en}}},
@@ -319,8 +418,8 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
          "\"5,5 %\" gives 1 rate; give exactly three rates separated by spaces, as in 5,5 6,5 "
          "7,5"}}},
       {"OneOfThreeRatesTooHigh", report_kind::ratenplan, with(kRatenplan, {{"zins", "5,5 100 7"}}),
-       {{"zins", "Zinssatz 2: \"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
-         "rate 2: \"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+       {{"zins", "Zinssatz 2: \"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99",
+         "rate 2: \"100\" is 100 % or more; percentages go from 0 to 99,99"}}},
       {"DecimalsInAWholeDmField", report_kind::ratenplan, with(kRatenplan, {{"einzahlung", "100,50"}}),
        {{"einzahlung", "\"100,50\" hat Dezimalstellen; dieses Feld nimmt ganze DM, wie 100 oder 100,00",
          "\"100,50\" has decimals; this field takes whole DM, as in 100 or 100,00"}}},
@@ -334,17 +433,28 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
        {{"einzahlung", "\"-5\" ist negativ; Beträge gehen von 0 bis 9.999",
          "\"-5\" is negative; amounts go from 0 to 9.999"}}},
       {"AgioOfHundred", report_kind::ratenplan, with(kRatenplan, {{"agio", "100"}}),
-       {{"agio", "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
-         "\"100\" is 100 % or more; rates go from 0 to 99,99"}}},
+       {{"agio", "\"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99",
+         "\"100\" is 100 % or more; percentages go from 0 to 99,99"}}},
       {"StartMonthThirteen", report_kind::ratenplan, with(kRatenplan, {{"start", "13/1996"}}),
        {{"start", "\"13/1996\" hat keinen Monat 13; Monate gehen von 01 bis 12",
          "\"13/1996\" has no month 13; months go from 01 to 12"}}},
       {"HundredYears", report_kind::ratenplan, with(kRatenplan, {{"laufzeit", "100"}}),
-       {{"laufzeit", "\"100\" liegt außerhalb des Bereichs; geben Sie ganze Jahre von 0 bis 99 an",
-         "\"100\" is out of range; give whole years from 0 to 99"}}},
+       {{"laufzeit", "\"100\" liegt außerhalb des Bereichs; geben Sie ganze Jahre von 1 bis 99 an",
+         "\"100\" is out of range; give whole years from 1 to 99"}}},
       {"HalfAYear", report_kind::ratenplan, with(kRatenplan, {{"laufzeit", "2,5"}}),
-       {{"laufzeit", "\"2,5\" ist keine Anzahl von Jahren; geben Sie ganze Jahre von 0 bis 99 an",
-         "\"2,5\" is not a number of years; give whole years from 0 to 99"}}},
+       {{"laufzeit", "\"2,5\" ist keine Anzahl von Jahren; geben Sie ganze Jahre von 1 bis 99 an",
+         "\"2,5\" is not a number of years; give whole years from 1 to 99"}}},
+      // A table of no years would be a report with no row and nothing to tell.
+      {"NoYears", report_kind::ratenplan, with(kRatenplan, {{"laufzeit", "0"}}),
+       {{"laufzeit", "\"0\" sind 0 Jahre, und die Tabelle hätte keine einzige Zeile; geben Sie "
+                     "ganze Jahre von 1 bis 99 an",
+         "\"0\" is 0 years, which leaves the table without a single row; give whole years from 1 "
+         "to 99"}}},
+      {"NoYearsOfADeposit", report_kind::einmalplan, with(kEinmalplan, {{"laufzeit", "00"}}),
+       {{"laufzeit", "\"00\" sind 0 Jahre, und die Tabelle hätte keine einzige Zeile; geben Sie "
+                     "ganze Jahre von 1 bis 99 an",
+         "\"00\" is 0 years, which leaves the table without a single row; give whole years from 1 "
+         "to 99"}}},
       {"LastRowPastYear9999", report_kind::ratenplan,
        with(kRatenplan, {{"start", "01/9950"}, {"laufzeit", "50"}}),
        {{"start", "die letzte Zeile fällt in das Jahr 10000, mehr als ihr Feld im Bericht fasst "
@@ -358,8 +468,8 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
          "the total of payments comes to 10.078.992,00 DM, more than its report field holds (at "
          "most 9.999.999,99 DM)"}}},
       {"MissingRates", report_kind::ratenplan, with(kRatenplan, {{"zins", " "}}),
-       {{"zins", "fehlt; geben Sie drei Zinssätze an, etwa 5,5 6,5 7,5",
-         "is missing; give three rates such as 5,5 6,5 7,5"}}},
+       {{"zins", "die Zinssätze fehlen; geben Sie drei an, etwa 5,5 6,5 7,5",
+         "the rates are missing; give three such as 5,5 6,5 7,5"}}},
       {"DepositTooLarge", report_kind::einmalplan, with(kEinmalplan, {{"einzahlung", "10.000.000"}}),
        {{"einzahlung", "\"10.000.000\" passt nicht in sein Feld im Bericht; der größte Betrag ist "
                        "9.999.999",
@@ -395,10 +505,11 @@ TEST(BadInputTest, EveryFaultWithItsMessageInBothLanguages) {
          "9999)"}}},
       {"NoughtPercentWithoutDrawdown", report_kind::zielrente,
        with(kZielrente, {{"rendite", "0"}, {"kapitalverzehr", ""}}),
-       {{"rendite", "ist 0 bei einer Rente ohne Kapitalverzehr, die kein Kapital zahlt; geben Sie "
-                    "eine Rendite über 0 an oder Jahre des Kapitalverzehrs (kapitalverzehr)",
-         "is 0 for a pension without drawdown, which no capital pays; give a return above 0 or "
-         "drawdown years (kapitalverzehr)"}}},
+       {{"rendite", "eine Rendite von 0 % bringt keine Zinsen, aus denen eine Rente ohne "
+                    "Kapitalverzehr gezahlt werden könnte; geben Sie eine Rendite über 0 an oder "
+                    "eine Rente mit Kapitalverzehr",
+         "a return of 0 % earns no interest to pay a pension without drawdown from; give a "
+         "return above 0 or a pension with drawdown"}}},
       {"CapitalNeededTooLarge", report_kind::zielrente,
        with(kZielrente, {{"rente", "8.333"}, {"rendite", "0,01"}, {"kapitalverzehr", "N"}}),
        {{"rente", "das nötige Endkapital beträgt 1.000.014.165 DM, mehr als sein Feld im Bericht "

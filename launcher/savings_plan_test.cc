@@ -1,5 +1,5 @@
 // The savings plan's table against plans worked out apart from it with
-// exact fractions (launcher/expected_sparplan.py prints the table of
+// exact fractions (launcher/savings_plan_test_expected.py prints the table of
 // cases), the savings rule it agrees with, and solving for each unknown.
 #include "launcher/savings_plan.h"
 
@@ -70,7 +70,7 @@ struct plan_case {
 };
 
 TEST(SavingsPlanTest, TablesOfIndependentlyWorkedPlans) {
-  // Pasted from launcher/expected_sparplan.py: each rhythm, timing, credit kind and method at least once, Dynamik by percent
+  // Pasted from launcher/savings_plan_test_expected.py: each rhythm, timing, credit kind and method at least once, Dynamik by percent
   // and by amount, inflation, starts on a 31st and on 29.02., one month, and
   // 99 years 11 months; the first five are the worked figures of the plan's
   // rule (before taxes).

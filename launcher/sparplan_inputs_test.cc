@@ -63,13 +63,13 @@ TEST(SparplanInputsTest, EachFaultIsOneMessageUnderItsOption) {
        "fehlt; geben Sie die Laufzeit in Jahren (jahre), in Monaten (monate) oder in beiden an, etwa "
        "20 Jahre und 6 Monate"},
       {"a rate of 100 %", with(kPlan, {{"zins", "100"}}), "zins",
-       "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,999"},
+       "\"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,999"},
       {"a rate with four decimals", with(kPlan, {{"zins", "3,1234"}}), "zins",
-       "\"3,1234\" hat 4 Dezimalstellen; ein Zinssatz hat höchstens 3, wie 6,125"},
+       "\"3,1234\" hat 4 Dezimalstellen; ein Prozentsatz hat höchstens 3, wie 6,125"},
       {"a Dynamik of 100 %", with(kPlan, {{"dynamik-prozent", "100"}}), "dynamik-prozent",
-       "\"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99"},
+       "\"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99"},
       {"an inflation with three decimals", with(kPlan, {{"inflation", "2,125"}}), "inflation",
-       "\"2,125\" hat 3 Dezimalstellen; ein Zinssatz hat höchstens 2, wie 6,25"},
+       "\"2,125\" hat 3 Dezimalstellen; ein Prozentsatz hat höchstens 2, wie 6,25"},
       {"an amount with three decimals", with(kPlan, {{"sparrate", "100,001"}}), "sparrate",
        "\"100,001\" hat 3 Dezimalstellen; erlaubt sind höchstens 2, wie in 10.000,50"},
       {"an amount above 99.999.999,99", with(kPlan, {{"anfangskapital", "100.000.000"}}), "anfangskapital",
@@ -154,7 +154,6 @@ TEST(SparplanInputsTest, CurrencyOfTheStart) {
     ASSERT_EQ(p.report.has_value(), c.unit.has_value());
     if (c.unit) {
       EXPECT_EQ(p.report->unit, *c.unit);
-      EXPECT_EQ(currency_of(report_kind::sparplan, c.given), *c.unit);
     }
   }
   const preparation bad_start = prepare(report_kind::sparplan, with(kPlan, {{"beginn", "32.01.2026"}, {"sparrate", "100 DM"}}));

@@ -16,6 +16,18 @@ std::string digits(long value, int width) {
   return s;
 }
 
+// A digit field of the parameter list, as a number.
+mpz_class field(const prepared_report& report, std::size_t index) {
+  return mpz_class(report.parameters.at(index), 10);
+}
+
+// The date in the three fields from year_index: year, month, day.
+figures::date date_field(const prepared_report& report, std::size_t year_index) {
+  return std::chrono::year{static_cast<int>(field(report, year_index).get_si())} /
+         std::chrono::month{static_cast<unsigned>(field(report, year_index + 1).get_ui())} /
+         std::chrono::day{static_cast<unsigned>(field(report, year_index + 2).get_ui())};
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The first words of a line, split at spaces: at most N, and whether
@@ -152,6 +164,17 @@ figures::table_oracle module_tables(int first_year) {
     }
     return end;
   };
+}
+
+zinsstaffel zinsstaffel_of(const prepared_report& report) {
+  zinsstaffel out;
+  out.from = date_field(report, 4);
+  out.to = date_field(report, 7);
+  const auto code = static_cast<figures::compounding>(report.parameters.at(12).at(0));
+  const int rate = static_cast<int>(field(report, 13).get_si());
+  out.schedule =
+      figures::festgeld_schedule(field(report, 3), rate, out.from, out.to, report.day_count, code);
+  return out;
 }
 
 }  // namespace quantomat::launcher::tables

@@ -1,6 +1,7 @@
 // The table of a ratenplan or einmalplan report as its module prints it,
 // run in process: one row a year, the capital at each of the three rates;
-// and the tables asked where they end, for the savings goals.
+// the tables asked where they end, for the savings goals; and the
+// Zinsstaffel of a festgeld report.
 #pragma once
 
 #include <gmpxx.h>
@@ -43,5 +44,14 @@ std::vector<std::string> table_values(report_kind report, long payment, int mont
 // process, where their table ends: no titles, no agio, the return as all
 // three rates, the first payment in January of first_year.
 figures::table_oracle module_tables(int first_year);
+
+// The dates of a festgeld report's list and its credits, one row of the
+// Zinsstaffel each: the computation its figures came from
+// (figures::festgeld_schedule), run again on the values of its list.
+struct zinsstaffel {
+  figures::date from, to;
+  figures::credit_schedule schedule;
+};
+zinsstaffel zinsstaffel_of(const prepared_report& report);
 
 }  // namespace quantomat::launcher::tables

@@ -106,8 +106,14 @@ void add_render_command(CLI::App& app, int& status, const command_parts& parts) 
   auto options = std::make_shared<render_options>();
   CLI::App* render = app.add_subcommand("render", say(text(phrases::help_render)));
   render->set_help_flag("-h,--help", say(text(phrases::help_flag)));
-  render->add_option("INPUT", options->input, say(text(phrases::help_render_input)))->required();
-  render->add_option("-o,--output", options->output, say(text(phrases::help_render_output)));
+  // The values named in the language of the help, not by their C++ type ("TEXT").
+  render
+      ->add_option(say(text(phrases::label_input)), options->input,
+                   say(text(phrases::help_render_input)))
+      ->required()
+      ->type_name("");
+  render->add_option("-o,--output", options->output, say(text(phrases::help_render_output)))
+      ->type_name(say(text(phrases::file_placeholder)));
   // One of the formats; a near miss is named ("pfd": "pdf").
   const CLI::Validator format_check(
       [](const std::string& typed) -> std::string {
@@ -119,6 +125,7 @@ void add_render_command(CLI::App& app, int& status, const command_parts& parts) 
       },
       "{pdf,png,svg,html,text,ansi}");
   render->add_option("--format", options->format, say(text(phrases::help_render_format)))
+      ->type_name("FORMAT")
       ->check(format_check);
   render->footer(say(text(phrases::render_footer)));
   const auto run = parts.render;
@@ -131,7 +138,9 @@ void add_serve_command(CLI::App& app, int& status, const command_parts& parts) {
   CLI::App* serve = app.add_subcommand("serve", say(text(phrases::help_serve)));
   serve->set_help_flag("-h,--help", say(text(phrases::help_flag)));
   auto listen = std::make_shared<std::string>("127.0.0.1:8437");
-  serve->add_option("--listen", *listen, say(text(phrases::help_listen)))->capture_default_str();
+  serve->add_option("--listen", *listen, say(text(phrases::help_listen)))
+      ->type_name("HOST:PORT")
+      ->capture_default_str();
   const auto run = parts.serve;
   serve->callback([listen, run, &status] {
     status = run != nullptr ? run(*listen) : run_in_helper(kServeHelper);

@@ -47,9 +47,11 @@ struct command_parts {
   // Runs quantomat render; the exit status.
   int (*render)(const render_options& options) = nullptr;
   // Draws reports into the files asked for, messages prefixed with prefix
-  // ("quantomat ratenplan: "); the exit status.
+  // ("quantomat ratenplan: "); the exit status. table is the path of the
+  // table written beside them (--tabelle; empty for none), which no
+  // drawing may take.
   int (*draw)(const std::string& prefix, const std::vector<drawn_report>& reports,
-              const std::vector<drawing_request>& drawings) = nullptr;
+              const std::vector<drawing_request>& drawings, const std::string& table) = nullptr;
   // Runs quantomat serve on the --listen text; the exit status.
   int (*serve)(const std::string& listen) = nullptr;
 };
@@ -82,7 +84,7 @@ void add_serve_command(CLI::App& app, int& status, const command_parts& parts);
 // serve_command.cc).
 int run_render(const render_options& options);
 int draw_reports(const std::string& prefix, const std::vector<drawn_report>& reports,
-                 const std::vector<drawing_request>& drawings);
+                 const std::vector<drawing_request>& drawings, const std::string& table);
 int run_serve(const std::string& listen);
 
 }  // namespace quantomat::program

@@ -31,7 +31,7 @@ void print_error(const std::string& line) { std::cerr << escaped(line) << '\n'; 
 }  // namespace
 
 int draw_reports(const std::string& prefix, const std::vector<drawn_report>& reports,
-                 const std::vector<drawing_request>& drawings) {
+                 const std::vector<drawing_request>& drawings, const std::string& table) {
   // Each report's pages, then its Rechenweg on pages of its own.
   render::document document;
   std::size_t offset = 0;
@@ -59,7 +59,7 @@ int draw_reports(const std::string& prefix, const std::vector<drawn_report>& rep
     contents.insert(contents.end(), std::make_move_iterator(drawing.files.begin()),
                     std::make_move_iterator(drawing.files.end()));
   }
-  if (const std::optional<std::string> refused = refused_outputs(paths)) {
+  if (const std::optional<std::string> refused = refused_outputs(paths, table)) {
     print_error(prefix + *refused);
     return kBadInputStatus;
   }

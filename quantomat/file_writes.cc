@@ -17,6 +17,7 @@
 #include "frame/journal.h"
 #include "frame/outside_text.h"
 #include "frame/posix_target.h"
+#include "quantomat/input_files.h"
 #include "quantomat/phrases.h"
 #include "quantomat/speech.h"
 
@@ -54,14 +55,20 @@ std::optional<std::string> linked_journal() {
 
 }  // namespace
 
-std::optional<std::string> refused_outputs(const std::vector<std::string>& paths) {
+std::optional<std::string> refused_outputs(const std::vector<std::string>& drawn,
+                                           std::string_view table) {
+  std::vector<std::string> paths = drawn;
+  if (!table.empty()) paths.emplace_back(table);
+  // Whether the path at i is the table's.
+  const auto is_table = [&](std::size_t i) { return !table.empty() && i + 1 == paths.size(); };
   const std::string report_file(kReportFile);
   const std::optional<std::string> journal_of_link = linked_journal();
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const auto [folder, name] = split_path(paths[i]);
     const bool here = same_file(folder, ".");
     if ((here && name == report_file) || same_file(paths[i], report_file)) {
-      return say(text(phrases::refuse_report_file, escaped(paths[i]), report_file));
+      return say(text(is_table(i) ? phrases::refuse_table_report_file : phrases::refuse_report_file,
+                      escaped(paths[i]), report_file));
     }
     bool journal = (here && name == kJournalName) || same_file(paths[i], kJournalName);
     if (journal_of_link) {
@@ -70,13 +77,15 @@ std::optional<std::string> refused_outputs(const std::vector<std::string>& paths
                 same_file(paths[i], *journal_of_link);
     }
     if (journal) {
-      return say(text(phrases::refuse_journal, escaped(paths[i]), report_file));
+      return say(text(is_table(i) ? phrases::refuse_table_journal : phrases::refuse_journal,
+                      escaped(paths[i]), report_file));
     }
     for (std::size_t k = 0; k < i; ++k) {
       const std::filesystem::path a = std::filesystem::path(paths[k]).lexically_normal();
       const std::filesystem::path b = std::filesystem::path(paths[i]).lexically_normal();
       if (a == b || same_file(paths[k], paths[i])) {
-        return say(text(phrases::refuse_same_file, escaped(paths[i])));
+        return say(text(is_table(i) ? phrases::refuse_table_same_file : phrases::refuse_same_file,
+                        escaped(paths[i])));
       }
     }
   }
@@ -91,28 +100,87 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-// Where one drawn file goes: a new file beside the path, renamed over it,
-// or an open device, pipe or link target written through.
-struct output {
+}  // namespace
+
+// Where one file goes: a new file beside the path, renamed over it, or an
+// open device, pipe or link target written through when it is put in
+// place.
+struct streamed_file::output {
+  std::string path;
   std::string temporary;
   // The temporary exists under its name, which does not change meanwhile:
-  // an ending signal removes it.
+  // an ending signal removes it (or, once complete, may put it in place).
   std::atomic<bool> made{false};
-  int fd = -1;
-  bool cut = false;  // a link's regular target: cut to nothing first
+  int fd = -1;           // the temporary while it is written, or the file written through
+  bool through = false;  // fd is the destination itself
+  bool cut = false;      // a link's regular target: cut to nothing first
+  int spool = -1;        // a streamed file's bytes for a destination written through
+  // Every byte is in: an ending signal that finds the report written puts
+  // the file in place.
+  std::atomic<bool> complete{false};
 };
 
-// The outputs of the write_files under way, for an ending signal.
+namespace {
+
+using output = streamed_file::output;
+
+// The outputs of the write_files under way, and the streamed file, for an
+// ending signal.
 std::atomic<const output*> g_outputs{nullptr};
 std::atomic<std::size_t> g_output_count{0};
+std::atomic<output*> g_streamed{nullptr};
 
-// Removes the temporaries made; run by an ending signal, so only
-// async-signal-safe calls.
-void remove_temporaries() {
+// Copies the spool into the destination written through, from its start;
+// 0 or the errno.
+int copy_spool(const output& out) {
+  if (out.cut && ::ftruncate(out.fd, 0) != 0) return errno;
+  char buffer[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(out.spool, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (const int error = write_all(out.fd, {buffer, static_cast<std::size_t>(n)})) return error;
+    at += n;
+  }
+}
+
+// Puts a complete output in place: the temporary renamed over the path, or
+// the spool or the contents written through. 0 or the errno.
+int put_in_place(output& out, std::string_view contents) {
+  if (!out.through) {
+    if (::rename(out.temporary.c_str(), out.path.c_str()) != 0) return errno;
+    out.made.store(false);
+    return 0;
+  }
+  int error = 0;
+  if (out.spool >= 0) {
+    error = copy_spool(out);
+  } else {
+    error = out.cut && ::ftruncate(out.fd, 0) != 0 ? errno : 0;
+    if (error == 0) error = write_all(out.fd, contents);
+  }
+  if (::close(out.fd) != 0 && error == 0) error = errno;
+  out.fd = -1;
+  return error;
+}
+
+// Run by an ending signal, so only async-signal-safe calls: removes the
+// temporaries made, and renames the complete streamed file over its path
+// when the report is written. (A destination written through gets nothing
+// then: a write to a pipe may wait for its reader.)
+void at_ending_signal() {
   const output* outputs = g_outputs.load();
   const std::size_t count = g_output_count.load();
   for (std::size_t i = 0; outputs != nullptr && i < count; ++i) {
     if (outputs[i].made.load()) ::unlink(outputs[i].temporary.c_str());
+  }
+  const output* streamed = g_streamed.load();
+  if (streamed == nullptr || !streamed->made.load()) return;
+  if (ending_after_report() && streamed->complete.load()) {
+    ::rename(streamed->temporary.c_str(), streamed->path.c_str());
+  } else {
+    ::unlink(streamed->temporary.c_str());
   }
 }
 
@@ -194,10 +262,11 @@ int open_link_target(const std::string& path, output& out, std::string& fault) {
   return fd;
 }
 
-// Prepares the output for a path: a temporary with the contents written,
-// or an open file to write through. False with the fault in words.
-bool prepare_output(const std::string& path, const std::string& contents, mode_t mode, output& out,
-                    std::string& fault) {
+// Prepares the output for a path: a temporary made beside it and open for
+// writing, or the destination open to write through. False with the fault
+// in words.
+bool prepare_output(const std::string& path, mode_t mode, output& out, std::string& fault) {
+  out.path = path;
   struct stat st {};
   const bool exists = ::lstat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
@@ -206,7 +275,8 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
   }
   if (exists && S_ISLNK(st.st_mode)) {
     out.fd = open_link_target(path, out, fault);
-    return out.fd >= 0;
+    out.through = out.fd >= 0;
+    return out.through;
   }
   if (exists && S_ISDIR(st.st_mode)) {
     fault = say(text(phrases::cannot_write, escaped(path), cause_of(EISDIR)));
@@ -221,49 +291,37 @@ bool prepare_output(const std::string& path, const std::string& contents, mode_t
       errno = EAGAIN;
     }
     if (out.fd < 0) fault = say(text(phrases::cannot_write, escaped(path), cause_of(errno)));
-    return out.fd >= 0;
+    out.through = out.fd >= 0;
+    return out.through;
   }
   if (exists && !S_ISREG(st.st_mode)) {
     fault = say(text(phrases::cannot_write, escaped(path), text(phrases::output_other)));
     return false;
   }
   out.temporary = path + ".XXXXXX";
-  const int fd = make_temporary(out);
-  if (fd < 0) {
-    fault = say(text(phrases::cannot_write, escaped(path), cause_of(errno)));
-    out.temporary.clear();
-    return false;
-  }
-  int error = write_all(fd, contents);
-  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  out.fd = make_temporary(out);
+  int error = out.fd < 0 ? errno : 0;
+  if (error == 0 && ::fchmod(out.fd, mode) != 0) error = errno;
   if (error != 0) fault = say(text(phrases::cannot_write, escaped(path), cause_of(error)));
   return error == 0;
 }
 
-// Writes the contents into a prepared output; 0 or the errno.
-int finish_output(const std::string& path, const std::string& contents, output& out) {
-  if (!out.temporary.empty()) {
-    const int error = ::rename(out.temporary.c_str(), path.c_str()) != 0 ? errno : 0;
-    if (error == 0) {
-      out.made.store(false);
-      out.temporary.clear();
-    }
-    return error;
-  }
-  int error = out.cut && ::ftruncate(out.fd, 0) != 0 ? errno : 0;
-  if (error == 0) error = write_all(out.fd, contents);
-  if (::close(out.fd) != 0 && error == 0) error = errno;
+// Writes the bytes into the temporary; 0 or the errno.
+int write_temporary(output& out, std::string_view bytes) { return write_all(out.fd, bytes); }
+
+// Closes the temporary once every byte is written; 0 or the errno.
+int close_temporary(output& out) {
+  const int error = ::close(out.fd) != 0 ? errno : 0;
   out.fd = -1;
   return error;
 }
 
-void discard(std::vector<output>& outputs) {
-  for (output& out : outputs) {
-    if (out.made.exchange(false)) ::unlink(out.temporary.c_str());
-    if (out.fd >= 0) ::close(out.fd);
-    out.fd = -1;
-  }
+void discard(output& out) {
+  if (out.made.exchange(false)) ::unlink(out.temporary.c_str());
+  if (out.fd >= 0) ::close(out.fd);
+  if (out.spool >= 0) ::close(out.spool);
+  out.fd = -1;
+  out.spool = -1;
 }
 
 // The outputs of one write_files, shown to the ending signals while it
@@ -275,10 +333,10 @@ class outputs_under_way {
     g_output_count.store(0);
     g_outputs.store(outputs_.data());
     g_output_count.store(outputs_.size());
-    run_at_ending_signal(remove_temporaries);
+    run_at_ending_signal(at_ending_signal);
   }
   ~outputs_under_way() {
-    discard(outputs_);
+    for (output& out : outputs_) discard(out);
     g_output_count.store(0);
     g_outputs.store(nullptr);
   }
@@ -291,6 +349,9 @@ class outputs_under_way {
   std::vector<output> outputs_;
 };
 
+// The most bytes a streamed file keeps before it writes them.
+constexpr std::size_t kStreamBlock = std::size_t{1} << 16;
+
 }  // namespace
 
 std::optional<std::string> write_files(const std::vector<std::string>& paths,
@@ -299,13 +360,73 @@ std::optional<std::string> write_files(const std::vector<std::string>& paths,
   const mode_t mode = new_file_mode();
   std::string fault;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!prepare_output(paths[i], contents[i], mode, outputs[i], fault)) return fault;
+    if (!prepare_output(paths[i], mode, outputs[i], fault)) return fault;
+    if (outputs[i].through) continue;
+    int error = write_temporary(outputs[i], contents[i]);
+    if (const int closed = close_temporary(outputs[i]); error == 0) error = closed;
+    if (error != 0) return say(text(phrases::cannot_write, escaped(paths[i]), cause_of(error)));
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (const int error = finish_output(paths[i], contents[i], outputs[i])) {
+    if (const int error = put_in_place(outputs[i], contents[i])) {
       return say(text(phrases::cannot_write, escaped(paths[i]), cause_of(error)));
     }
   }
+  return std::nullopt;
+}
+
+streamed_file::streamed_file() : out_(std::make_unique<output>()) {}
+
+streamed_file::~streamed_file() {
+  g_streamed.store(nullptr);
+  discard(*out_);
+}
+
+std::optional<std::string> streamed_file::open(const std::string& path) {
+  std::string fault;
+  run_at_ending_signal(at_ending_signal);
+  g_streamed.store(out_.get());
+  if (!prepare_output(path, new_file_mode(), *out_, fault)) return fault;
+  if (out_->through) {
+    out_->spool = unnamed_temporary_file();
+    if (out_->spool < 0) {
+      return say(text(phrases::cannot_spool, escaped(path), escaped(temporary_folder()),
+                      cause_of(errno)));
+    }
+  }
+  buffer_.reserve(kStreamBlock);
+  return std::nullopt;
+}
+
+std::optional<std::string> streamed_file::append(std::string_view bytes) {
+  buffer_ += bytes;
+  if (buffer_.size() < kStreamBlock) return std::nullopt;
+  const int error = write_all(out_->through ? out_->spool : out_->fd, buffer_);
+  buffer_.clear();
+  if (error == 0) return std::nullopt;
+  return say(out_->through ? text(phrases::cannot_spool_room, escaped(out_->path),
+                                  escaped(temporary_folder()), cause_of(error))
+                           : text(phrases::cannot_write, escaped(out_->path), cause_of(error)));
+}
+
+std::optional<std::string> streamed_file::complete() {
+  int error = write_all(out_->through ? out_->spool : out_->fd, buffer_);
+  buffer_.clear();
+  if (error != 0 && out_->through) {
+    return say(text(phrases::cannot_spool_room, escaped(out_->path), escaped(temporary_folder()),
+                    cause_of(error)));
+  }
+  if (!out_->through) {
+    if (const int closed = close_temporary(*out_); error == 0) error = closed;
+  }
+  if (error != 0) return say(text(phrases::cannot_write, escaped(out_->path), cause_of(error)));
+  out_->complete.store(true);
+  return std::nullopt;
+}
+
+std::optional<std::string> streamed_file::finish() {
+  const int error = put_in_place(*out_, {});
+  if (error != 0) return say(text(phrases::cannot_write, escaped(out_->path), cause_of(error)));
+  out_->complete.store(false);
   return std::nullopt;
 }
 

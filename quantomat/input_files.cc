@@ -48,17 +48,12 @@ std::optional<std::string> read_all(const std::string& path, std::string& fault)
   return bytes;
 }
 
-namespace {
-
-// The folder for temporary files: TMPDIR, or /tmp.
 std::string temporary_folder() {
   const char* variable = std::getenv("TMPDIR");
   return variable != nullptr && *variable != '\0' ? variable : "/tmp";
 }
 
-// An unnamed file in the temporary folder, for bytes that are read once;
-// -1 with errno.
-int temporary_file() {
+int unnamed_temporary_file() {
   const std::string folder = temporary_folder();
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
@@ -69,8 +64,6 @@ int temporary_file() {
   return fd;
 }
 
-}  // namespace
-
 batch_input::~batch_input() {
   if (fd_ >= 0 && fd_ != STDIN_FILENO) ::close(fd_);
   if (spool_fd_ >= 0) ::close(spool_fd_);
@@ -79,7 +72,7 @@ batch_input::~batch_input() {
 bool batch_input::open(const std::string& path, std::string& fault) {
   if (path == "-") {
     name_ = say(text(phrases::standard_input));
-    spool_fd_ = temporary_file();
+    spool_fd_ = unnamed_temporary_file();
     if (spool_fd_ < 0) {
       fault = say(text(phrases::cannot_spool, name_, escaped(temporary_folder()), cause_of(errno)));
       return false;
@@ -102,7 +95,7 @@ bool batch_input::open(const std::string& path, std::string& fault) {
   }
   // A pipe or a device is read once, like standard input.
   if (!S_ISREG(st.st_mode)) {
-    spool_fd_ = temporary_file();
+    spool_fd_ = unnamed_temporary_file();
     if (spool_fd_ < 0) {
       fault = say(text(phrases::cannot_spool, name_, escaped(temporary_folder()), cause_of(errno)));
       return false;

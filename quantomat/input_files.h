@@ -17,6 +17,13 @@ inline constexpr std::size_t kMaxInputBytes = std::size_t{64} << 20;
 // directory"), when that fails or the input is larger.
 std::optional<std::string> read_all(const std::string& path, std::string& fault);
 
+// The folder for temporary files: TMPDIR, or /tmp.
+std::string temporary_folder();
+
+// An unnamed file in the temporary folder, open for reading and writing,
+// that vanishes with the process; -1 with errno.
+int unnamed_temporary_file();
+
 // The CSV text of a batch, read twice, each time from its start: a file
 // through the one descriptor opened, standard input once, kept as it comes
 // in an unnamed temporary file in TMPDIR (or /tmp) that vanishes with the

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -94,8 +95,8 @@ TEST(LanguageCasesTest, EachFaultInGermanUnlessTheLocaleNamesEnglish) {
        "quantomat ratenplan: --einzahlung: \"100,50\" has decimals; this field takes whole DM, as "
        "in 100 or 100,00"},
       {with(kFestgeld, "--zinssatz", "100"),
-       "quantomat festgeld: --zinssatz: \"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,99",
-       "quantomat festgeld: --zinssatz: \"100\" is 100 % or more; rates go from 0 to 99,99"},
+       "quantomat festgeld: --zinssatz: \"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,99",
+       "quantomat festgeld: --zinssatz: \"100\" is 100 % or more; percentages go from 0 to 99,99"},
       {with(kFestgeld, "--titel1", long_title),
        "quantomat festgeld: --titel1: \"" + std::string(40, 'x') +
            "...\" hat 59 Zeichen; ein Titel fasst höchstens 58",
@@ -107,8 +108,8 @@ TEST(LanguageCasesTest, EachFaultInGermanUnlessTheLocaleNamesEnglish) {
        "quantomat festgeld: --ausgabe: \"drucker\" is not an output; give datei (QUANTOMA.TXT), "
        "epson-doppeldruck, epson-fett or pcl (the printer)"},
       {with(kFestgeld, "--von", ""),
-       "quantomat festgeld: --von: fehlt; geben Sie einen Wert an, etwa 01.01.1996",
-       "quantomat festgeld: --von: is missing; give a value such as 01.01.1996"},
+       "quantomat festgeld: --von: der Wert fehlt; geben Sie einen an, etwa 01.01.1996",
+       "quantomat festgeld: --von: the value is missing; give one such as 01.01.1996"},
       {{"zielkapital", "--endkapital", "50.000", "--laufzeit", "15", "--rendite", "7,5",
         "--sparjahr", "2010"},
        "quantomat zielkapital: --kapitalverzehr: geben Sie die Jahre des Kapitalverzehrs an (1 "
@@ -123,7 +124,7 @@ TEST(LanguageCasesTest, EachFaultInGermanUnlessTheLocaleNamesEnglish) {
       {{"festgeld", "--kapital"},
        "quantomat festgeld: --kapital: der Wert fehlt (siehe quantomat festgeld --help)",
        "quantomat festgeld: --kapital: the value is missing (see quantomat festgeld --help)"},
-      {{"render"}, "quantomat render: INPUT fehlt (siehe quantomat render --help)",
+      {{"render"}, "quantomat render: EINGABE fehlt (siehe quantomat render --help)",
        "quantomat render: INPUT is required (see quantomat render --help)"},
       {{"render", "x", "--format", "pfd"},
        "quantomat render: --format: \"pfd\" ist kein Format; gemeint ist wohl \"pdf\" (siehe "
@@ -138,9 +139,9 @@ TEST(LanguageCasesTest, EachFaultInGermanUnlessTheLocaleNamesEnglish) {
        "von 0 bis 65535",
        "quantomat serve: --listen \"127.0.0.1:99999\": port 99999 is above 65535; ports go from 0 "
        "to 65535"},
-      {{}, "quantomat: es fehlt der Bericht; geben Sie einen Befehl an: ratenplan, einmalplan, "
+      {{}, "quantomat: der Bericht fehlt; geben Sie einen an: ratenplan, einmalplan, "
            "zielkapital, zielrente, festgeld, render oder serve (siehe quantomat --help)",
-       "quantomat: a subcommand is required: ratenplan, einmalplan, zielkapital, zielrente, "
+       "quantomat: the report is missing; give one: ratenplan, einmalplan, zielkapital, zielrente, "
        "festgeld, render or serve (see quantomat --help)"},
   };
   for (const fault_case& c : cases) {
@@ -169,23 +170,23 @@ TEST(LanguageCasesTest, ATypoGetsTheNearestNameAndAFarOneNone) {
       {{"rendr", "x"}, "quantomat: unbekannter Bericht \"rendr\"; gemeint ist wohl \"render\" "
                        "(siehe quantomat --help)"},
       {{"sparbuch"},
-       "quantomat: unbekannter Bericht \"sparbuch\"; die Befehle sind ratenplan, einmalplan, "
-       "zielkapital, zielrente, festgeld, render und serve (siehe quantomat --help)"},
+       "quantomat: unbekannter Bericht \"sparbuch\"; möglich sind ratenplan, einmalplan, "
+       "zielkapital, zielrente, festgeld, render oder serve (siehe quantomat --help)"},
       {with(with(kFestgeld, "--kapital", "x"), "--kapitel", "10.000"),
-       "quantomat festgeld: --kapitel: unbekannte Option; gemeint ist wohl \"--kapital\" (siehe "
+       "quantomat festgeld: --kapitel: unbekannte Option; gemeint ist wohl --kapital (siehe "
        "quantomat festgeld --help)"},
       {with(kRatenplan, "--laufziet", "3"),
-       "quantomat ratenplan: --laufziet: unbekannte Option; gemeint ist wohl \"--laufzeit\" "
+       "quantomat ratenplan: --laufziet: unbekannte Option; gemeint ist wohl --laufzeit "
        "(siehe quantomat ratenplan --help)"},
       {with(kRatenplan, "--parametr", "x"),
-       "quantomat ratenplan: --parametr: unbekannte Option; gemeint ist wohl \"--parameter\" "
+       "quantomat ratenplan: --parametr: unbekannte Option; gemeint ist wohl --parameter "
        "(siehe quantomat ratenplan --help)"},
       {with(kRatenplan, "--farbe", "rot"),
        "quantomat ratenplan: --farbe: unbekannte Option; die Optionen zeigt --help (siehe "
        "quantomat ratenplan --help)"},
       {with(kFestgeld, "--verzinsung", "x"),
        "quantomat festgeld: --verzinsung: \"x\" ist keine Verzinsung; möglich sind J (jährlich), "
-       "M (monatlich), T (täglich) oder K (einmal am Ende)"},
+       "M (monatlich), T (täglich) oder K (einmalig am Ende der Anlagezeit)"},
       {with(kFestgeld, "--zinsmethode", "act/356"),
        "quantomat festgeld: --zinsmethode: \"act/356\" ist keine Zinsmethode; gemeint ist wohl "
        "\"act/365\""},
@@ -216,18 +217,116 @@ TEST(LanguageCasesTest, HelpInTheLanguageOfTheLocale) {
   EXPECT_EQ(german.exit_status, 0);
   for (const char* part : {"Aufruf:", "Pflichtangaben:", "Optionen:", "Beispiel:",
                            "Kapital in DM oder EUR (--waehrung) mit bis zu zwei Dezimalstellen",
-                           "diese Hilfe zeigen und beenden"}) {
+                           "Diese Hilfe zeigen und beenden"}) {
     EXPECT_NE(german.out.find(part), std::string::npos) << part << "\n" << german.out;
   }
   EXPECT_EQ(german.out.find("Usage"), std::string::npos) << german.out;
   const run_result english = run_in(locale::english, {"festgeld", "--help"}, ".");
   for (const char* part : {"Usage:", "Required:", "Options:", "Example:",
-                           "capital in DM or EUR (--waehrung) with up to two decimals"}) {
+                           "Capital in DM or EUR (--waehrung) with up to two decimals"}) {
     EXPECT_NE(english.out.find(part), std::string::npos) << part << "\n" << english.out;
   }
   const run_result top = run_in(locale::unset, {"--help"}, ".");
   for (const char* part : {"Befehle:", "Festgeld: Zinsen nach Tagen", "--version"}) {
     EXPECT_NE(top.out.find(part), std::string::npos) << part << "\n" << top.out;
+  }
+}
+
+// The descriptions of the options and commands a help lists: the text in
+// the column after the names, under one of the group headings.
+std::vector<std::string> descriptions_in(const std::string& help,
+                                         const std::vector<std::string>& groups) {
+  constexpr std::size_t kColumn = 34;
+  const std::string below(kColumn, ' ');
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < help.size();) {
+    const std::size_t end = std::min(help.find('\n', from), help.size());
+    lines.push_back(help.substr(from, end - from));
+    from = end + 1;
+  }
+  std::vector<std::string> found;
+  bool in_group = false;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    if (line.empty()) continue;
+    if (!line.starts_with(" ")) {
+      in_group = std::find(groups.begin(), groups.end(), line) != groups.end();
+      continue;
+    }
+    if (!in_group || line.size() <= kColumn) continue;
+    // A description stands beside its name, or on the next line below a
+    // name too long for its column.
+    if (line.starts_with(below)) {
+      found.push_back(line.substr(kColumn));
+    } else if (k + 1 == lines.size() || !lines[k + 1].starts_with(below)) {
+      found.push_back(line.substr(kColumn));
+    }
+  }
+  return found;
+}
+
+bool starts_with_capital(const std::string& s) {
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') return true;
+  for (const char* capital : {"Ä", "Ö", "Ü"}) {
+    if (s.starts_with(capital)) return true;
+  }
+  return false;
+}
+
+// Every help, in both languages: each description begins with a capital;
+// the values are named in the help's language, not by CLI11's words for a
+// C++ type; a rule that names whole DM or the Pfennig names EUR or the cent
+// too (the worked examples stay in DM).
+TEST(LanguageCasesTest, EveryHelpReadsAsOneText) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"},
+      {"ratenplan", "--help"},
+      {"einmalplan", "--help"},
+      {"zielkapital", "--help"},
+      {"zielrente", "--help"},
+      {"festgeld", "--help"},
+      {"render", "--help"},
+      {"serve", "--help"}};
+  struct language_case {
+    locale where;
+    std::vector<std::string> groups;
+    std::vector<std::string> foreign;  // words that must not show
+    std::vector<std::pair<std::string, std::string>> both_currencies;
+  };
+  const language_case languages[] = {
+      {locale::c_utf8,
+       {"Pflichtangaben:", "Genau eine dieser Angaben ist Pflicht:", "Optionen:", "Befehle:",
+        "Argumente:"},
+       {"TEXT", "REQUIRED", "PFLICHT", "Excludes", "Usage", "Options"},
+       {{"ganze DM", "ganze DM oder EUR"}, {"Pfennig", "Pfennig oder Cent"}}},
+      {locale::english,
+       {"Required:", "Exactly one of these is required:", "Options:", "Subcommands:",
+        "Positionals:"},
+       {"TEXT", "REQUIRED", "Excludes", "Aufruf", "Optionen"},
+       {{"whole DM", "whole DM or EUR"}, {"Pfennig", "Pfennig or cent"}}},
+  };
+  for (const language_case& language : languages) {
+    for (const std::vector<std::string>& args : commands) {
+      const run_result help = run_in(language.where, args, ".");
+      SCOPED_TRACE(args.front() + (language.where == locale::english ? " (English)" : ""));
+      ASSERT_EQ(help.exit_status, 0) << help.err;
+      const std::vector<std::string> described = descriptions_in(help.out, language.groups);
+      EXPECT_GE(described.size(), 2u) << help.out;
+      for (const std::string& d : described) EXPECT_TRUE(starts_with_capital(d)) << d;
+      for (const std::string& word : language.foreign) {
+        EXPECT_EQ(help.out.find(word), std::string::npos) << word << "\n" << help.out;
+      }
+      // The footers are wrapped: a line end counts as a space there.
+      std::string words = help.out;
+      std::replace(words.begin(), words.end(), '\n', ' ');
+      for (const auto& [named, whole] : language.both_currencies) {
+        for (std::size_t at = words.find(named); at != std::string::npos;
+             at = words.find(named, at + 1)) {
+          EXPECT_EQ(words.compare(at, whole.size(), whole), 0)
+              << words.substr(at > 40 ? at - 40 : 0, 80);
+        }
+      }
+    }
   }
 }
 

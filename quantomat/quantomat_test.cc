@@ -170,8 +170,10 @@ TEST(QuantomatTest, ParameterListHoldsTheFiguresWorkedOutByHand) {
       {&kZielrente,
        {title437("Sparziel Monatsrente"), "", padded(""), "002000", "25", "0650", "N", "000382231",
         "00000523", "000079175", "00", "2001", "2026", "4"}},
+      // Without --titel2 the second title line names the terms.
       {&kFestgeld,
-       {title437("Festgeld Familie Muster"), "", padded(""), "000001000000", "1996", "01", "05",
+       {title437("Festgeld Familie Muster"), "", title437("30/360 (deutsche Zinsmethode), jährliche Gutschrift"),
+        "000001000000", "1996", "01", "05",
         "1997", "12", "31", "000000000000112219", "000000000001112219", "J", "0550", "00715",
         "025", "00011", "001", "4"}},
   };
@@ -197,8 +199,9 @@ TEST(QuantomatTest, ReportIsTheModuleProgramsOwnForThePrintedList) {
     for (const std::string& old : {std::string(kOldBytes), std::string()}) {
       launched.write("QUANTOMA.TXT", old);
       direct.write("QUANTOMA.TXT", old);
-      const run_result by_launcher =
-          run_program(kQuantomat, person->arguments(), {.cwd = launched.path()});
+      // The programs print DM whatever the date.
+      const run_result by_launcher = run_program(
+          kQuantomat, person->arguments({{"--waehrung", "DM"}}), {.cwd = launched.path()});
       EXPECT_EQ(by_launcher.exit_status, 0) << person->report << by_launcher.err;
       EXPECT_EQ(by_launcher.out, "");
       const run_result by_program =
@@ -261,7 +264,7 @@ TEST(QuantomatTest, BadInputsAreNamedAndNothingIsWritten) {
       {&kEinmalplan, {{"--einzahlung", "-100"}},
        "--einzahlung: \"-100\" is negative; amounts go from 0 to 9.999.999"},
       {&kFestgeld, {{"--zinssatz", "100"}},
-       "--zinssatz: \"100\" is 100 % or more; rates go from 0 to 99,99"},
+       "--zinssatz: \"100\" is 100 % or more; percentages go from 0 to 99,99"},
       {&kRatenplan, {{"--zins", "5 6,5"}},
        "--zins: \"5 6,5\" gives 2 rates; give exactly three rates separated by spaces, as in "
        "5,5 6,5 7,5"},
@@ -276,14 +279,14 @@ TEST(QuantomatTest, BadInputsAreNamedAndNothingIsWritten) {
        "9.999.999.999,99"},
       // floor(99 999 999 * 1,9999 / (12 + 6,5 * 0,9999)) = 10 810 649
       {&kZielkapital, {{"--endkapital", "99.999.999"}, {"--rendite", "99,99"}, {"--kapitalverzehr", "1"}},
-       "--endkapital: the monthly pension comes to 10.810.649 DM, more than its report field "
-       "holds (at most 9.999.999 DM)"},
+       "--endkapital: the monthly pension comes to 10.810.649 EUR, more than its report field "
+       "holds (at most 9.999.999 EUR)"},
       {&kFestgeld, {{"--ausgabe", "drucker"}},
        "--ausgabe: \"drucker\" is not an output; give datei (QUANTOMA.TXT), epson-doppeldruck, "
        "epson-fett or pcl (the printer)"},
       {&kZielkapital, {{"--kapitalverzehr", ""}},
        "--kapitalverzehr: give the drawdown years (1 to 99) or --ohne-kapitalverzehr"},
-      {&kFestgeld, {{"--von", ""}}, "--von: is missing; give a value such as 01.01.1996"},
+      {&kFestgeld, {{"--von", ""}}, "--von: the value is missing; give one such as 01.01.1996"},
   };
   for (const bad_case& c : cases) {
     scratch_dir dir;
@@ -305,10 +308,10 @@ TEST(QuantomatTest, EveryFaultOfTheInputsGetsItsOwnLine) {
       {.cwd = dir.path()});
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.err,
-            "quantomat festgeld: --zinssatz: \"5.555\" has 3 decimals; a rate has at most 2, as "
+            "quantomat festgeld: --zinssatz: \"5.555\" has 3 decimals; a percentage has at most 2, as "
             "in 6,25\n"
             "quantomat festgeld: --verzinsung: \"X\" is not a compounding; give J (yearly), M "
-            "(monthly), T (daily) or K (once at the end)\n");
+            "(monthly), T (daily) or K (once at the end of the term)\n");
   EXPECT_FALSE(dir.read("QUANTOMA.TXT"));
 }
 
@@ -342,7 +345,7 @@ TEST(QuantomatTest, NoteOnStandardErrorWhenThereIsNoSavingPhase) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err,
             "quantomat zielkapital: note: With 0 years of saving there is no saving phase: the "
-            "monthly savings rate is 0 DM and the one-time deposit is the final capital "
+            "monthly savings rate is 0 EUR and the one-time deposit is the final capital "
             "itself.\n");
   EXPECT_TRUE(dir.read("QUANTOMA.TXT"));
 }
@@ -591,8 +594,11 @@ TEST(QuantomatCurrencyTest, HelpOfEachReportNamesTheCurrencyOption) {
   for (const figures* person : kAllFigures) {
     const run_result help = run_program(kQuantomat, {person->report, "--help"}, {});
     EXPECT_EQ(help.exit_status, 0);
-    EXPECT_NE(help.out.find("--waehrung WAEHRUNG=DM"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--waehrung WAEHRUNG "), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("--waehrung WAEHRUNG="), std::string::npos) << "no default: " << help.out;
     EXPECT_NE(help.out.find("DM or EUR"), std::string::npos) << help.out;
+    // The default goes by the report's first day.
+    EXPECT_NE(help.out.find("when not given, DM if"), std::string::npos) << help.out;
   }
 }
 
@@ -1013,7 +1019,7 @@ TEST(QuantomatRechenwegTest, OnStandardOutputAfterTheReport) {
   const run_result listed = run_program(kQuantomat, {"ratenplan", "--rechenweg", "--parameter"},
                                         {.cwd = with.path()});
   EXPECT_EQ(listed.exit_status, 2);
-  EXPECT_NE(listed.err.find("--rechenweg: either list the parameters"), std::string::npos)
+  EXPECT_NE(listed.err.find("--rechenweg: not together with --parameter"), std::string::npos)
       << listed.err;
 }
 

@@ -1,6 +1,7 @@
 // The five report subcommands: a person's figures from the command line or
 // a CSV file, through the launcher, to the module's channel, to standard
 // output as the parameter list, or drawn into files.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -20,6 +22,7 @@
 #include "launcher/input.h"
 #include "launcher/launcher.h"
 #include "launcher/rechenweg.h"
+#include "launcher/sheets.h"
 #include "quantomat/commands.h"
 #include "quantomat/phrases.h"
 #include "quantomat/channel_words.h"
@@ -27,6 +30,7 @@
 #include "quantomat/report_file_count.h"
 #include "quantomat/standard_output.h"
 #include "quantomat/speech.h"
+#include "quantomat/table_file.h"
 
 namespace quantomat::program {
 
@@ -65,10 +69,13 @@ struct report_command {
   CLI::Option* rechenweg = nullptr;  // the flag --rechenweg
   std::string csv;
   CLI::Option* csv_option = nullptr;
+  std::string table;  // --tabelle: the CSV file of the table
+  CLI::Option* table_option = nullptr;
   std::vector<rendering> renderings;
   const command_parts* parts = nullptr;
 
   std::string prefix() const { return "quantomat " + name + ": "; }
+  bool table_wanted() const { return table_option != nullptr && table_option->count() > 0; }
 };
 
 // Prints the line; its outside text is escaped where it is quoted, and
@@ -185,6 +192,29 @@ bool out_of_memory_in_build(const launcher::built_report& built) {
   return built.outcome.what == report_outcome::kind::channel_failure;
 }
 
+// Why a batch report's table columns (own) are not those of the first
+// report's (at first_line): the first column where they differ; nothing
+// when they are the same.
+std::optional<text> other_columns(const std::vector<std::string>& own,
+                                  const std::vector<std::string>& first, long first_line) {
+  if (own == first) return std::nullopt;
+  std::size_t k = 0;
+  while (k < own.size() && k < first.size() && own[k] == first[k]) ++k;
+  const auto name = [&](const std::vector<std::string>& columns) {
+    return k < columns.size() ? text(columns[k]) : text(phrases::no_column);
+  };
+  return text(phrases::batch_table_columns, name(own), std::to_string(first_line), name(first));
+}
+
+// Whether two paths name one file, or would.
+bool same_path(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
 // Builds the reports with emphasis and draws them into the files asked for.
 int render_reports(const report_command& command, const std::vector<prepared_report>& reports) {
   end_on_broken_pipe();
@@ -205,7 +235,8 @@ int render_reports(const report_command& command, const std::vector<prepared_rep
   for (const rendering& wanted : command.renderings) {
     if (wanted.given->count() > 0) drawings.push_back({wanted.option, wanted.path});
   }
-  return command.parts->draw(command.prefix(), drawn, drawings);
+  return command.parts->draw(command.prefix(), drawn, drawings,
+                             command.table_wanted() ? command.table : std::string());
 }
 
 // Adds the Rechenweg of a report that asks for it to the text for standard
@@ -232,6 +263,34 @@ int print_rechenweg(const report_command& command, const std::string& shown) {
 }
 
 std::string number(std::size_t n) { return launcher::input::german(static_cast<std::int64_t>(n), 0); }
+
+// On a terminal, the line that says where the table went.
+void tell_table(const report_command& command) {
+  if (command.table_wanted() && terminal_watches()) {
+    print_error(say(text(phrases::table_written, escaped(command.table))));
+  }
+}
+
+// Prints a fault of the table, if any, with what came of the reports
+// (after); whether there was none.
+bool table_ok(const report_command& command, const std::optional<std::string>& fault,
+              const text& after = {}) {
+  if (!fault) return true;
+  print_error(command.prefix() + say(text(phrases::table_fault, *fault)) + say(after));
+  return false;
+}
+
+// Puts the table, if one is wanted, in place once the reports are written;
+// the status.
+int table_in_place(const report_command& command, table_file& table) {
+  if (!command.table_wanted()) return 0;
+  if (const std::optional<std::string> fault = table.finish()) {
+    print_error(command.prefix() + say(text(phrases::table_after_report, *fault)));
+    return kOutputFailedStatus;
+  }
+  tell_table(command);
+  return 0;
+}
 
 // On a terminal, one line that says where the reports went: the report
 // file and how many reports it now holds, or the printer.
@@ -293,10 +352,25 @@ int run_single(const report_command& command) {
   const prepared_report& report = *preparation.report;
   print_notes(command, report);
   if (command.list_parameters) return print_parameters(command, {report});
-  if (rendering_wanted(command)) return render_reports(command, {report});
+  // The table is written whole beside the report before the report is,
+  // and put in place once the report is written.
+  table_file table;
+  if (command.table_wanted()) {
+    if (!table_ok(command, table.open(command.table, launcher::sheets::columns_of(report), false))) {
+      return kBadInputStatus;
+    }
+    std::optional<std::string> fault = table.add(report);
+    if (!fault) fault = table.complete();
+    if (!table_ok(command, fault)) return kOutputFailedStatus;
+  }
+  if (rendering_wanted(command)) {
+    if (const int status = render_reports(command, {report}); status != 0) return status;
+    return table_in_place(command, table);
+  }
   std::string rechenweg;
   add_rechenweg(rechenweg, report);
   if (const int status = write_report(command, report); status != 0) return status;
+  if (const int status = table_in_place(command, table); status != 0) return status;
   return print_rechenweg(command, rechenweg);
 }
 
@@ -326,6 +400,10 @@ int run_batch(const report_command& command) {
   bool faulty = false;
   report_mode mode = report_mode::report_file;
   std::size_t other_output = 0;  // the first report with another output than report 1
+  // The table's columns, those of the first report's; every report must
+  // have them.
+  std::vector<std::string> columns;
+  long first_line = 0;
   {
     launcher::batch_reader reader(command.report, source, common, launcher::preparing::faults_only);
     while (const std::optional<launcher::batch_reader::row> row = reader.next()) {
@@ -340,6 +418,16 @@ int run_batch(const report_command& command) {
         mode = row_mode;
       } else if (row_mode != mode && other_output == 0) {
         other_output = rows;
+      }
+      if (command.table_wanted()) {
+        std::vector<std::string> own = launcher::sheets::columns_of(*row->report);
+        if (rows == 1) {
+          columns = std::move(own);
+          first_line = row->line;
+        } else if (const std::optional<text> fault = other_columns(own, columns, first_line)) {
+          print_error(launcher::describe({row->line, "", *fault}, file_name, spoken()));
+          faulty = true;
+        }
       }
     }
     if (reader.read_failed()) {
@@ -358,6 +446,27 @@ int run_batch(const report_command& command) {
                 say(text(phrases::batch_one_output, std::to_string(other_output))));
     return kBadInputStatus;
   }
+
+  // The table, made beside its path before any report is written.
+  table_file table;
+  if (command.table_wanted()) {
+    if (command.csv != "-" && same_path(command.table, command.csv)) {
+      print_error(command.prefix() +
+                  say(text(phrases::table_fault,
+                           text(phrases::refuse_table_batch_file, escaped(command.table)))));
+      return kBadInputStatus;
+    }
+    if (!table_ok(command, table.open(command.table, columns, true))) return kBadInputStatus;
+  }
+  // The one place a batch's reports reach the table: a report's rows, in
+  // the order of the rows; false when that failed, with the fault printed
+  // and what came of the batch (after).
+  const auto add_to_table = [&](const prepared_report& report, const text& after) {
+    return !command.table_wanted() || table_ok(command, table.add(report), after);
+  };
+  const auto complete_table = [&](const text& after) {
+    return !command.table_wanted() || table_ok(command, table.complete(), after);
+  };
 
   // The writing pass: the same rows again, all sound now.
   if (!input.rewind()) {
@@ -403,10 +512,13 @@ int run_batch(const report_command& command) {
     while (done < rows) {
       const prepared_report* report = next_report();
       if (report == nullptr) return changed({});
+      if (!add_to_table(*report, {})) return kOutputFailedStatus;
       reports.push_back(*report);
     }
     if (rows_left()) return changed({});
-    return render_reports(command, reports);
+    if (!complete_table({})) return kOutputFailedStatus;
+    if (const int status = render_reports(command, reports); status != 0) return status;
+    return table_in_place(command, table);
   }
 
   if (mode != report_mode::report_file) {
@@ -417,6 +529,11 @@ int run_batch(const report_command& command) {
       if (report == nullptr || launcher::output_mode(*report) != mode) {
         return changed(text(phrases::printed_earlier, std::to_string(sent)));
       }
+      const text printed_so_far(phrases::printed_before, std::to_string(sent), std::to_string(rows));
+      if (!add_to_table(*report, printed_so_far)) return kOutputFailedStatus;
+      // The last report makes the table complete: once the printer has
+      // taken it, the table goes in place even if a signal comes.
+      if (done == rows && !complete_table(printed_so_far)) return kOutputFailedStatus;
       posix_target printer;
       const report_outcome outcome = launcher::run(*report, printer);
       if (outcome.what == report_outcome::kind::rejected) return internal_fault(command, outcome);
@@ -430,6 +547,7 @@ int run_batch(const report_command& command) {
     }
     progress.clear();
     tell_where(mode, rows);
+    if (const int status = table_in_place(command, table); status != 0) return status;
     return print_rechenweg(command, rechenweg);
   }
 
@@ -462,6 +580,11 @@ int run_batch(const report_command& command) {
       progress.clear();
       return internal_fault(command, outcome);
     }
+    if (!add_to_table(*report, none_written)) {
+      file.abandon();
+      progress.clear();
+      return kOutputFailedStatus;
+    }
     if (block.file.size() >= kBatchBlockBytes) {
       if (const std::optional<error_number> error = send_block()) {
         progress.clear();
@@ -478,10 +601,17 @@ int run_batch(const report_command& command) {
   if (const std::optional<error_number> error = send_block()) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
+  // Complete before the batch is in the file: a signal held until then
+  // puts it in place.
+  if (!complete_table(none_written)) {
+    file.abandon();
+    return kOutputFailedStatus;
+  }
   if (const std::optional<error_number> error = file.end_batch()) {
     return channel_failure(command, *error, mode, file.failure(), none_written);
   }
   tell_where(mode, rows);
+  if (const int status = table_in_place(command, table); status != 0) return status;
   return print_rechenweg(command, rechenweg);
 }
 
@@ -490,6 +620,10 @@ bool conflicting(const report_command& command) {
   bool conflict = false;
   if (command.list_parameters && command.rechenweg != nullptr && command.rechenweg->count() > 0) {
     print_error(command.prefix() + say(text(phrases::rechenweg_or_list)));
+    conflict = true;
+  }
+  if (command.list_parameters && command.table_wanted()) {
+    print_error(command.prefix() + say(text(phrases::table_or_list)));
     conflict = true;
   }
   for (const rendering& wanted : command.renderings) {
@@ -616,6 +750,9 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
   }
   command->csv_option = sub->add_option("--csv", command->csv, say(text(phrases::help_csv)));
   command->csv_option->type_name(file)->group(options_group);
+  command->table_option =
+      sub->add_option("--tabelle", command->table, say(text(phrases::help_tabelle)));
+  command->table_option->type_name(file)->group(options_group);
   command->renderings = {
       {"pdf", {}, nullptr},
       {"html", {}, nullptr},

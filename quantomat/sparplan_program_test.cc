@@ -1,6 +1,6 @@
 // quantomat sparplan end to end, as a child process: its report bytes in
 // every mode against the expected files (tests/expected/, looked at line by
-// line and their figures worked out apart by launcher/expected_sparplan.py),
+// line and their figures worked out apart by launcher/savings_plan_test_expected.py),
 // appended whole after earlier reports, and bad input that writes nothing.
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ TEST(SparplanProgramTest, BadInputIsOneLineEachAndWritesNothing) {
        "quantomat sparplan: --monate: \"7\" ergibt eine Laufzeit von 19 Monaten, keine ganze Zahl von "
        "Perioden der Sparrate (vierteljaehrlich, alle 3 Monate); geben Sie ein Vielfaches von 3 Monaten "
        "an, wie 18\n"},
-      {{"--zins", "100"}, "quantomat sparplan: --zins: \"100\" ist 100 % oder mehr; Zinssätze gehen von 0 bis 99,999\n"},
+      {{"--zins", "100"}, "quantomat sparplan: --zins: \"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,999\n"},
       {{"--sparrate", "1,005"},
        "quantomat sparplan: --sparrate: \"1,005\" hat 3 Dezimalstellen; erlaubt sind höchstens 2, wie in 10.000,50\n"},
       {{"--gesucht", "zins"},

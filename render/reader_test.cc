@@ -271,7 +271,7 @@ TEST(ReaderTest, PagesAreBounded) {
   const auto why = not_a_report(more, cut);
   ASSERT_TRUE(why);
   EXPECT_NE(why->english().find("more than 10000 pages"), std::string::npos) << *why;
-  EXPECT_EQ(why->german(), "sie hat mehr als 10000 Seiten (gezeichnet werden höchstens 10000): teilen Sie sie");
+  EXPECT_EQ(why->german(), "sie hat mehr als 10000 Seiten (gezeichnet werden höchstens 10000); teilen Sie sie");
 }
 
 TEST(ReaderTest, WarningsKeptAreBoundedButCounted) {

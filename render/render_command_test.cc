@@ -29,7 +29,10 @@ run_result render(const scratch_dir& dir, std::vector<std::string> args, bool un
   run_options options;
   options.cwd = dir.path();
   options.unprivileged = unprivileged;
-  return run_program(kQuantomat, args, options);
+  if (!unprivileged) return run_program(kQuantomat, args, options);
+  // The user dropped to may not reach the build, nor so the helper.
+  const quantomat::testing::reachable_program copy(kQuantomat);
+  return run_program(copy.path(), args, options);
 }
 
 // Bytes of no report: a fixed pseudo-random sequence.
@@ -81,7 +84,9 @@ const bad_case kBadCases[] = {
     {"MissingInput", {"nix.txt"}, 2, "cannot read nix.txt: No such file or directory"},
     {"UnreadableInput", {"secret.txt"}, 2, "cannot read secret.txt: Permission denied", true},
     {"DirectoryAsInput", {"locked"}, 2, "cannot read locked: Is a directory"},
-    {"BinaryInput", {"noise.bin", "-o", "x.pdf"}, 2, "cannot render noise.bin: it is not a report: [0-9]+ of its 8192 bytes"},
+    {"BinaryInput", {"noise.bin", "-o", "x.pdf"}, 2,
+     "cannot render noise.bin: it is not a report: no rule of the report format fits [0-9]+ of its "
+     "8192 bytes"},
     {"ZeroBytesInput", {"nul.bin"}, 2, "cannot render nul.bin: it is not a report: it holds no line end"},
     {"EmptyInput", {"empty.txt"}, 2, "cannot render empty.txt: it is empty"},
     {"EmptyStandardInput", {"-"}, 2, "cannot render standard input: it is empty"},
@@ -90,7 +95,7 @@ const bad_case kBadCases[] = {
     {"OutputIsTheInput", {"QUANTOMA.TXT", "-o", "QUANTOMA.TXT"}, 2, "is the input itself"},
     {"UnknownExtension", {"QUANTOMA.TXT", "-o", "x.doc"}, 2, "cannot tell the format of x\\.doc.*--format"},
     {"UnknownFormat", {"QUANTOMA.TXT", "--format", "jpeg"}, 2, "jpeg"},
-    {"NoInput", {}, 2, "INPUT"},
+    {"NoInput", {}, 2, "INPUT is required"},
     {"SeveralPagesToStandardOutput", {"QUANTOMA.TXT", "--format", "png"}, 2, "4 pages.*-o FILE"},
     {"OutputDeviceFull", {"QUANTOMA.TXT", "--format", "pdf", "-o", "/dev/full"}, 1,
      "cannot write /dev/full: No space left on device"},

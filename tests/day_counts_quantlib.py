@@ -70,8 +70,9 @@ def main():
             f.write("kapital,zinssatz,von,bis,verzinsung,zinsmethode\n")
             for m, a, b in cases:
                 f.write(f"\"9.999.999.999,99\",\"99,99\",{a:%d.%m.%Y},{b:%d.%m.%Y},K,{m}\n")
+        # The lists are code page 437 bytes (the titles name the terms).
         run = subprocess.run([quantomat, "festgeld", "--csv", path, "--parameter"],
-                             capture_output=True, text=True, cwd=folder)
+                             capture_output=True, encoding="cp437", cwd=folder)
     if run.returncode != 0:
         print(run.stderr)
         return 1

@@ -43,6 +43,29 @@ void scratch_dir::write(const std::string& name, const std::string& bytes) const
   std::ofstream(file(name), std::ios::binary) << bytes;
 }
 
+reachable_program::reachable_program(const std::string& program) {
+  namespace fs = std::filesystem;
+  const fs::path from(program);
+  const fs::path bin = fs::path(root_.path()) / "bin";
+  fs::create_directory(bin);
+  path_ = (bin / from.filename()).string();
+  fs::copy_file(from, path_);
+  const fs::path helpers = from.parent_path() / ".." / "libexec" / "quantomat";
+  if (std::error_code absent; fs::is_directory(helpers, absent)) {
+    const fs::path to = fs::path(root_.path()) / "libexec" / "quantomat";
+    fs::create_directories(to);
+    for (const fs::directory_entry& helper : fs::directory_iterator(helpers)) {
+      if (helper.is_regular_file()) fs::copy_file(helper.path(), to / helper.path().filename());
+    }
+    ::chmod(to.parent_path().c_str(), 0755);
+    ::chmod(to.c_str(), 0755);
+    for (const fs::directory_entry& helper : fs::directory_iterator(to)) ::chmod(helper.path().c_str(), 0755);
+  }
+  ::chmod(root_.path().c_str(), 0755);
+  ::chmod(bin.c_str(), 0755);
+  ::chmod(path_.c_str(), 0755);
+}
+
 namespace {
 
 // Reads both pipes until they close or the deadline passes.

@@ -30,6 +30,23 @@ class scratch_dir {
   std::string path_;
 };
 
+// A copy of a program of the build in a fresh folder that every user may
+// enter, and beside it, as installed, the helpers it starts
+// (libexec/quantomat/ one folder up from the program's, when the build has
+// them there): a test that drops to an unprivileged user runs the copy,
+// since the build may sit in a folder that user cannot reach (a 0700 home).
+class reachable_program {
+ public:
+  explicit reachable_program(const std::string& program);
+  reachable_program(const reachable_program&) = delete;
+  reachable_program& operator=(const reachable_program&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  scratch_dir root_;
+  std::string path_;
+};
+
 struct run_options {
   std::string cwd;                        // folder to run in
   std::vector<std::string> env;           // NAME=value added to the environment

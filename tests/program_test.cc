@@ -114,22 +114,6 @@ std::string diagnostic(std::string_view number) {
 
 constexpr std::string_view kOldBytes = "an earlier report\r\f";
 
-// A copy of the program in a fresh folder that every user may enter: the
-// build may sit in a folder (a 0700 home) that a dropped user cannot reach.
-class reachable_program {
- public:
-  explicit reachable_program(const std::string& name) : path_(bin_.file(name)) {
-    std::filesystem::copy_file(program_path(name), path_);
-    ::chmod(bin_.path().c_str(), 0755);
-    ::chmod(path_.c_str(), 0755);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  scratch_dir bin_;
-  std::string path_;
-};
-
 TEST(ProgramTest, ChannelFailuresEndWithTheirNumber) {
   struct failure_case {
     std::string what;
@@ -147,7 +131,7 @@ TEST(ProgramTest, ChannelFailuresEndWithTheirNumber) {
       {"read-only report file", "4", "", true, "065"},
   };
   for (const program_case& p : program_cases()) {
-    const reachable_program program(p.name);
+    const reachable_program program(program_path(p.name));
     for (const failure_case& c : cases) {
       scratch_dir dir;
       dir.write("QUANTOMA.TXT", std::string(kOldBytes));

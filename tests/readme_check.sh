@@ -3,7 +3,9 @@
 # state: runs its install command into a scratch prefix, then each command of
 # its "Examples" section from that prefix (the report lines shown there must
 # appear, in order), the quantomat launcher if it was built, and ./demo.sh.
-# Uncommitted changes are not seen.
+# The savers' guide LIESMICH.md is followed the same way: its packages and
+# install command are the README's, and each command of its "Beispiele"
+# section runs with its lines shown. Uncommitted changes are not seen.
 #
 #   tests/readme_check.sh [CHECKOUT]    (default: the checkout holding this script)
 set -euo pipefail
@@ -25,15 +27,20 @@ git -c safe.directory="$checkout" clone --quiet --no-hardlinks "$checkout" "$wor
 cd "$work/clone"
 git -c advice.detachedHead=false checkout --quiet "$commit"
 
-# CI installs every package that the README's prerequisite lines name.
+# CI installs every package that the prerequisite lines of the README and of
+# LIESMICH.md name.
 ci_packages=" $(sed -n '/^packages=(/,/)/p' .ci/run | tr -d '()' | sed 's/^packages=//' | tr -s ' \n' ' ') "
-for package in $(sed -n 's/^    sudo apt-get install //p' README.md); do
-  [[ "$ci_packages" == *" $package "* ]] || fail "README.md names $package, .ci/run does not install it"
+for document in README.md LIESMICH.md; do
+  for package in $(sed -n 's/^    sudo apt-get install //p' "$document"); do
+    [[ "$ci_packages" == *" $package "* ]] || fail "$document names $package, .ci/run does not install it"
+  done
 done
 
-# The install command as the README gives it, with a scratch prefix.
+# The install command as the README gives it, with a scratch prefix; the
+# guide gives the same one.
 install_line="$(grep -E '^    cmake --preset release .*cmake --install .* --prefix ' README.md | head -n 1)" ||
   fail "README.md has no install command that uses the release preset"
+grep -qxF -- "$install_line" LIESMICH.md || fail "LIESMICH.md does not give the README's install command"
 prefix="$work/prefix"
 install_line="${install_line#    }"
 install_line="${install_line% --prefix *} --prefix \"\$prefix\""
@@ -61,74 +68,96 @@ fi
 
 step "running the examples"
 python3 - "$prefix/bin" "$launcher_dir" "$work/examples" <<'PY'
-"""Runs each command of README.md's "Examples" section in a folder of its own
-and checks that the lines shown below it appear, in order, in what the command
-printed followed by the QUANTOMA.TXT it wrote (code page 437, CR LF)."""
+"""Runs each command of README.md's "Examples" section and of LIESMICH.md's
+"Beispiele" section in a folder of its own and checks that the lines shown
+below it appear, in order, in what the command printed followed by the
+QUANTOMA.TXT it wrote (code page 437, CR LF). The README shows each of the
+five programs at work, the guide each of the five reports of quantomat."""
 import os, re, shlex, subprocess, sys
 
 bin_dir, launcher_dir, scratch = sys.argv[1:4]
 modules = ["ratenplan", "einmalplan", "zielkapital", "zielrente", "festgeld"]
-text = open("README.md", encoding="utf-8").read()
-section = re.search(r"^## Examples\n(.*?)(?=^## )", text, re.S | re.M)
-if not section:
-    sys.exit("readme check: README.md has no section \"## Examples\"")
 
-# (command, shown lines) pairs: an indented line outside a fence is a
-# command; the fenced block after it shows lines of its output.
-examples, fenced, pending = [], False, ""
-for line in section.group(1).splitlines():
-    if line.startswith("```"):
-        fenced = not fenced
-        continue
-    if fenced:
-        if examples:
-            examples[-1][1].append(line)
-    elif pending or (line.startswith("    ") and line.strip()):
-        pending += line.strip()
-        if pending.endswith("\\"):
-            pending = pending[:-1] + " "
-        else:
-            examples.append((pending, []))
-            pending = ""
+
+def examples_of(document, heading):
+    """The (command, shown lines) pairs of the section: an indented line
+    outside a fence is a command; the fenced block after it shows lines of
+    its output."""
+    text = open(document, encoding="utf-8").read()
+    section = re.search(r"^## " + heading + r"\n(.*?)(?=^## |\Z)", text, re.S | re.M)
+    if not section:
+        sys.exit(f"readme check: {document} has no section \"## {heading}\"")
+    examples, fenced, pending = [], False, ""
+    for line in section.group(1).splitlines():
+        if line.startswith("```"):
+            fenced = not fenced
+            continue
+        if fenced:
+            if examples:
+                examples[-1][1].append(line)
+        elif pending or (line.startswith("    ") and line.strip()):
+            pending += line.strip()
+            if pending.endswith("\\"):
+                pending = pending[:-1] + " "
+            else:
+                examples.append((pending, []))
+                pending = ""
+    return examples
+
+
+def shown_by(words, by_report):
+    """What an example shows at work: its program, or for the guide the
+    report that quantomat makes."""
+    if "quantomat" not in words:
+        return words[0]
+    at = words.index("quantomat")
+    return words[at + 1] if by_report and at + 1 < len(words) else "quantomat"
+
 
 path = bin_dir + (os.pathsep + launcher_dir if launcher_dir else "") + os.pathsep + os.environ["PATH"]
-seen, failures = set(), []
-for number, (command, shown) in enumerate(examples, 1):
-    words = shlex.split(command)
-    program = "quantomat" if "quantomat" in words else words[0]
-    if program == "quantomat" and not launcher_dir:
-        print(f"  skipped (quantomat not built): {command}")
-        continue
-    folder = os.path.join(scratch, str(number))
-    os.makedirs(folder)
-    open(os.path.join(folder, "lp.bin"), "wb").close()
-    env = dict(os.environ, PATH=path, QUANTOMAT_LPT1=os.path.join(folder, "lp.bin"))
-    run = subprocess.run(["bash", "-c", command], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                         capture_output=True, timeout=120)
-    output = run.stdout.decode("utf-8", "replace")
-    report = os.path.join(folder, "QUANTOMA.TXT")
-    if os.path.exists(report):
-        output += open(report, "rb").read().decode("cp437")
-    lines = [l.rstrip() for l in output.replace("\r", "").split("\n")]
-    wanted = [l.rstrip() for l in shown if l.strip()]
-    at, missing = 0, None
-    for want in wanted:
-        while at < len(lines) and lines[at] != want:
+failures, number = [], 0
+for document, heading, by_report in [("README.md", "Examples", False),
+                                     ("LIESMICH.md", "Beispiele", True)]:
+    seen, skipped = set(), False
+    for command, shown in examples_of(document, heading):
+        number += 1
+        words = shlex.split(command)
+        program = shown_by(words, by_report)
+        if "quantomat" in words and not launcher_dir:
+            print(f"  skipped (quantomat not built): {command}")
+            skipped = True
+            continue
+        folder = os.path.join(scratch, str(number))
+        os.makedirs(folder)
+        open(os.path.join(folder, "lp.bin"), "wb").close()
+        env = dict(os.environ, PATH=path, QUANTOMAT_LPT1=os.path.join(folder, "lp.bin"))
+        run = subprocess.run(["bash", "-c", command], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=120)
+        output = run.stdout.decode("utf-8", "replace")
+        report = os.path.join(folder, "QUANTOMA.TXT")
+        if os.path.exists(report):
+            output += open(report, "rb").read().decode("cp437")
+        lines = [l.rstrip() for l in output.replace("\r", "").split("\n")]
+        wanted = [l.rstrip() for l in shown if l.strip()]
+        at, missing = 0, None
+        for want in wanted:
+            while at < len(lines) and lines[at] != want:
+                at += 1
+            if at == len(lines):
+                missing = want
+                break
             at += 1
-        if at == len(lines):
-            missing = want
-            break
-        at += 1
-    if run.returncode != 0 or missing is not None or not wanted:
-        why = (f"exit status {run.returncode}" if run.returncode != 0 else
-               "no lines shown" if not wanted else f"line not found in order: {missing!r}")
-        failures.append(f"{command}\n    {why}\n    stderr: {run.stderr.decode(errors='replace')!r}")
-        continue
-    seen.add(program)
-    print(f"  ok ({len(wanted)} lines): {program}")
-for module in modules:
-    if module not in seen:
-        failures.append(f"no working example of {module}")
+        if run.returncode != 0 or missing is not None or not wanted:
+            why = (f"exit status {run.returncode}" if run.returncode != 0 else
+                   "no lines shown" if not wanted else f"line not found in order: {missing!r}")
+            failures.append(f"{document}: {command}\n    {why}\n"
+                            f"    stderr: {run.stderr.decode(errors='replace')!r}")
+            continue
+        seen.add(program)
+        print(f"  ok ({len(wanted)} lines): {document}: {program}")
+    for module in modules:
+        if module not in seen and not (by_report and skipped):
+            failures.append(f"{document}: no working example of {module}")
 if failures:
     sys.exit("readme check: examples failed:\n  " + "\n  ".join(failures))
 PY

@@ -10,6 +10,8 @@
 #include "frame/outside_text.h"
 #include "launcher/launcher.h"
 #include "launcher/rechenweg.h"
+#include "launcher/sheets.h"
+#include "launcher/spreadsheet.h"
 #include "render/render.h"
 #include "web/query.h"
 
@@ -72,6 +74,10 @@ form { background: #fff; border: 1px solid var(--rand); border-radius: .4rem; pa
 button { margin-top: 1rem; font: inherit; font-weight: bold; padding: .45rem 1.3rem; color: #fff; background: var(--akzent); border: 0; border-radius: .25rem; }
 .result { margin-top: 1.2rem; }
 .notes { background: #fff8db; border: 1px solid #e6d27a; border-radius: .3rem; padding: .5rem .8rem; }
+.kennzahlen { display: flex; flex-wrap: wrap; gap: .6rem 1.6rem; margin: .8rem 0; padding: .6rem .8rem;
+  background: #fff; border: 1px solid var(--rand); border-radius: .4rem; }
+.kennzahlen dt { font-size: .85rem; color: #444; }
+.kennzahlen dd { margin: 0; font-size: 1.2rem; font-weight: bold; white-space: nowrap; }
 .downloads { display: flex; flex-wrap: wrap; gap: .6rem 1.2rem; margin: .6rem 0; }
 .downloads a { color: var(--akzent); font-weight: bold; }
 .result .seite, .result .textblock { margin: 0 0 1rem; padding: .6rem; box-shadow: none;
@@ -80,7 +86,7 @@ button { margin-top: 1rem; font: inherit; font-weight: bold; padding: .45rem 1.3
 @media (max-width: 30rem) { main { padding: .6rem; } .fields { grid-template-columns: 1fr; } }
 @media print {
   body { background: #fff; }
-  header, form, .downloads { display: none; }
+  header, form, .downloads, .kennzahlen { display: none; }
   main { max-width: none; padding: 0; }
   .result .seite, .result .textblock { border: 0; padding: 0; }
   .notes { break-inside: avoid; page-break-inside: avoid; }
@@ -181,8 +187,8 @@ form_state read_inputs(report_kind report, const address& where, launcher::input
       // The web never prints: the page shows the report and offers its bytes.
       if (!seen.contains(name)) {
         state.messages.push_back(
-            {"ausgabe", "das Web druckt nie und schreibt keine Datei; die Seite zeigt den Bericht, "
-                        "und QUANTOMA.TXT und PDF lassen sich herunterladen: lassen Sie ausgabe weg"});
+            {"ausgabe", "die Webseite druckt nie und schreibt keine Datei; sie zeigt den Bericht, "
+                        "und QUANTOMA.TXT und PDF lassen sich herunterladen; lassen Sie ausgabe weg"});
       }
       ++seen[name];
       continue;
@@ -191,7 +197,9 @@ form_state read_inputs(report_kind report, const address& where, launcher::input
       given.emplace(name, value);
       continue;
     }
-    if (++seen[name] == 2) state.field_faults.emplace(name, "ist mehrmals angegeben; geben Sie es einmal an");
+    if (++seen[name] == 2) {
+      state.field_faults.emplace(name, "der Wert steht mehrmals in der Adresse; geben Sie ihn nur einmal an");
+    }
     state.values[name] = value;
   }
   for (const launcher::option_info& o : launcher::options_of(report)) {
@@ -233,20 +241,8 @@ void add_launcher_errors(report_kind report, form_state& state,
   for (launcher::input_error& e : merged) state.messages.push_back(std::move(e));
 }
 
-// The currency the form's amounts are in: the one chosen, else the one of
-// the report's start where it goes by it, else DM.
-currency unit_of_form(report_kind report, const form_state& state) {
-  return launcher::currency_of(report, state.values);
-}
-
-// What the empty entry of a choice without a default stands for.
-std::string_view empty_choice_label(std::string_view option) {
-  if (option == "waehrung") return "nach dem Beginn (DM vor 2002, sonst EUR)";
-  return "bitte wählen";
-}
-
-void add_field(std::string& out, report_kind report, const launcher::option_info& o,
-               const form_state& state, bool submitted) {
+void add_field(std::string& out, const launcher::option_info& o, const form_state& state,
+               bool submitted) {
   const std::string name(o.name);
   const auto given = state.values.find(name);
   const std::string value = given != state.values.end() ? given->second
@@ -259,7 +255,7 @@ void add_field(std::string& out, report_kind report, const launcher::option_info
   const bool invalid = !messages.empty();
   const std::string id = "f-" + name;
   out += invalid ? "<div class=\"field invalid\">" : "<div class=\"field\">";
-  out += "<label for=\"" + id + "\">" + escape_html(launcher::label_of(o, unit_of_form(report, state))) + "</label>";
+  out += "<label for=\"" + id + "\">" + escape_html(launcher::label_of(o)) + "</label>";
   const std::string described = invalid ? " aria-invalid=\"true\" aria-describedby=\"m-" + name + "\"" : "";
   const auto option_tag = [&](std::string_view v, std::string_view label, bool selected) {
     out += "<option value=\"" + escape_html(v) + "\"" + (selected ? " selected" : "") + ">" +
@@ -282,9 +278,7 @@ void add_field(std::string& out, report_kind report, const launcher::option_info
   } else if (const auto codes = launcher::choices_of(o.name); !codes.empty()) {
     out += "<select id=\"" + id + "\" name=\"" + name + "\"" + described + ">";
     bool matched = false;
-    const bool has_empty = std::any_of(codes.begin(), codes.end(),
-                                       [](const launcher::choice& c) { return c.value.empty(); });
-    if (o.default_value.empty() && !has_empty) option_tag("", empty_choice_label(o.name), value.empty());
+    if (o.required && o.default_value.empty()) option_tag("", "bitte wählen", value.empty());
     for (const launcher::choice& c : codes) {
       matched = matched || value == c.value;
       option_tag(c.value, c.label, value == c.value);
@@ -299,6 +293,7 @@ void add_field(std::string& out, report_kind report, const launcher::option_info
   if (o.values > 1) {
     out += "<p class=\"hint\">" + std::to_string(o.values) + " Werte, durch Leerzeichen getrennt</p>";
   }
+  if (!o.hint.empty()) out += "<p class=\"hint\">" + escape_html(o.hint) + "</p>";
   if (invalid) {
     out += "<p class=\"message\" id=\"m-" + name + "\">";
     for (std::size_t k = 0; k < messages.size(); ++k) {
@@ -329,7 +324,7 @@ std::string form_of(report_kind report, const form_state& state, bool submitted)
   }
   out += "<div class=\"fields\">\n";
   for (const launcher::option_info& o : launcher::options_of(report)) {
-    if (shown_in_form(o)) add_field(out, report, o, state, submitted);
+    if (shown_in_form(o)) add_field(out, o, state, submitted);
   }
   out += "</div>\n<button type=\"submit\">Berechnen</button>\n</form>\n";
   return out;
@@ -345,7 +340,7 @@ std::string outcome_fault(const launcher::built_report& built) {
          (built.outcome.fault.empty() ? "" : ": " + built.outcome.fault);
 }
 
-enum class kind_of_page { html, txt, pdf };
+enum class kind_of_page { html, txt, pdf, csv };
 
 response report_page(report_kind report, kind_of_page kind, const address& where) {
   launcher::inputs given;
@@ -369,6 +364,12 @@ response report_page(report_kind report, kind_of_page kind, const address& where
         body += escaped((e.option.empty() ? std::string() : e.option + ": ") + e.message.german()) + "\n";
       }
       return text(400, body);
+    }
+    if (kind == kind_of_page::csv) {
+      response r{200, "text/csv; charset=utf-8",
+                 launcher::spreadsheet::csv(launcher::sheets::table_of(*prepared)), {}, {}};
+      r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + ".csv\"");
+      return r;
     }
     if (kind == kind_of_page::txt) {
       launcher::built_report built = build_in(*prepared, report_mode::report_file);
@@ -408,9 +409,20 @@ response report_page(report_kind report, kind_of_page kind, const address& where
       }
       body += "</div>\n";
     }
+    // The figures a person looks for, readable on a phone without scrolling
+    // the report text sideways.
+    if (const std::vector<launcher::key_figure> figures = launcher::key_figures(*prepared);
+        !figures.empty()) {
+      body += "<dl class=\"kennzahlen\">";
+      for (const launcher::key_figure& f : figures) {
+        body += "<div><dt>" + escape_html(f.label) + "</dt><dd>" + escape_html(f.value) + "</dd></div>";
+      }
+      body += "</dl>\n";
+    }
     body += "<p class=\"downloads\"><a href=\"/" + name + ".txt?" + query +
             "\">Bericht als QUANTOMA.TXT (Codepage 437)</a> <a href=\"/" + name + ".pdf?" + query +
-            "\">Bericht als PDF</a>";
+            "\">Bericht als PDF</a> <a href=\"/" + name + ".csv?" + query +
+            "\">Tabelle als CSV</a>";
     // The form has no field for the Rechenweg, which the page shows below.
     if (!prepared->rechenweg) {
       body += " <a href=\"/" + name + ".pdf?" + query + (query.empty() ? "" : "&amp;") +
@@ -447,6 +459,9 @@ response dispatch(std::string_view method, std::string_view target) {
     path.remove_suffix(4);
   } else if (path.ends_with(".pdf")) {
     kind = kind_of_page::pdf;
+    path.remove_suffix(4);
+  } else if (path.ends_with(".csv")) {
+    kind = kind_of_page::csv;
     path.remove_suffix(4);
   }
   const std::optional<report_kind> report = launcher::report_named(path);

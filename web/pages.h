@@ -1,6 +1,6 @@
 // The pages of the web server as a function of the request: the index of
-// the reports, a form per report, the result as html, the report bytes and
-// the PDF. No sockets here, so every page can be checked on its own.
+// the reports, a form per report, the result as html, the report bytes,
+// the PDF and the report's table as CSV. No sockets here, so every page can be checked on its own.
 #pragma once
 
 #include <string>

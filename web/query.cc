@@ -47,9 +47,9 @@ std::optional<std::string> percent_decode(std::string_view s, bool plus_is_space
 
 // The fault of a decoded text, or empty.
 std::string text_fault(const std::optional<std::string>& decoded) {
-  if (!decoded) return "ungültige Prozentkodierung: schreiben Sie %XY mit zwei Hexadezimalziffern";
+  if (!decoded) return "ungültige Prozentkodierung; schreiben Sie %XY mit zwei Hexadezimalziffern";
   if (!is_utf8(*decoded)) return "kein gültiger UTF-8-Text";
-  if (has_control(*decoded)) return "enthält ein Steuerzeichen";
+  if (has_control(*decoded)) return "Steuerzeichen sind nicht erlaubt";
   return {};
 }
 

@@ -11,6 +11,7 @@ usage: browser_test.py QUANTOMAT OUTPUT_DIR   (exit 77: no chromium)
 """
 import html.parser
 import os
+import re
 import sys
 import tempfile
 import urllib.parse
@@ -148,6 +149,28 @@ def main():
         # A phone's width.
         browser.screenshot(submit(base, form, FORMS["festgeld"][0]),
                            os.path.join(out, "festgeld-phone.png"), 390, 1600)
+
+        # EUR chosen and the amount typed in it: taken, and no label says
+        # otherwise; without a second title the report names its terms.
+        typed = dict(FORMS["festgeld"][0], kapital="10.000 EUR", waehrung="EUR", titel2="")
+        euro_url = submit(base, form, typed)
+        euro = browser.dom(euro_url)
+        check('class="message"' not in euro, "an amount in the chosen EUR is taken")
+        labels = re.findall(r"<label[^>]*>([^<]*)</label>", euro)
+        check("Kapital (DM oder EUR)" in labels, "the amount's label holds in either currency: %r" % labels)
+        check(not any(re.search(r"\((DM|EUR)\)", label) for label in labels),
+              "no label names one currency: %r" % labels)
+        check("<dt>Zinsertrag</dt><dd>1.122,19 EUR</dd>" in euro and
+              "<dt>Auszahlungsbetrag</dt><dd>11.122,19 EUR</dd>" in euro,
+              "the key figures in EUR above the report")
+        check("30/360 (deutsche Zinsmethode), jährliche Gutschrift" in euro,
+              "the report's second title line names its terms")
+        for width in (400, 1280):
+            browser.screenshot(euro_url, os.path.join(out, "festgeld-eur-%d.png" % width), width, 1600)
+        # The other currency is a fault at the amount that names the chosen one.
+        wrong = browser.dom(submit(base, form, dict(typed, kapital="10.000 DM")))
+        check("ist in DM, der Bericht rechnet aber in EUR" in field_div(wrong, "kapital"),
+              "an amount in DM in a EUR report is named at its field")
     print("%d failures; screenshots in %s" % (len(failures), out))
     return 1 if failures else 0
 

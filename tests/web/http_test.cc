@@ -887,8 +887,8 @@ TEST(ServeCommandTest, ListensOnTheLoopbackByDefaultAndRefusesBadAddresses) {
       {"127.0.0.1:", "der Port fehlt; geben Sie HOST:PORT an, wie 127.0.0.1:8437"},
       {":8437", "der Host fehlt; geben Sie HOST:PORT an, wie 127.0.0.1:8437"},
       {"127.0.0.1:99999", "Port 99999 liegt über 65535; Ports gehen von 0 bis 65535"},
-      {"127.0.0.1:80x", "der Port \"80x\" ist keine Zahl; Ports gehen von 0 bis 65535"},
-      {"127.0.0.1:-1", "der Port \"-1\" ist keine Zahl; Ports gehen von 0 bis 65535"},
+      {"127.0.0.1:80x", "Port \"80x\" ist keine Zahl; Ports gehen von 0 bis 65535"},
+      {"127.0.0.1:-1", "Port \"-1\" ist keine Zahl; Ports gehen von 0 bis 65535"},
       {"::1:80", "eine IPv6-Adresse steht in eckigen Klammern, wie [::1]:8437"},
       {"[::1:80", "eine IPv6-Adresse steht in eckigen Klammern, wie [::1]:8437"},
   };
@@ -928,9 +928,8 @@ TEST(ServeCommandTest, ThePageSpeaksGermanWhateverTheServersLocale) {
   const reply download = get(port, "/festgeld.txt?" + query);
   ASSERT_TRUE(download);
   EXPECT_EQ(download.status, 400);
+  // The faulty date decides no currency, so the amount's unit is no second fault.
   EXPECT_EQ(download.body(),
-            "kapital: \"10.000 EUR\" ist in EUR, der Bericht rechnet aber in DM; geben Sie den "
-            "Betrag in DM an, wie 10.000,50 DM\n"
             "von: \"30.02.1996\" ist kein Kalenderdatum: der Februar 1996 hat 29 Tage\n"
             "zinsmethode: \"act/356\" ist keine Zinsmethode; gemeint ist wohl \"act/365\"\n");
   const reply page = get(port, "/festgeld?" + query);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The result page's layout in headless Chromium: the report text at a
 phone's 390 pixels and a desktop's 1280 pixels wide, the chart as wide as
-the report, and the printed page with no block split over two sheets.
+the report, the key figures of festgeld and the savings goals in view at 400
+and 1280 pixels without scrolling sideways, and the printed page with no
+block split over two sheets.
 
 Sizes are measured by the browser in a copy of the page with a short script
 added (the served page allows no script); screenshots of the served page
@@ -42,6 +44,13 @@ MEASURE = """
     out.charts.push({width: svg.getBoundingClientRect().width,
                      tick: tick.getBoundingClientRect().height});
   }
+  out.figures = [];
+  for (const dd of document.querySelectorAll('.kennzahlen dd')) {
+    const r = dd.getBoundingClientRect();
+    out.figures.push({text: dd.textContent, label: dd.previousElementSibling.textContent,
+                      left: r.left, right: r.right});
+  }
+  out.pageWidth = document.documentElement.scrollWidth;
   out.viewport = document.documentElement.clientWidth;
   // The page stands in a frame of the width measured; its parent keeps the
   // figures, for the browser's dump of the parent.
@@ -128,6 +137,53 @@ def main():
             browser.run(["--screenshot=" + os.path.join(out, "ratenplan-%d.png" % width), window],
                         framed(width, shown, "ansicht-%d.html" % width))
 
+        # The key figures of festgeld and the savings goals stand in the
+        # window, however wide the report text, worked out by hand: 30/360
+        # 715 days, 550,00 then rnd(10.550 * 5,5 % * 355 / 360) = 572,19;
+        # zielkapital ceil(50.000 / (12,4875 * s(15))) = 154,
+        # ceil(50.000 / 1,075^15) = 16.899, floor(50.000 * 1,075^15 /
+        # (12,4875 * s(15))) = 453; zielrente ceil(2.000 * 12,4225 / 0,065)
+        # = 382.231, r = 523, deposit 79.175.
+        summaries = [
+            ("festgeld", {"kapital": "10.000 EUR", "zinssatz": "5,5", "von": "05.01.2006",
+                          "bis": "31.12.2007", "verzinsung": "J"},
+             ["1.122,19 EUR", "11.122,19 EUR"]),
+            ("zielkapital", {"endkapital": "50.000", "laufzeit": "15", "rendite": "7,5",
+                             "sparjahr": "2010", "kapitalverzehr": "15"},
+             ["453,00 EUR", "154,00 EUR", "16.899,00 EUR"]),
+            ("zielrente", {"rente": "2.000", "laufzeit": "25", "rendite": "6,5",
+                           "sparjahr": "2001", "kapitalverzehr": "N"},
+             ["382.231,00 DM", "523,00 DM", "79.175,00 DM"]),
+        ]
+        for report, typed, figures in summaries:
+            url = base + "/" + report + "?" + urllib.parse.urlencode(typed)
+            with urllib.request.urlopen(url, timeout=30) as answer:
+                page = answer.read().decode("utf-8")
+            measured = html.escape(page.replace("</body>", MEASURE + "</body>"), quote=True)
+            shown = html.escape(page, quote=True)
+            for width in (400, 1280):
+                window = "--window-size=%d,3200" % max(width, 500)
+                dom = browser.run(["--dump-dom", "--virtual-time-budget=5000", window],
+                                  framed(width, measured, "%s-messung-%d.html" % (report, width)))
+                found = re.search(r'<pre id="messwerte">([^<]*)</pre>', dom)
+                check(found is not None, "%s %d px: the browser measured the page" % (report, width))
+                if not found:
+                    continue
+                m = json.loads(html.unescape(found.group(1)))
+                print("%s %d px:" % (report, width), json.dumps(m["figures"]), flush=True)
+                check([f["text"] for f in m["figures"]] == figures,
+                      "%s %d px: key figures %r" % (report, width, [f["text"] for f in m["figures"]]))
+                for f in m["figures"]:
+                    check(f["left"] >= 0 and f["right"] <= m["viewport"] + 1,
+                          "%s %d px: %s %s stands at %.0f to %.0f of %d" %
+                          (report, width, f["label"], f["text"], f["left"], f["right"], m["viewport"]))
+                check(m["pageWidth"] <= m["viewport"] + 1,
+                      "%s %d px: the page is %d px wide in a window of %d" %
+                      (report, width, m["pageWidth"], m["viewport"]))
+                browser.run(["--screenshot=" + os.path.join(out, "%s-%d.png" % (report, width)),
+                             "--window-size=%d,1400" % max(width, 500)],
+                            framed(width, shown, "%s-ansicht-%d.html" % (report, width)))
+
         # Printed: each report page, the notes and each Rechenweg block on one
         # sheet.
         goal = base + "/zielkapital?" + urllib.parse.urlencode(
@@ -136,7 +192,7 @@ def main():
         for name, url, together in [
                 ("ratenplan", plan,
                  [("Hinweise:", "Berechnung nicht berücksichtigt."),
-                  # The last rows, by launcher/expected_rechenweg.py.
+                  # The last rows, by launcher/rechenweg_test_expected.py.
                   ("Zinssatz 5,00 %", "3/2008 1.140,00 862,59 13.680,00 4.956,98 18.636,98"),
                   ("Zinssatz 6,50 %", "3/2008 1.140,00 1.219,27 13.680,00 6.819,84 20.499,84"),
                   ("Zinssatz 8,00 %", "3/2008 1.140,00 1.633,25 13.680,00 8.891,41 22.571,41"),

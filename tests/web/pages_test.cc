@@ -73,7 +73,7 @@ TEST(PagesTest, EachFormHasTheGermanLabelOfEachInput) {
         continue;
       }
       const std::string field = field_of(r.body, o.name);
-      EXPECT_TRUE(contains(field, ">" + escape_html(launcher::label_of(o, currency::dm)) + "</label>"))
+      EXPECT_TRUE(contains(field, ">" + escape_html(launcher::label_of(o)) + "</label>"))
           << o.name;
       EXPECT_TRUE(contains(field, "name=\"" + std::string(o.name) + "\"")) << o.name;
     }
@@ -83,42 +83,83 @@ TEST(PagesTest, EachFormHasTheGermanLabelOfEachInput) {
                        "<option value=\"N\" selected>ohne Kapitalverzehr</option>"));
 }
 
-TEST(PagesTest, TheChosenCurrencyNamesTheAmountsAndTheChart) {
+TEST(PagesTest, TheCurrencyByDateOrChoiceNamesTheChartAndNoLabelContradictsIt) {
   struct currency_case {
     std::string query;  // appended to the inputs of a ratenplan
-    std::string_view label;
     std::string_view selected;
+    bool euro;  // the report and its chart
   };
+  const std::string by_date = "<option value=\"\" selected>nach Datum (DM vor 2002)</option>";
   const currency_case cases[] = {
-      // Not given: nothing is marked, and DM stands first.
-      {"", "Monatliche Einzahlung (DM)", "<select id=\"f-waehrung\" name=\"waehrung\"><option value=\"DM\">"},
-      {"&waehrung=DM", "Monatliche Einzahlung (DM)", "<option value=\"DM\" selected>DM</option>"},
-      {"&waehrung=EUR", "Monatliche Einzahlung (EUR)", "<option value=\"EUR\" selected>EUR</option>"},
+      // Not given: the date decides, and the choice says so.
+      {"&start=03%2F1996", by_date, false},
+      {"&start=01%2F2002", by_date, true},
+      {"&start=03%2F1996&waehrung=", by_date, false},
+      {"&start=03%2F1996&waehrung=DM", "<option value=\"DM\" selected>DM</option>", false},
+      {"&start=03%2F1996&waehrung=EUR", "<option value=\"EUR\" selected>EUR</option>", true},
+      {"&start=03%2F2026&waehrung=DM", "<option value=\"DM\" selected>DM</option>", false},
   };
-  const std::string inputs = "titel1=Plan+in+DM&einzahlung=100&start=03%2F1996&laufzeit=3&zins=5+6+7";
+  const std::string inputs = "titel1=Plan+in+DM&einzahlung=100&laufzeit=3&zins=5+6+7";
   for (const currency_case& c : cases) {
     SCOPED_TRACE(c.query);
     const response r = respond("GET", "/ratenplan?" + inputs + c.query);
     ASSERT_EQ(r.status, 200) << r.body;
-    EXPECT_TRUE(contains(field_of(r.body, "einzahlung"), ">" + std::string(c.label) + "</label>"));
-    EXPECT_TRUE(contains(field_of(r.body, "waehrung"), ">Währung</label>"));
-    EXPECT_TRUE(contains(field_of(r.body, "waehrung"), c.selected));
-    const bool euro = contains(c.query, "EUR");
-    EXPECT_EQ(contains(r.body, "Kapital am Ende jedes Jahres in EUR"), euro);
-    EXPECT_EQ(contains(r.body, "Kapital am Ende jedes Jahres in DM"), !euro);
+    // The label holds whatever is chosen, before and after the form is sent.
+    EXPECT_TRUE(contains(field_of(r.body, "einzahlung"), ">Monatliche Einzahlung (DM oder EUR)</label>"));
+    const std::string waehrung = field_of(r.body, "waehrung");
+    EXPECT_TRUE(contains(waehrung, ">Währung</label>"));
+    EXPECT_TRUE(contains(waehrung, c.selected)) << waehrung;
+    EXPECT_TRUE(contains(waehrung, "Ohne Wahl rechnet ein Bericht, der vor dem 01.01.2002 beginnt, in DM, sonst in EUR."));
+    EXPECT_EQ(contains(r.body, "Kapital am Ende jedes Jahres in EUR"), c.euro);
+    EXPECT_EQ(contains(r.body, "Kapital am Ende jedes Jahres in DM"), !c.euro);
     // The title is the person's text, in either currency.
     EXPECT_TRUE(contains(r.body, "Plan in DM"));
   }
-  // A fault in the amounts keeps the chosen unit in the labels.
-  const response faulty = respond("GET", "/ratenplan?einzahlung=x&waehrung=EUR");
-  EXPECT_EQ(faulty.status, 400);
-  EXPECT_TRUE(contains(field_of(faulty.body, "einzahlung"), ">Monatliche Einzahlung (EUR)</label>"));
+  // No page names a unit in a label.
+  for (const char* path : {"/festgeld", "/festgeld?waehrung=EUR", "/festgeld?kapital=x&waehrung=EUR",
+                           "/zielkapital?sparjahr=2026", "/zielrente?waehrung=DM"}) {
+    const response r = respond("GET", path);
+    EXPECT_FALSE(std::regex_search(r.body, std::regex("<label[^>]*>[^<]*\\((DM|EUR)\\)</label>"))) << path;
+  }
+  // An amount typed in the other unit is a fault that names the report's.
+  const response other = respond("GET", "/festgeld?kapital=10.000+DM&zinssatz=3&von=01.01.2026&bis=01.01.2027&verzinsung=J");
+  EXPECT_EQ(other.status, 400);
+  EXPECT_TRUE(contains(field_of(other.body, "kapital"),
+                       "&quot;10.000 DM&quot; ist in DM, der Bericht rechnet aber in EUR"))
+      << field_of(other.body, "kapital");
   // An unknown currency is named at its field.
   const response unknown = respond("GET", "/ratenplan?" + inputs + "&waehrung=USD");
   EXPECT_EQ(unknown.status, 400);
   EXPECT_TRUE(contains(field_of(unknown.body, "waehrung"),
                        "&quot;USD&quot; ist keine Währung der Berichte; geben Sie DM oder EUR an"))
       << field_of(unknown.body, "waehrung");
+}
+
+TEST(PagesTest, AResultShowsItsKeyFiguresAboveTheReportAndFestgeldItsTerms) {
+  // 10.000 EUR at 3 % from 01.01.2026 for one whole year of its own 365
+  // days under act/360: rnd(10.000 * 3 * 365 / 36.000) = 304,17.
+  const response r = respond("GET", "/festgeld?kapital=10.000&zinssatz=3&von=01.01.2026&bis=01.01.2027"
+                                    "&verzinsung=J&zinsmethode=euro&titel2=");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const std::size_t figures = r.body.find("<dl class=\"kennzahlen\">");
+  ASSERT_NE(figures, std::string::npos);
+  EXPECT_LT(figures, r.body.find("<div class=\"report\">"));
+  EXPECT_TRUE(contains(r.body, "<div><dt>Zinsertrag</dt><dd>304,17 EUR</dd></div>"
+                               "<div><dt>Auszahlungsbetrag</dt><dd>10.304,17 EUR</dd></div></dl>"));
+  // The empty second title line names the terms in the report.
+  EXPECT_TRUE(contains(r.body, "act/360 (Euro-Zinsmethode), jährliche Gutschrift"));
+  EXPECT_TRUE(contains(field_of(r.body, "titel2"),
+                       "Leer gelassen nennt sie die Zinsmethode und die Gutschrift."));
+  // A title given stands.
+  const response titled = respond("GET", "/festgeld?kapital=10.000&zinssatz=3&von=01.01.2026"
+                                         "&bis=01.01.2027&verzinsung=J&titel2=Angebot+Bank+A");
+  ASSERT_EQ(titled.status, 200);
+  EXPECT_TRUE(contains(titled.body, "Angebot Bank A"));
+  EXPECT_FALSE(contains(titled.body, "Zinsmethode), jährliche Gutschrift"));
+  // The table reports show their rows, and no summary.
+  const response plan = respond("GET", "/ratenplan?einzahlung=100&start=01%2F2026&laufzeit=2&zins=1+2+3");
+  ASSERT_EQ(plan.status, 200);
+  EXPECT_FALSE(contains(plan.body, "<dl class=\"kennzahlen\">"));
 }
 
 TEST(PagesTest, TextDownloadIsWhatTheModuleWritesForTheFigures) {
@@ -216,6 +257,52 @@ TEST(PagesTest, PdfDownloadIsAPdf) {
   EXPECT_EQ(header(r, "Content-Disposition"), "attachment; filename=\"ratenplan.pdf\"");
 }
 
+// The table of the report, as --tabelle writes it: figures worked out by
+// hand (web_cases.cc, and launcher/expected_sheets.py for the ratenplan).
+TEST(PagesTest, TableDownloadIsTheReportsTableAsCsv) {
+  const struct {
+    std::string_view name;  // of a web case
+    std::string table;      // without the byte order mark
+  } cases[] = {
+      {"ratenplan of the manual page",
+       "Jahr;Kapital zu 5,00 %;Kapital zu 6,50 %;Kapital zu 8,00 %\r\n"
+       "1997;1170,88;1180,14;1189,40\r\n"
+       "1998;2400,30;2436,99;2473,95\r\n"
+       "1999;3691,19;3775,53;3861,27\r\n"},
+      {"festgeld monthly on act/360",
+       "Von;Bis;Zinstage;Kapital vorher;Zinsen;Kapital nachher\r\n"
+       "15.01.2001;15.02.2001;31;1000,00;10,33;1010,33\r\n"
+       "15.02.2001;15.03.2001;28;1010,33;9,43;1019,76\r\n"
+       "15.03.2001;20.03.2001;5;1019,76;1,70;1021,46\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = std::find_if(web_cases().begin(), web_cases().end(),
+                                    [&](const web_case& w) { return w.name == c.name; });
+    ASSERT_NE(found, web_cases().end());
+    const response r = respond("GET", "/" + found->report + ".csv?" + found->query);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.content_type, "text/csv; charset=utf-8");
+    EXPECT_EQ(header(r, "Content-Disposition"),
+              "attachment; filename=\"" + found->report + ".csv\"");
+    EXPECT_EQ(r.body, "\xEF\xBB\xBF" + c.table) << testing::visible(r.body);
+
+    // The result page links to it with the same inputs.
+    const response page = respond("GET", "/" + found->report + "?" + found->query);
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(
+        page.body, link,
+        std::regex("<a href=\"(/" + found->report + "\\.csv\\?[^\"]*)\">Tabelle als CSV</a>")))
+        << page.body;
+    const std::string href = std::regex_replace(link[1].str(), std::regex("&amp;"), "&");
+    EXPECT_EQ(respond("GET", href).body, r.body);
+  }
+  const response bad = respond("GET", "/festgeld.csv?kapital=abc");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(bad.content_type, "text/plain; charset=utf-8");
+  EXPECT_TRUE(bad.body.starts_with("kapital: \"abc\" ist kein Betrag")) << bad.body;
+}
+
 struct bad_case {
   std::string_view report;
   std::string_view query;
@@ -245,7 +332,7 @@ TEST(PagesTest, BadValueGives400WithItsMessageAtItsField) {
       {"festgeld", "titel1=a%1B%45b&kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001"
                    "&verzinsung=J", "titel1", "Steuerzeichen"},
       {"festgeld", "kapital=1000&kapital=2000&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J",
-       "kapital", "mehrmals angegeben"},
+       "kapital", "mehrmals in der Adresse"},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(std::string(c.report) + "?" + std::string(c.query));
@@ -258,7 +345,7 @@ TEST(PagesTest, BadValueGives400WithItsMessageAtItsField) {
     EXPECT_TRUE(contains(field, escape_html(c.expected))) << field;
     EXPECT_FALSE(contains(page.body, "class=\"result\"")) << "no report for a bad value";
 
-    for (const char* ext : {".txt", ".pdf"}) {
+    for (const char* ext : {".txt", ".pdf", ".csv"}) {
       const response download =
           respond("GET", "/" + std::string(c.report) + ext + "?" + std::string(c.query));
       EXPECT_EQ(download.status, 400) << ext;
@@ -323,8 +410,8 @@ TEST(PagesTest, UnknownInputIsNamedAsTheLauncherNamesIt) {
     std::string message;
   };
   const unknown_case cases[] = {
-      {"kapitall", "kapitall: ist keine Option von festgeld; gemeint ist wohl \"kapital\""},
-      {"betrag", "betrag: ist keine Option von festgeld; seine Optionen sind titel1, titel2, "
+      {"kapitall", "kapitall: keine Option von festgeld; gemeint ist wohl kapital"},
+      {"betrag", "betrag: keine Option von festgeld; möglich sind titel1, titel2, "
                  "kapital, zinssatz, von, bis, verzinsung, zinsmethode, waehrung, ausgabe, "
                   "rechenweg"},
   };
@@ -343,15 +430,15 @@ TEST(PagesTest, UnknownInputIsNamedAsTheLauncherNamesIt) {
 TEST(PagesTest, TheWebNeverPrints) {
   const std::string query = "kapital=1000&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
   const std::string message =
-      "ausgabe: das Web druckt nie und schreibt keine Datei; die Seite zeigt den Bericht, und "
-      "QUANTOMA.TXT und PDF lassen sich herunterladen: lassen Sie ausgabe weg";
+      "ausgabe: die Webseite druckt nie und schreibt keine Datei; sie zeigt den Bericht, und Q"
+      "UANTOMA.TXT und PDF lassen sich herunterladen; lassen Sie ausgabe weg";
   for (const char* output : {"pcl", "datei", ""}) {
     SCOPED_TRACE(output);
     const response page = respond("GET", "/festgeld?" + query + "&ausgabe=" + output);
     EXPECT_EQ(page.status, 400);
     EXPECT_TRUE(contains(page.body, escape_html(message))) << page.body;
     EXPECT_FALSE(contains(page.body, "class=\"result\""));
-    for (const char* ext : {".txt", ".pdf"}) {
+    for (const char* ext : {".txt", ".pdf", ".csv"}) {
       const response download =
           respond("GET", "/festgeld" + std::string(ext) + "?" + query + "&ausgabe=" + output);
       EXPECT_EQ(download.status, 400);
@@ -398,16 +485,16 @@ TEST(PagesTest, OneMessagePerFieldInFormOrder) {
   const std::string rest = "&zinssatz=5&von=01.01.2000&bis=01.01.2001&verzinsung=J";
   const message_case cases[] = {
       {"not UTF-8", "/festgeld?kapital=%FF" + rest, {{"kapital", "kein gültiger UTF-8-Text"}}},
-      {"given twice", "/festgeld?kapital=1&kapital=2" + rest, {{"kapital", "ist mehrmals angegeben"}}},
+      {"given twice", "/festgeld?kapital=1&kapital=2" + rest, {{"kapital", "steht mehrmals in der Adresse"}}},
       {"cut percent-encoding", "/festgeld?kapital=1%2" + rest,
-       {{"kapital", "ungültige Prozentkodierung: schreiben Sie %XY mit zwei Hexadezimalziffern"}}},
+       {{"kapital", "ungültige Prozentkodierung; schreiben Sie %XY mit zwei Hexadezimalziffern"}}},
       {"no input by that name, with a bad value", "/festgeld?kapitall=%FF&kapital=1000" + rest,
-       {{"kapitall", "ist keine Option von festgeld"}}},
+       {{"kapitall", "keine Option von festgeld"}}},
       {"faults given in reverse order",
        "/festgeld?zinsmethode=%FF&verzinsung=X&foo=1&zinssatz=%FF&kapital=abc&von=01.01.2000"
        "&bis=01.01.2001&%FF=1",
        {{"", "Feldname"},
-        {"foo", "ist keine Option von festgeld"},
+        {"foo", "keine Option von festgeld"},
         {"kapital", "\"abc\" ist kein Betrag"},
         {"zinssatz", "kein gültiger UTF-8-Text"},
         {"verzinsung", "\"X\" ist keine Verzinsung"},
@@ -419,7 +506,7 @@ TEST(PagesTest, OneMessagePerFieldInFormOrder) {
        "/ratenplan?agio=%zz&einzahlung=100&einzahlung=100&titel2=%00&start=03%2F1996&laufzeit=3"
        "&zins=5+6+7",
        {{"titel2", "Steuerzeichen"},
-        {"einzahlung", "ist mehrmals angegeben"},
+        {"einzahlung", "steht mehrmals in der Adresse"},
         {"agio", "ungültige Prozentkodierung"}}},
   };
   for (const message_case& c : cases) {
@@ -478,7 +565,7 @@ TEST(PagesTest, ControlBytesOfARequestNeverReachAPageRaw) {
   };
   const control_case cases[] = {
       {"value in the form", "/festgeld?kapital=1%1B%5B2J&zinssatz=5%07", "1&#x1B;[2J"},
-      {"value in a text answer", "/festgeld.txt?kapital=1%1B%5B2J", "kapital: enthält ein Steuerzeichen"},
+      {"value in a text answer", "/festgeld.txt?kapital=1%1B%5B2J", "kapital: Steuerzeichen sind nicht erlaubt"},
       {"control byte in a name in the form", "/festgeld?kap%0Dital=1", "kap&#x0D;ital"},
       {"unknown name in a text answer", "/festgeld.txt?kap%07ital=1", "kap\\x07ital"},
       {"path", "/fest%1Bgeld", "fest&#x1B;geld"},
@@ -508,9 +595,9 @@ TEST(PagesTest, OnlyThePdfAddressesAreDrawings) {
   for (const draws_case& c : cases) EXPECT_EQ(draws(c.target), c.drawn) << c.target;
 }
 
-// sparplan's page: the amounts' labels in the currency of the start, the
-// choices with their German names (the unknown with "nichts" first), the
-// result with its downloads and its Rechenweg, a bad value at its field.
+// sparplan's page: the choices with their German names (the unknown with
+// "nichts" first), the result in the currency of its start with its
+// downloads, its table and its Rechenweg, a bad value at its field.
 TEST(PagesTest, SparplanFormResultAndFaults) {
   const response empty = respond("GET", "/sparplan");
   ASSERT_EQ(empty.status, 200);
@@ -519,13 +606,12 @@ TEST(PagesTest, SparplanFormResultAndFaults) {
   EXPECT_FALSE(contains(field_of(empty.body, "gesucht"), "bitte wählen"));
   EXPECT_TRUE(contains(field_of(empty.body, "zahlung"),
                        "<option value=\"vorschuessig\" selected>vorschüssig (zu Beginn jeder Periode)</option>"));
-  EXPECT_TRUE(contains(field_of(empty.body, "waehrung"),
-                       "<option value=\"\" selected>nach dem Beginn (DM vor 2002, sonst EUR)</option>"));
+  EXPECT_TRUE(contains(field_of(empty.body, "waehrung"), "<option value=\"\" selected>nach Datum (DM vor 2002)</option>"));
 
   const std::string plan = "sparrate=100&beginn=01.01.2026&jahre=1&zins=3&inflation=2";
   const response result = respond("GET", "/sparplan?" + plan);
   ASSERT_EQ(result.status, 200) << result.body;
-  EXPECT_TRUE(contains(field_of(result.body, "sparrate"), ">Sparrate (EUR)</label>"));
+  EXPECT_TRUE(contains(field_of(result.body, "sparrate"), ">Sparrate (DM oder EUR)</label>"));
   for (const char* figure : {"1.219,50", "1.195,59", "19,50", "3,00 %", "Kapital am Ende jedes Jahres in EUR",
                              "So wurde gerechnet", "Gutschrift zum 31.12.2026:"}) {
     EXPECT_TRUE(contains(result.body, figure)) << figure;
@@ -540,9 +626,8 @@ TEST(PagesTest, SparplanFormResultAndFaults) {
   EXPECT_EQ(pdf.status, 200);
   EXPECT_TRUE(pdf.body.starts_with("%PDF"));
 
-  // A start before 2002 names DM, at every amount.
+  // A start before 2002 names DM.
   const response dm = respond("GET", "/sparplan?sparrate=100&beginn=01.01.1999&jahre=1&zins=3");
-  EXPECT_TRUE(contains(field_of(dm.body, "anfangskapital"), ">Anfangskapital (DM)</label>"));
   EXPECT_TRUE(contains(dm.body, "Kapital am Ende jedes Jahres in DM"));
 
   const response bad = respond("GET", "/sparplan?sparrate=100&beginn=01.01.2026&monate=7&rhythmus=vierteljaehrlich&zins=3");

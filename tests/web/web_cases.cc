@@ -60,7 +60,8 @@ const std::vector<web_case>& web_cases() {
        "titel1=&titel2=&kapital=5000&zinssatz=3&von=01.03.2000&bis=01.03.2001&verzinsung=K"
        "&zinsmethode=act%2F365",
        // 365 days, 5000 * 3 * 365 / 36500 = 150,00; one year, no months, no days.
-       {title(""), "", title(""), "000000500000", "2000", "03", "01", "2001", "03", "01",
+       // Without a second title line the report names its terms there.
+       {title(""), "", title("act/365 (englische Zinsmethode), Gutschrift am Ende"), "000000500000", "2000", "03", "01", "2001", "03", "01",
         "000000000000015000", "000000000000515000", "K", "0300", "00365", "000", "00000", "001"}},
       {"festgeld monthly on act/360", "festgeld",
        "titel1=Monatlich&titel2=&kapital=1.000&zinssatz=12&von=15.01.2001&bis=20.03.2001"
@@ -68,7 +69,8 @@ const std::vector<web_case>& web_cases() {
        // 64 days: two months of their own days, 31 and 28: rnd(1000 * 12 * 31 / 36000)
        // = 10,33 and rnd(1010,33 * 12 * 28 / 36000) = 9,43, then 5 days
        // rnd(1019,76 * 12 * 5 / 36000) = 1,70: 1021,46.
-       {title("Monatlich"), "", title(""), "000000100000", "2001", "01", "15", "2001", "03", "20",
+       {title("Monatlich"), "", title("act/360 (Euro-Zinsmethode), monatliche Gutschrift"),
+        "000000100000", "2001", "01", "15", "2001", "03", "20",
         "000000000000002146", "000000000000102146", "M", "1200", "00064", "005", "00002",
         "000"}},
       // The currency names the unit only: the lists are those of DM.
@@ -77,6 +79,14 @@ const std::vector<web_case>& web_cases() {
        "&zins=5+6%2C5+8&waehrung=EUR",
        {title("Sparplan in DM"), "", title("Vorschlag"), "0100", "03", "1996", "03", "0500",
         "0500", "0650", "0800"},
+       currency::eur},
+      {"festgeld of 2026 in EUR by its date", "festgeld",
+       "titel1=Festgeld&titel2=Angebot&kapital=10.000+EUR&zinssatz=3&von=01.01.2026&bis=01.01.2027"
+       "&verzinsung=J&zinsmethode=act%2F360",
+       // One whole year of its own 365 days: rnd(10000 * 3 * 365 / 36000) = 304,17.
+       {title("Festgeld"), "", title("Angebot"), "000001000000", "2026", "01", "01", "2027", "01",
+        "01", "000000000000030417", "000000000001030417", "J", "0300", "00365", "000", "00000",
+        "001"},
        currency::eur},
       {"zielkapital in EUR", "zielkapital",
        "titel1=Sparziel&titel2=Vorschlag&endkapital=50.000&laufzeit=10&rendite=6&sparjahr=2000"

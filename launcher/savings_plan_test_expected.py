@@ -11,7 +11,7 @@ directly between those two dates. Both agree only because day counts add up
 over splits, which is what the plan's rules make true.
 
 Run it and paste its lines into the test's table:
-    python3 launcher/expected_sparplan.py
+    python3 launcher/savings_plan_test_expected.py
 """
 
 import calendar

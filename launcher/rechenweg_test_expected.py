@@ -220,13 +220,35 @@ def festgeld_case(name, kapital, zinssatz, von, bis, method, code):
     K = int(kapital.replace('.', '').replace(',', ''))
     p = int(round(float(zinssatz.replace(',', '.')) * 100))
     a, b = day(von), day(bis)
+    # The currency by the start: DM before 2002, EUR from then on.
+    unit, cent = ("EUR", "Cent") if a.year >= 2002 else ("DM", "Pfennig")
     T, length, rows, growth = staffel(K, p, a, b, method, code)
     act_act = method == 'act/act'
-    shown = []
-    for (x, y, n, leap, before, z, after, _) in rows:
+    thirty = method in ('30/360', '30E/360')
+    # A row whose dates alone count other days than it earns for: a whole
+    # 30/360 or 30E/360 year or month (360 or 30 days by definition), or
+    # the rest after them (T less the whole periods' days).
+    period = 360 if code == 'J' else 30
+    whole = T // period if thirty and code in 'JM' else 0
+    shown, explained = [], []
+    for j, (x, y, n, leap, before, z, after, _) in enumerate(rows):
         cells = [dtext(x), dtext(y), f"{n:,}".replace(",", ".")]
         if act_act: cells.append(str(leap))
         cells += [pf(before), pf(z), pf(after)]
+        alone = days360(x, y, method == '30E/360') if thirty else (y - x).days
+        if code in 'JM' and alone != n:
+            dates = f"{dtext(x)} bis {dtext(y)} allein sind {count(alone, 'Tag', 'Tage')}"
+            if j < whole:
+                note = "Jahr = 360 Tage" if code == 'J' else "Monat = 30 Tage"
+                what = "ein ganzes Jahr immer 360" if code == 'J' else "ein ganzer Monat immer 30"
+                sentence = f"{note}: bei {method} hat {what} Zinstage, auch wo seine Daten anders zählen: {dates}."
+            else:
+                note = f"Rest: {T} - {whole * period}"
+                sentence = (f"Rest: die Zinstage der ganzen Anlage ({T}) weniger die der ganzen "
+                            f"{'Jahre' if code == 'J' else 'Monate'} ({whole * period}); {dates}.")
+            cells += note.split()
+            if not any(e.split(":")[0] == sentence.split(":")[0] for e in explained):
+                explained.append(sentence)
         shown.append(" ".join(cells))
     if len(shown) > 6: shown = shown[:2] + ["..."] + shown[-2:]
     rate = german(F(p, 100)) + " %"
@@ -249,9 +271,9 @@ def festgeld_case(name, kapital, zinssatz, von, bis, method, code):
             parts = sorted(by.items()) or [(365 if method != 'act/360' else 360, 0)]
         g = " × ".join(f"(1 + {rate} / {yl})^{n}" for yl, n in parts)
         holds.append(f"Auszahlungsbetrag = Kapital × {g} = {pf(K)} × {decimal_text(growth, 12)} = "
-                     f"{decimal_text(K * growth / 100, 8)} DM")
-        holds.append("einmal auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet): "
-                     f"{pf(rows[0][6])} DM")
+                     f"{decimal_text(K * growth / 100, 8)} {unit}")
+        holds.append(f"einmal auf den {cent} gerundet (ab einem halben {cent} aufgerundet): "
+                     f"{pf(rows[0][6])} {unit}")
     else:
         x, y, n, leap, before, z, after, exact = rows[0]
         if act_act:
@@ -261,9 +283,10 @@ def festgeld_case(name, kapital, zinssatz, von, bis, method, code):
             if len(frac.split(" + ")) > 1: frac = "(" + frac + ")"
         else:
             frac = f"{n}/{360 if method != 'act/365' else 365}"
-        holds.append(f"Erste Zeile: {pf(before)} × {rate} × {frac} = {decimal_text(exact / 100, 4)} DM "
-                     f"gerundet: {pf(z)} DM")
-        holds.append("auf den Pfennig gerundet (ab einem halben Pfennig aufgerundet);")
+        holds.append(f"Erste Zeile: {pf(before)} × {rate} × {frac} = {decimal_text(exact / 100, 4)} {unit} "
+                     f"gerundet: {pf(z)} {unit}")
+        holds.append(f"auf den {cent} gerundet (ab einem halben {cent} aufgerundet);")
+    holds += explained
     if code in 'JM':
         x, y, n, leap, *_ = rows[-1]
         thirty = method in ('30/360', '30E/360')
@@ -278,8 +301,8 @@ def festgeld_case(name, kapital, zinssatz, von, bis, method, code):
             holds.append(f"Resttage nach dem letzten ganzen {'Jahr' if code == 'J' else 'Monat'}: {n} vom "
                          f"{dtext(x)} bis zum {dtext(y)} (letzte Zeile).")
     total = sum(r[5] for r in rows)
-    holds.append(f"Summe der Zinsen = Zinsertrag: {pf(total)} DM")
-    holds.append(f"Auszahlungsbetrag = {pf(K)} + {pf(total)} = {pf(rows[-1][6])} DM")
+    holds.append(f"Summe der Zinsen = Zinsertrag: {pf(total)} {unit}")
+    holds.append(f"Auszahlungsbetrag = {pf(K)} + {pf(total)} = {pf(rows[-1][6])} {unit}")
     print(f'    {{"{name}", {{{{"kapital", "{kapital}"}}, {{"zinssatz", "{zinssatz}"}}, '
           f'{{"von", "{von}"}}, {{"bis", "{bis}"}}, {{"verzinsung", "{code}"}}, '
           f'{{"zinsmethode", "{method}"}}}},')
@@ -298,6 +321,8 @@ festgeld_case("YearAcross29FebActAct", "10.000,00", "4", "01.07.2003", "01.07.20
 festgeld_case("MonthAcross29FebActAct", "10.000,00", "5", "15.02.2024", "15.03.2024", "act/act", "K")
 festgeld_case("MonthAcross29FebAct365Daily", "10.000,00", "5", "15.02.2024", "15.03.2024", "act/365", "T")
 festgeld_case("RestOnlyGerman", "5.000,00", "4", "31.01.1996", "15.03.1996", "30/360", "M")
+festgeld_case("MonthFrom31JanuaryEuropean", "10.000,00", "5", "31.01.1991", "15.03.1991", "30E/360", "M")
+festgeld_case("YearsFrom29FebruaryGerman", "10.000,00", "5", "29.02.2024", "15.03.2026", "30/360", "J")
 festgeld_case("NoWholeYearAct365", "1.000,00", "3", "01.01.2024", "01.06.2024", "act/365", "J")
 festgeld_case("EqualDates", "10.000,00", "5", "15.06.1996", "15.06.1996", "30/360", "J")
 festgeld_case("HalfPfennigRoundsUp", "0,50", "1", "01.01.2001", "01.01.2002", "30/360", "K")
