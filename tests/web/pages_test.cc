@@ -625,6 +625,13 @@ TEST(PagesTest, SparplanFormResultAndFaults) {
   const response pdf = respond("GET", "/sparplan.pdf?" + plan);
   EXPECT_EQ(pdf.status, 200);
   EXPECT_TRUE(pdf.body.starts_with("%PDF"));
+  EXPECT_TRUE(contains(result.body, "href=\"/sparplan.csv?"));
+  const response csv = respond("GET", "/sparplan.csv?" + plan);
+  EXPECT_EQ(csv.status, 200);
+  EXPECT_EQ(csv.body, "\xEF\xBB\xBF" "Datum;Einzahlungen;Zinsen;Kapital;Kaufkraft\r\n"
+                      "31.12.2026;1200,00;19,50;1219,50;1195,59\r\n");
+  // The key figures above the report, for a phone's width.
+  EXPECT_TRUE(contains(result.body, "Endkapital am 31.12.2026"));
 
   // A start before 2002 names DM.
   const response dm = respond("GET", "/sparplan?sparrate=100&beginn=01.01.1999&jahre=1&zins=3");
