@@ -1209,7 +1209,9 @@ preparation sparplan_report(const inputs& given, preparing what) {
     }
     plan.months = total;
   }
-  if (sound && !solved && plan.start_capital == 0 && plan.rate == 0) {
+  // Nothing saved: both amounts 0, unless one is solved for.
+  const bool amount_solved = solved == unknown::rate || solved == unknown::start_capital;
+  if (sound && !amount_solved && plan.start_capital == 0 && plan.rate == 0) {
     r.fail("sparrate", text(say::nothing_saved));
   }
   if (!r.ok() || !sound) return {std::nullopt, std::move(r.errors)};
@@ -1240,6 +1242,11 @@ preparation sparplan_report(const inputs& given, preparing what) {
       case savings_plan::solution::outcome::found: break;
     }
     plan = savings_plan::with_value(plan, *solved, solution.value);
+    // A goal that needs no saving at all (0) has no plan to show.
+    if (plan.start_capital == 0 && plan.rate == 0) {
+      r.fail("endkapital", text(say::goal_without_saving, input::quoted(r.peek("endkapital"))));
+      return {std::nullopt, std::move(r.errors)};
+    }
   }
   if (static_cast<int>(printed_end(plan).year()) > 9999) {
     r.fail(solved == unknown::duration ? "endkapital" : "beginn",

@@ -240,7 +240,9 @@ table compute(const terms& plan, detail what, const taxes* with_taxes) {
       const auto interest = static_cast<std::int64_t>((2 * accrued + denominator) / (2 * denominator));
       accrued = 0;
       const date dated = printed(next);
-      const std::int64_t tax = withhold && interest > 0 ? withhold(dated, interest) : 0;
+      // The tax leaves the account at the credit; at most the interest.
+      const std::int64_t tax =
+          withhold && interest > 0 ? std::clamp<std::int64_t>(withhold(dated, interest), 0, interest) : 0;
       balance += interest - tax;
       current.interest += interest;
       current.taxes += tax;

@@ -360,5 +360,46 @@ TEST(SavingsPlanTest, OutgrownTablesNameTheirFirstRow) {
   EXPECT_EQ(s.value, 1);
 }
 
+// The tax hook: each table makes a fresh withholding, which is called at
+// each credit in date order with the credit's date and interest; its tax
+// leaves the account there (and earns nothing after), never more than the
+// interest. By hand: 10.000,00 at 4 % on anniversaries, a quarter of each
+// credit withheld: 400,00 less 100,00, then 4 % of 10.300,00 = 412,00 less
+// 103,00: 10.609,00.
+TEST(SavingsPlanTest, TaxWithheldAtEachCredit) {
+  terms plan;
+  plan.start_capital = 1000000;
+  plan.interest = 4000;
+  plan.credited = anniversary;
+  plan.start = on(2026, 1, 1);
+  plan.months = 24;
+  int made = 0;
+  std::vector<std::string> calls;
+  const taxes quarter = [&] {
+    ++made;
+    return withholding([&](date on_day, std::int64_t interest) {
+      calls.push_back(figures::date_text(on_day) + " " + plain(interest));
+      return interest / 4;
+    });
+  };
+  const table t = compute(plan, detail::rows, &quarter);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"01.01.2027 400,00", "01.01.2028 412,00"}));
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0].taxes, 10000);
+  EXPECT_EQ(t.rows[0].capital, 1030000);
+  EXPECT_EQ(t.rows[1].taxes, 10300);
+  EXPECT_EQ(t.end_capital, 1060900);
+  EXPECT_EQ(t.total_taxes, 20300);
+  // A hook that asks too much takes the interest, no more.
+  const taxes greedy = [] { return withholding([](date, std::int64_t interest) { return 2 * interest; }); };
+  EXPECT_EQ(compute(plan, detail::end_only, &greedy).end_capital, 1000000);
+  // Solving makes one withholding for each table it tries.
+  made = 0;
+  const solution s = solve(plan, unknown::start_capital, 1060900, &quarter);
+  EXPECT_EQ(s.value, 1000000);
+  EXPECT_EQ(made, s.tries);
+}
+
 }  // namespace
 }  // namespace quantomat::launcher::savings_plan

@@ -103,6 +103,12 @@ TEST(SparplanInputsTest, EachFaultIsOneMessageUnderItsOption) {
        "endkapital",
        "10.000,00 EUR ist mit keinem Zinssatz bis 99,999 % zu erreichen; der größte Zinssatz ergibt "
        "ein Endkapital von 1.849,99 EUR"},
+      {"a goal of nothing", with(kPlan, {{"sparrate", ""}, {"gesucht", "sparrate"}, {"endkapital", "0"}}),
+       "endkapital", "\"0\" erreicht der Plan auch ganz ohne Sparen; geben Sie ein Endkapital über 0 an"},
+      {"nothing saved while the rate of interest is solved for",
+       with(kPlan, {{"sparrate", "0"}, {"zins", ""}, {"gesucht", "zins"}, {"endkapital", "100"}}), "sparrate",
+       "und anfangskapital sind beide 0, so wird nichts gespart; geben Sie eine Sparrate, ein "
+       "Anfangskapital oder beides an"},
       {"nothing saved", with(kPlan, {{"sparrate", "0"}}), "sparrate",
        "und anfangskapital sind beide 0, so wird nichts gespart; geben Sie eine Sparrate, ein "
        "Anfangskapital oder beides an"},
