@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pthread.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +43,12 @@ bool g_handling_installed = false;
 // Run by an ending signal before the process ends (async-signal-safe).
 std::atomic<void (*)()> g_cleanup{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+// The words of the owed diagnostic, made while the signals were held, and
+// the function that makes them.
+std::atomic<owed_words_function> g_owed_words_function{nullptr};
+std::string g_owed_words;
+std::atomic<const char*> g_owed_words_data{nullptr};
+std::atomic<std::size_t> g_owed_words_size{0};
 
 bool is_fault_signal(int n) {
   return n == SIGSEGV || n == SIGBUS || n == SIGILL || n == SIGFPE || n == SIGTRAP || n == SIGSYS;
@@ -73,7 +81,9 @@ extern "C" void end_on_signal(int n, siginfo_t* info, void*) {
   }
   const int status = g_status_on_signal.load();
   if (status == kChannelFailureStatus && g_diagnostic_owed.exchange(false)) {
+    const char* words = g_owed_words_data.exchange(nullptr);
     write_channel_failure_diagnostic(STDERR_FILENO, error_number::other);
+    if (words != nullptr) write_all(STDERR_FILENO, {words, g_owed_words_size.load()});
   }
   if (void (*cleanup)() = g_cleanup.load()) cleanup();
   ::_exit(status >= 0 ? status : 128 + n);  // closing the files releases the locks
@@ -122,14 +132,23 @@ using object = target_failure::object;
 
 // Why a journal with this lstat is not one the report file's writers made,
 // for a report file owned by file_owner: ENXIO not a regular file, EPERM
-// neither this user's nor the owner's, or a second name of another file
+// neither this user's nor the owner's, EMLINK a second name of another file
 // (a journal is made new, with one name); 0 when it is believed.
 int journal_fault(const struct stat& journal, uid_t file_owner) {
   if (S_ISLNK(journal.st_mode)) return ELOOP;
   if (!S_ISREG(journal.st_mode)) return ENXIO;
   if (journal.st_uid != ::geteuid() && journal.st_uid != file_owner) return EPERM;
-  if (journal.st_nlink != 1) return EPERM;
+  if (journal.st_nlink != 1) return EMLINK;
   return 0;
+}
+
+// The attribute of an open file or folder that forbids changing it.
+target_failure::attribute forbidding_attribute(int fd) {
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return target_failure::attribute::none;
+  if ((flags & FS_IMMUTABLE_FL) != 0) return target_failure::attribute::immutable;
+  if ((flags & FS_APPEND_FL) != 0) return target_failure::attribute::append_only;
+  return target_failure::attribute::none;
 }
 
 // The report file and its journal through system calls. Keeps the cause of
@@ -168,11 +187,11 @@ class file_disk final : public journal_disk {
   int read_journal(char* buffer, std::size_t capacity, std::size_t& length) override {
     const int fd = ::openat(folder_fd_, journal_name_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return ENOENT;
-    if (fd < 0) return errno == ELOOP ? failed(object::journal, ELOOP, EACCES) : failed(object::journal, errno);
+    if (fd < 0) return errno == ELOOP ? failed(object::journal, ELOOP, EACCES) : journal_failed(errno);
     struct stat journal {};
     struct stat file {};
     if (::fstat(fd, &journal) != 0 || ::fstat(fd_, &file) != 0) {
-      return failed(object::journal, close_keeping_errno(fd));
+      return journal_failed(close_keeping_errno(fd));
     }
     if (const int why = journal_fault(journal, file.st_uid)) {
       ::close(fd);
@@ -182,7 +201,7 @@ class file_disk final : public journal_disk {
     while (length < capacity) {
       const ssize_t n = ::read(fd, buffer + length, capacity - length);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return failed(object::journal, close_keeping_errno(fd));
+      if (n < 0) return journal_failed(close_keeping_errno(fd));
       if (n == 0) break;
       length += static_cast<std::size_t>(n);
     }
@@ -192,16 +211,16 @@ class file_disk final : public journal_disk {
   int create_journal(std::string_view bytes) override {
     const int fd = ::openat(folder_fd_, journal_name_,
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return failed(object::journal, errno);
+    if (fd < 0) return journal_failed(errno);
     int err = write_all(fd, bytes);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err != 0) ::unlinkat(folder_fd_, journal_name_, 0);
-    return err == 0 ? 0 : failed(object::journal, err);
+    return err == 0 ? 0 : journal_failed(err);
   }
   int remove_journal() override {
     if (::unlinkat(folder_fd_, journal_name_, 0) == 0 || errno == ENOENT) return 0;
-    return failed(object::journal, errno);
+    return journal_failed(errno);
   }
   int sync_folder() override {
     // EINVAL: a file system that cannot sync a folder.
@@ -213,6 +232,8 @@ class file_disk final : public journal_disk {
   target_failure cause_of(int err) const {
     return returned_ == err ? cause_ : target_failure{object::report_file, err};
   }
+  // The errno of the last failed step.
+  int last_error() const { return cause_.error; }
 
  private:
   // Keeps the cause and returns the errno the step answers with.
@@ -220,6 +241,25 @@ class file_disk final : public journal_disk {
     cause_ = {what, cause};
     returned_ = returned != 0 ? returned : cause;
     return returned_;
+  }
+  // A step on the journal that the system refused; where it was not
+  // permitted, the attribute that forbids it, on the journal or its folder.
+  int journal_failed(int err) {
+    failed(object::journal, err);
+    if (err != EPERM) return err;
+    const int fd = ::openat(folder_fd_, journal_name_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      cause_.forbidding = forbidding_attribute(fd);
+      ::close(fd);
+    }
+    if (cause_.forbidding == target_failure::attribute::none) {
+      cause_.forbidding = forbidding_attribute(folder_fd_);
+      cause_.forbidden_in_folder = cause_.forbidding != target_failure::attribute::none;
+    }
+    // Not permitted for another reason: as denied, never taken for a
+    // journal of another user's (EPERM above).
+    if (cause_.forbidding == target_failure::attribute::none) cause_.error = EACCES;
+    return err;
   }
 
   int fd_;
@@ -368,6 +408,34 @@ std::optional<off_t> file_size_limit() {
   return std::nullopt;
 }
 
+// Makes the words of the owed diagnostic of the failure, with the signals
+// held (so that allocating is safe), for an ending signal to write.
+void prepare_owed_words(const target_failure& failure) {
+  g_owed_words_data.store(nullptr);
+  const owed_words_function words = g_owed_words_function.load();
+  if (words == nullptr) return;
+  try {
+    g_owed_words = words(error_number::other, failure);
+  } catch (...) {
+    // Out of memory: the diagnostic alone.
+    return;
+  }
+  g_owed_words_size.store(g_owed_words.size());
+  g_owed_words_data.store(g_owed_words.data());
+}
+
+// A report or batch that failed and could not be cut back: the failure
+// names the cut's errno and the journal that stays, its words are made,
+// and the held signals are let go, a held one ending the process with the
+// channel failure's status after them.
+void owe_diagnostic(target_failure& failure, int cut_error, const std::string& journal_path,
+                    held_signals& held) {
+  failure.cut_back_error = cut_error != 0 ? cut_error : EIO;
+  failure.journal = journal_path;
+  prepare_owed_words(failure);
+  held.release(kChannelFailureStatus);
+}
+
 }  // namespace
 
 // The journal of the batch under way, for discard_open_batch.
@@ -425,6 +493,7 @@ std::optional<error_number> posix_target::open(report_mode mode) {
   failure_ = {};
   g_status_on_signal.store(-1);
   g_diagnostic_owed.store(false);
+  g_owed_words_data.store(nullptr);
   is_file_ = mode == report_mode::report_file;
   return is_file_ ? open_file() : open_printer();
 }
@@ -504,6 +573,12 @@ std::optional<error_number> posix_target::open_file() {
   }
   file_disk disk(fd_, journal_folder(), journal_name_.c_str());
   if (const int err = disk.file_size(size_at_open_)) return fail(err, disk.cause_of(err));
+  // A file with a second name is appended to under either name, and a run
+  // under the other name never sees the journal beside this one: it would
+  // append after a torn report that this name's next repair cuts off, with
+  // its own report. Repaired above, since only this name can have torn it.
+  if (::fstat(fd_, &st) != 0) return fail(errno, {object::report_file, errno});
+  if (st.st_nlink > 1) return fail(EACCES, {object::report_file, EMLINK});
   return std::nullopt;
 }
 
@@ -525,9 +600,9 @@ std::optional<error_number> posix_target::commit_to_file(std::string_view report
       const append_result result = append_journaled(disk, size_at_open_, report);
       err = result.error;
       if (result.cut_back_failed) {
-        held.release(kChannelFailureStatus);
-        abandon();
         failure_ = with_journal(disk.cause_of(err));
+        owe_diagnostic(failure_, disk.last_error(), journal_path_, held);
+        abandon();
         return error_number::other;
       }
       held.release(err == 0 ? 0 : -1);
@@ -578,8 +653,8 @@ std::optional<error_number> posix_target::append_block(std::string_view block) {
   }
   // A signal that came ends the batch here, cut back, and then the process.
   if (batch_->held.signal_came()) {
-    abandon();
     failure_ = {object::report_file, EINTR};
+    abandon();
     return error_number::other;
   }
   if (const int err = batch_->journal.append(block)) return fail_batch(err);
@@ -601,7 +676,11 @@ std::optional<error_number> posix_target::end_batch() {
 std::optional<error_number> posix_target::fail_batch(int err) {
   const append_result result = batch_->journal.cancel(err);
   failure_ = with_journal(batch_->disk.cause_of(err));
-  batch_->held.release(result.cut_back_failed ? kChannelFailureStatus : -1);
+  if (result.cut_back_failed) {
+    owe_diagnostic(failure_, batch_->disk.last_error(), journal_path_, batch_->held);
+  } else {
+    batch_->held.release(-1);
+  }
   batch_.reset();
   abandon();
   return result.cut_back_failed ? error_number::other : error_number_of(err, device::report_file);
@@ -611,7 +690,12 @@ void posix_target::abandon() {
   if (batch_) {
     // Given up: nothing of the batch stays.
     const append_result result = batch_->journal.cancel(0);
-    batch_->held.release(result.cut_back_failed ? kChannelFailureStatus : -1);
+    if (result.cut_back_failed) {
+      if (failure_.what == object::none) failure_ = {object::report_file, ECANCELED};
+      owe_diagnostic(failure_, batch_->disk.last_error(), journal_path_, batch_->held);
+    } else {
+      batch_->held.release(-1);
+    }
     batch_.reset();
   }
   if (fd_ >= 0) ::close(fd_);
@@ -636,7 +720,12 @@ void end_on_broken_pipe() {
   ::sigaction(SIGPIPE, &ending, nullptr);
 }
 
-bool take_owed_diagnostic() { return g_diagnostic_owed.exchange(false); }
+bool take_owed_diagnostic() {
+  g_owed_words_data.store(nullptr);
+  return g_diagnostic_owed.exchange(false);
+}
+
+void word_owed_diagnostic_with(owed_words_function words) { g_owed_words_function.store(words); }
 
 void run_at_ending_signal(void (*cleanup)()) { g_cleanup.store(cleanup); }
 

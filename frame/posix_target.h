@@ -20,17 +20,22 @@ struct target_failure {
   enum class object {
     none,         // nothing failed
     folder,       // the current folder: not opened, or the file not created in it
-    report_file,  // QUANTOMA.TXT; ENXIO: not a regular file
+    report_file,  // QUANTOMA.TXT; ENXIO: not a regular file, EMLINK: it has a second
+                  // name (a hard link), whose appends a journal beside this name
+                  // could not protect
     link,         // QUANTOMA.TXT is a symbolic link; EACCES: not followed, ENOENT: its
                   // target is missing, ELOOP: its target is a link, ENXIO: the target
                   // is not a regular file, EPERM: the target's folder may be written
                   // by others who may not write the target
     journal,      // the journal (see journal); ELOOP: a symbolic link, ENXIO: not a
                   // regular file, EPERM: neither this user's nor the report file
-                  // owner's, or a second name of another file
+                  // owner's (or see forbidding), EMLINK: a second name of another file
     lock,         // held by another program (EWOULDBLOCK)
     printer,      // the printer path
   };
+  // A file attribute that forbids changing a file or a folder (chattr +i,
+  // chattr +a).
+  enum class attribute { none, immutable, append_only };
   target_failure() = default;
   target_failure(object w, int e) : what(w), error(e) {}
 
@@ -38,6 +43,14 @@ struct target_failure {
   int error = 0;
   // For object::journal: its path from the current folder.
   std::string journal;
+  // For object::journal with EPERM from the system: the attribute that
+  // forbade making or removing the journal, on the journal itself or on its
+  // folder; none when no attribute explains it.
+  attribute forbidding = attribute::none;
+  bool forbidden_in_folder = false;
+  // A failed report or batch that could not be cut back (the diagnostic is
+  // 099 and the journal stays for the next run): the errno of the cut.
+  int cut_back_error = 0;
 };
 
 // LPT1 is the path in QUANTOMAT_LPT1, or /dev/lp0 when that is unset or
@@ -46,9 +59,11 @@ struct target_failure {
 // QUANTOMA.TXT in the current folder is opened without blocking, created
 // when missing (never through a symbolic link; an existing link is followed
 // only where the folder is not writable by others or the link is the
-// user's), and must be a regular file. Its journal lives beside the file
-// itself: QUANTOMA.TXT-journal here, or for a link NAME-journal beside the
-// link's target NAME, whose folder must be the link's own or one where
+// user's), and must be a regular file with one name (a second name, a hard
+// link, is refused after the repair: a run under the other name would not
+// see this name's journal). Its journal lives beside the file itself:
+// QUANTOMA.TXT-journal here, or for a link NAME-journal beside the link's
+// target NAME, whose folder must be the link's own or one where
 // journal_may_live_in allows. A journal that is not ours is refused before
 // anything is created. The file is locked with flock and with an
 // open-file-description fcntl lock, without waiting, and repaired from its
@@ -150,6 +165,13 @@ void end_on_broken_pipe();
 // owes (true once, until the next open), so that it is printed once: by
 // the caller, or by an ending signal that comes first.
 bool take_owed_diagnostic();
+
+// Sets a function that puts such a failure into words (one line with its
+// line end) for an ending signal that comes before the caller has printed
+// them: it then writes them after the diagnostic. The target calls it with
+// the ending signals held, so it may allocate; nullptr for none.
+using owed_words_function = std::string (*)(error_number error, const target_failure& failure);
+void word_owed_diagnostic_with(owed_words_function words);
 
 // Sets a function that an ending signal runs before it ends the process
 // (nullptr for none); it must be async-signal-safe.

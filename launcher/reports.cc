@@ -697,10 +697,16 @@ preparation finished(reader& r, report_kind report, const common& c,
 }
 
 // A note on the capitals that outgrew their column, by the first row of
-// each rate; nothing when every capital fits.
+// each rate; nothing when every capital fits. The report is the one kept
+// in prepared.built.
 std::optional<text> overflow_note(report_kind report, const prepared_report& prepared,
                                   const std::array<int, 3>& rates) {
-  const std::vector<tables::row> rows = tables::rows_of(prepared);
+  // The report as built for the file; without a '*' anywhere it shows no
+  // mark, and its rows need no reading.
+  const bool built = prepared.built && prepared.built->outcome.what == report_outcome::kind::completed;
+  const std::string_view bytes = built ? std::string_view(prepared.built->bytes) : std::string_view();
+  if (bytes.find('*') == std::string_view::npos) return std::nullopt;
+  const std::vector<tables::row> rows = tables::rows_of(bytes);
   struct first_mark {
     std::size_t row;
     int rate;

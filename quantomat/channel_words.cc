@@ -26,14 +26,29 @@ std::string current_folder() {
 
 using object = target_failure::object;
 
+// The journal the failure names, as a message shows it.
+std::string journal_path(const std::string& folder, const target_failure& failure) {
+  return failure.journal.empty() || failure.journal.front() != '/'
+             ? folder + "/" + escaped(failure.journal.empty() ? std::string(kJournalName) : failure.journal)
+             : escaped(failure.journal);
+}
+
+// A journal that an attribute keeps from being made or removed.
+std::string journal_forbidden(const std::string& journal, const target_failure& failure) {
+  const bool immutable = failure.forbidding == target_failure::attribute::immutable;
+  const text attribute(immutable ? phrases::attribute_immutable : phrases::attribute_append_only);
+  const std::string letter = immutable ? "i" : "a";
+  if (!failure.forbidden_in_folder) return say(text(phrases::journal_attribute, journal, attribute, letter));
+  const std::size_t slash = journal.rfind('/');
+  const std::string folder = slash == 0 ? "/" : journal.substr(0, slash);
+  return say(text(phrases::journal_folder_attribute, folder, attribute, letter, journal));
+}
+
 // Why the report file or its journal could not be taken, as the target saw
 // it.
 std::string why_access_denied(const std::string& folder, const target_failure& failure) {
   const std::string file = folder + "/" + std::string(kReportFile);
-  const std::string journal =
-      failure.journal.empty() || failure.journal.front() != '/'
-          ? folder + "/" + escaped(failure.journal.empty() ? std::string(kJournalName) : failure.journal)
-          : escaped(failure.journal);
+  const std::string journal = journal_path(folder, failure);
   const text not_believed(phrases::journal_not_believed);
   switch (failure.what) {
     case object::lock: return say(text(phrases::locked, file));
@@ -50,13 +65,18 @@ std::string why_access_denied(const std::string& folder, const target_failure& f
       switch (failure.error) {
         case ELOOP: return say(text(phrases::journal_link, journal, not_believed));
         case ENXIO: return say(text(phrases::journal_not_regular, journal, not_believed));
+        case EMLINK: return say(text(phrases::journal_second_name, journal, not_believed));
         case EPERM:
+          if (failure.forbidding != target_failure::attribute::none) {
+            return journal_forbidden(journal, failure);
+          }
           return say(text(phrases::journal_foreign, journal, std::string(kReportFile), not_believed));
         default: return say(text(phrases::journal_no_permission, journal));
       }
     case object::report_file:
       if (failure.error == EISDIR) return say(text(phrases::report_file_folder, file));
       if (failure.error == ENXIO) return say(text(phrases::report_file_not_regular, file));
+      if (failure.error == EMLINK) return say(text(phrases::report_file_second_name, file));
       break;
     case object::none:
     case object::printer:
@@ -80,6 +100,10 @@ std::string report_file_words(error_number error, const target_failure& failure)
       if (failure.what == object::none) {
         // The file never failed: the module ran out of memory.
         return say(text(phrases::out_of_memory_report_file, file));
+      }
+      if (failure.cut_back_error != 0) {
+        return say(text(phrases::cut_back_failed, file, cause_of(failure.error),
+                        cause_of(failure.cut_back_error), journal_path(folder, failure)));
       }
       break;
   }

@@ -102,9 +102,11 @@ int run_in_helper(const char* helper) {
   return kInternalFaultStatus;
 }
 
-void add_render_command(CLI::App& app, int& status, const command_parts& parts) {
-  auto options = std::make_shared<render_options>();
+void add_render_command(CLI::App& app, chosen_command& chosen, const command_parts& parts,
+                        command_setup setup) {
   CLI::App* render = app.add_subcommand("render", say(text(phrases::help_render)));
+  if (setup == command_setup::listed) return;
+  auto options = std::make_shared<render_options>();
   render->set_help_flag("-h,--help", say(text(phrases::help_flag)));
   // The values named in the language of the help, not by their C++ type ("TEXT").
   render
@@ -129,21 +131,23 @@ void add_render_command(CLI::App& app, int& status, const command_parts& parts) 
       ->check(format_check);
   render->footer(say(text(phrases::render_footer)));
   const auto run = parts.render;
-  render->callback([options, run, &status] {
-    status = run != nullptr ? run(*options) : run_in_helper(kRenderHelper);
+  render->callback([options, run, &chosen] {
+    chosen = [options, run] { return run != nullptr ? run(*options) : run_in_helper(kRenderHelper); };
   });
 }
 
-void add_serve_command(CLI::App& app, int& status, const command_parts& parts) {
+void add_serve_command(CLI::App& app, chosen_command& chosen, const command_parts& parts,
+                       command_setup setup) {
   CLI::App* serve = app.add_subcommand("serve", say(text(phrases::help_serve)));
+  if (setup == command_setup::listed) return;
   serve->set_help_flag("-h,--help", say(text(phrases::help_flag)));
   auto listen = std::make_shared<std::string>("127.0.0.1:8437");
   serve->add_option("--listen", *listen, say(text(phrases::help_listen)))
       ->type_name("HOST:PORT")
       ->capture_default_str();
   const auto run = parts.serve;
-  serve->callback([listen, run, &status] {
-    status = run != nullptr ? run(*listen) : run_in_helper(kServeHelper);
+  serve->callback([listen, run, &chosen] {
+    chosen = [listen, run] { return run != nullptr ? run(*listen) : run_in_helper(kServeHelper); };
   });
 }
 
@@ -195,31 +199,38 @@ std::vector<std::string> option_names(const CLI::App& command) {
   return names;
 }
 
+// The arguments a command was left with in words: each mistyped option
+// with the nearest valid name where one is near, or, without one, each
+// argument that no option took.
+std::vector<text> extras_faults(const CLI::App& command) {
+  std::vector<text> faults;
+  const std::vector<std::string> names = option_names(command);
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  std::vector<std::string> extras = command.remaining();
+  bool named_option = false;
+  for (const std::string& extra : extras) {
+    if (!extra.starts_with("--")) continue;
+    named_option = true;
+    const std::string name = extra.substr(2, extra.find('=') - 2);
+    const std::string_view near = language::nearest(name, views);
+    const std::string shown = launcher::input::shown_name("--" + name);
+    faults.push_back(near.empty() ? text(phrases::unknown_option_far, shown)
+                                  : text(phrases::unknown_option, shown, "--" + std::string(near)));
+  }
+  if (!named_option) {
+    for (const std::string& extra : extras) {
+      faults.push_back(text(phrases::unexpected_argument, launcher::input::quoted(extra)));
+    }
+  }
+  return faults;
+}
+
 // The usage fault in words: one line per fault, each naming the nearest
 // valid name where one is near.
 std::vector<text> usage_faults(const CLI::ParseError& error, const CLI::App& command) {
   const std::string what = error.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-    std::vector<text> faults;
-    const std::vector<std::string> names = option_names(command);
-    const std::vector<std::string_view> views(names.begin(), names.end());
-    std::vector<std::string> extras = command.remaining();
-    bool named_option = false;
-    for (const std::string& extra : extras) {
-      if (!extra.starts_with("--")) continue;
-      named_option = true;
-      const std::string name = extra.substr(2, extra.find('=') - 2);
-      const std::string_view near = language::nearest(name, views);
-      const std::string shown = launcher::input::shown_name("--" + name);
-      faults.push_back(near.empty() ? text(phrases::unknown_option_far, shown)
-                                    : text(phrases::unknown_option, shown,
-                                           "--" + std::string(near)));
-    }
-    if (!named_option) {
-      for (const std::string& extra : extras) {
-        faults.push_back(text(phrases::unexpected_argument, launcher::input::quoted(extra)));
-      }
-    }
+    std::vector<text> faults = extras_faults(command);
     if (!faults.empty()) return faults;
   }
   // A check of ours (--format) has said it in words: "--format: ...".
@@ -249,6 +260,58 @@ std::vector<text> usage_faults(const CLI::ParseError& error, const CLI::App& com
   return {text(phrases::usage_fault, what)};
 }
 
+// Where -h or --help stands among the arguments before a "--", the command
+// whose help it asks for: the first argument that names one, or quantomat
+// itself (empty); nothing without a help flag.
+std::optional<std::string_view> help_asked_for(int argc, char** argv) {
+  std::optional<std::string_view> command;
+  bool asked = false;
+  const std::vector<std::string_view> names = command_names();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    if (argument == "-h" || argument == "--help") asked = true;
+    if (!command && !argument.starts_with("-")) {
+      const bool named = std::find(names.begin(), names.end(), argument) != names.end();
+      command = named ? argument : std::string_view();
+    }
+  }
+  if (!asked) return std::nullopt;
+  return command.value_or(std::string_view());
+}
+
+// Sets up quantomat's command line: the command named (every command when
+// empty) as the setup says.
+void set_up(CLI::App& app, std::string_view named, command_setup setup, chosen_command& chosen,
+            const command_parts& parts) {
+  // The help's own words, only where a help is shown; the commands take
+  // them on from here.
+  if (setup != command_setup::running) app.formatter(formatter());
+  app.option_defaults()->group(say(text(phrases::group_options)));
+  app.set_help_flag("-h,--help", say(text(phrases::help_flag)));
+  const std::string version_help = say(text(phrases::version_flag));
+  app.add_flag("--version", version_help);
+  app.require_subcommand(1);
+  if (named.empty() || launcher::report_named(named)) add_report_commands(app, chosen, parts, named, setup);
+  if (named.empty() || named == "render") add_render_command(app, chosen, parts, setup);
+  if (named.empty() || named == "serve") add_serve_command(app, chosen, parts, setup);
+  // The commands keep what they do not take, so that a mistyped option is
+  // named after the parse rather than reported by an exception.
+  const std::string commands_group = say(text(phrases::group_commands));
+  for (CLI::App* command : app.get_subcommands({})) command->group(commands_group)->allow_extras();
+}
+
+// The help of the command (quantomat's own when empty, which lists the
+// commands by name), as the argument library formats it, without the
+// parse, which would report it by an exception.
+int show_help(std::string_view command, const command_parts& parts) {
+  CLI::App app{say(text(phrases::program_description)), "quantomat"};
+  chosen_command none;
+  set_up(app, command, command.empty() ? command_setup::listed : command_setup::whole, none, parts);
+  std::cout << (command.empty() ? app.help() : app.get_subcommand(std::string(command))->help("quantomat"));
+  return 0;
+}
+
 // A usage fault: one line, like every other fault, for the command who
 // ("quantomat ratenplan").
 void print_usage_fault(const std::string& who, const text& fault) {
@@ -272,9 +335,9 @@ int parse_and_run(int argc, char** argv, const command_parts& parts) {
     return 2;
   }
   if (!first.starts_with("-")) {
-    const std::vector<std::string_view> names = command_names();
-    if (std::find(names.begin(), names.end(), first) == names.end()) {
-      const std::string_view near = language::nearest(first, names);
+    const std::vector<std::string_view> known = command_names();
+    if (std::find(known.begin(), known.end(), first) == known.end()) {
+      const std::string_view near = language::nearest(first, known);
       const std::string shown = launcher::input::quoted(first);
       print_usage_fault("quantomat", near.empty()
                                          ? text(phrases::unknown_command_far, shown)
@@ -283,28 +346,24 @@ int parse_and_run(int argc, char** argv, const command_parts& parts) {
     }
   }
 
-  CLI::App app{say(text(phrases::program_description)), "quantomat"};
-  app.formatter(formatter());
-  app.option_defaults()->group(say(text(phrases::group_options)));
-  app.set_help_flag("-h,--help", say(text(phrases::help_flag)));
-  const std::string version_help = say(text(phrases::version_flag));
-  app.add_flag("--version", version_help);
-  app.require_subcommand(1);
-  int status = 0;
-  // A report starts once per report: when the first argument names one,
-  // only its command is set up. Anything else sees every command.
-  const std::optional<launcher::report_kind> named = launcher::report_named(first);
-  add_report_commands(app, status, parts, named ? first : std::string_view());
-  if (!named) {
-    add_render_command(app, status, parts);
-    add_serve_command(app, status, parts);
+  // A report starts once per report: when the first argument names a
+  // command, only that one is set up. Anything else sees every command.
+  if (const std::optional<std::string_view> help = help_asked_for(argc, argv)) {
+    return show_help(*help, parts);
   }
-  const std::string commands_group = say(text(phrases::group_commands));
-  for (CLI::App* command : app.get_subcommands({})) command->group(commands_group);
+  const std::vector<std::string_view> names = command_names();
+  const bool named = std::find(names.begin(), names.end(), first) != names.end();
+  CLI::App app{say(text(phrases::program_description)), "quantomat"};
+  chosen_command chosen;
+  set_up(app, named ? first : std::string_view(), command_setup::running, chosen, parts);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    if (e.get_exit_code() == 0) {
+      // A help flag that the search above did not see ("-hx").
+      const std::vector<CLI::App*> parsed = app.get_subcommands();
+      return show_help(parsed.empty() ? std::string_view() : std::string_view(parsed.front()->get_name()), parts);
+    }
     std::string who = "quantomat";
     const CLI::App* command = &app;
     for (const CLI::App* parsed : app.get_subcommands()) {
@@ -314,7 +373,14 @@ int parse_and_run(int argc, char** argv, const command_parts& parts) {
     for (const text& fault : usage_faults(e, *command)) print_usage_fault(who, fault);
     return 2;
   }
-  return status;
+  for (const CLI::App* parsed : app.get_subcommands()) {
+    if (parsed->remaining().empty()) continue;
+    for (const text& fault : extras_faults(*parsed)) {
+      print_usage_fault("quantomat " + parsed->get_name(), fault);
+    }
+    return 2;
+  }
+  return chosen ? chosen() : 0;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The subcommands of the quantomat program. Each adds itself to the command
-// line; its callback runs the command and leaves the exit status in status.
+// line; its callback leaves the command to run in chosen, which is run once
+// the whole command line has been found sound.
 //
 // Drawing and serving need large libraries that a report written to the
 // file or the printer never uses, so they live in helper executables beside
@@ -8,6 +9,7 @@
 // the same arguments, to the helper that has it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,16 @@ struct drawing_request {
 struct drawn_report {
   std::string bytes;
   std::vector<std::vector<std::string>> rechenweg;
+};
+
+// A command as the command line chose it; its exit status.
+using chosen_command = std::function<int()>;
+
+// How much of a command to set up.
+enum class command_setup {
+  whole,    // every option with its help text: for the command's help
+  running,  // every option, without the texts only its help shows: for a run
+  listed,   // its name and what it does: for the list in quantomat --help
 };
 
 // The parts of the commands that an executable runs itself; a missing part
@@ -73,12 +85,14 @@ int run_in_helper(const char* helper);
 
 // The five report subcommands, with batch mode and the rendering options;
 // only the one named so when only is not empty.
-void add_report_commands(CLI::App& app, int& status, const command_parts& parts,
-                         std::string_view only = {});
+void add_report_commands(CLI::App& app, chosen_command& chosen, const command_parts& parts,
+                         std::string_view only = {}, command_setup setup = command_setup::whole);
 // quantomat render INPUT [-o OUTPUT] [--format ...]
-void add_render_command(CLI::App& app, int& status, const command_parts& parts);
+void add_render_command(CLI::App& app, chosen_command& chosen, const command_parts& parts,
+                        command_setup setup = command_setup::whole);
 // quantomat serve [--listen ADDR:PORT]
-void add_serve_command(CLI::App& app, int& status, const command_parts& parts);
+void add_serve_command(CLI::App& app, chosen_command& chosen, const command_parts& parts,
+                       command_setup setup = command_setup::whole);
 
 // The parts of the helpers (render_command.cc, draw_reports.cc,
 // serve_command.cc).

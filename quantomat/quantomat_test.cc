@@ -1,6 +1,7 @@
 // The quantomat program end to end, as a child process: a person's figures
 // in, the module's report out.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -373,6 +374,37 @@ TEST(QuantomatTest, HelpOfEachReportShowsAnExampleThatRuns) {
   }
 }
 
+// A help flag anywhere shows the help of the command named first and runs
+// nothing, however whole the rest of the command line is; quantomat's own
+// help names every command.
+TEST(QuantomatTest, HelpFlagAmongWholeFiguresShowsTheHelpAndWritesNothing) {
+  struct help_case {
+    std::vector<std::string> args;
+    std::string usage;  // the line the help starts its usage with
+  };
+  const help_case cases[] = {
+      {kFestgeld.arguments({}, {"--help"}), "Usage: quantomat festgeld [OPTIONS]"},
+      {kRatenplan.arguments({}, {"-h", "--pdf", "x.pdf"}), "Usage: quantomat ratenplan [OPTIONS]"},
+      {{"--help", "zielrente", "--rente", "2.000"}, "Usage: quantomat zielrente [OPTIONS]"},
+      {{"render", "QUANTOMA.TXT", "-o", "x.pdf", "-h"}, "Usage: quantomat render [OPTIONS] INPUT"},
+      {{"--help"}, "Usage: quantomat [OPTIONS] SUBCOMMAND"},
+  };
+  for (const help_case& c : cases) {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+    const run_result r = run_program(kQuantomat, c.args, {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, 0) << c.usage;
+    EXPECT_NE(r.out.find(c.usage + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "") << c.usage;
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOldBytes) << c.usage;
+    EXPECT_FALSE(dir.read("x.pdf")) << c.usage;
+  }
+  const run_result top = run_program(kQuantomat, {"--help"}, {});
+  for (const char* command : {"ratenplan", "einmalplan", "zielkapital", "zielrente", "festgeld", "render", "serve"}) {
+    EXPECT_NE(top.out.find("\n  " + std::string(command) + " "), std::string::npos) << command << "\n" << top.out;
+  }
+}
+
 TEST(QuantomatTest, ChannelFailureLeavesTheFileAndSaysWhatToDo) {
   // A lock of another process.
   {
@@ -474,6 +506,134 @@ TEST(QuantomatTest, ChannelFailureWordsNameWhatTheTargetRanInto) {
     EXPECT_EQ(visible(r.err), visible(diagnostic(c.number) + "quantomat festgeld: " + words + "\n"))
         << c.what;
     EXPECT_EQ(dir.read("QUANTOMA.TXT"), before) << c.what;
+  }
+}
+
+// The German words of a channel failure, after "quantomat REPORT: ", with
+// FOLDER standing for the folder it ran in.
+std::string in_folder(std::string words, const std::string& folder) {
+  for (std::size_t at; (at = words.find("FOLDER")) != std::string::npos;) words.replace(at, 6, folder);
+  return words;
+}
+
+// A journal that an attribute keeps from being removed, or whose folder
+// keeps it from being made or removed (as root, where the file system has
+// attributes): the words name the attribute, not another user. The repair
+// has cut the torn report off all the same, and once the attribute is
+// gone the report goes in.
+TEST(QuantomatTest, JournalThatAnAttributeKeepsIsNamedWithTheAttribute) {
+  struct attribute_case {
+    std::string what;
+    bool on_folder;
+    int attribute;
+    std::string words;
+  };
+  const attribute_case cases[] = {
+      {"an immutable journal", false, FS_IMMUTABLE_FL,
+       "FOLDER/QUANTOMA.TXT-journal trägt das Attribut \"unveränderlich\" (chattr +i) und lässt sich nicht "
+       "entfernen, doch durch dieses Journal geht jeder Bericht; heben Sie das mit chattr -i "
+       "FOLDER/QUANTOMA.TXT-journal auf und versuchen Sie es dann noch einmal"},
+      {"an append-only journal", false, FS_APPEND_FL,
+       "FOLDER/QUANTOMA.TXT-journal trägt das Attribut \"nur anhängen\" (chattr +a) und lässt sich nicht "
+       "entfernen, doch durch dieses Journal geht jeder Bericht; heben Sie das mit chattr -a "
+       "FOLDER/QUANTOMA.TXT-journal auf und versuchen Sie es dann noch einmal"},
+      {"an immutable folder", true, FS_IMMUTABLE_FL,
+       "der Ordner FOLDER trägt das Attribut \"unveränderlich\" (chattr +i), daher lässt sich das Journal "
+       "FOLDER/QUANTOMA.TXT-journal nicht anlegen oder entfernen, durch das jeder Bericht geht; heben Sie das "
+       "mit chattr -i FOLDER auf und versuchen Sie es dann noch einmal"},
+  };
+  std::string report;  // festgeld's report, from a run in a folder of its own
+  {
+    scratch_dir clean;
+    ASSERT_EQ(run_program(kQuantomat, kFestgeld.arguments(), {.cwd = clean.path()}).exit_status, 0);
+    report = clean.read("QUANTOMA.TXT").value_or("");
+  }
+  ASSERT_GT(report.size(), 1000u);
+  for (const attribute_case& c : cases) {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", std::string(kOldBytes) + "\r\n  torn rep");
+    dir.write("QUANTOMA.TXT-journal", std::to_string(kOldBytes.size()) + "\n");
+    const std::string kept = c.on_folder ? dir.path() : dir.file("QUANTOMA.TXT-journal");
+    if (!set_file_attribute(kept, c.attribute, true)) {
+      GTEST_SKIP() << "cannot set attributes in " << dir.path() << ": " << std::strerror(errno);
+    }
+    struct clear_at_end {
+      std::string path;
+      int attribute;
+      ~clear_at_end() { set_file_attribute(path, attribute, false); }
+    } clear{kept, c.attribute};
+
+    const run_result r = run_program(kQuantomat, kFestgeld.arguments(), {.cwd = dir.path(), .env = {"LANG=C.UTF-8"}});
+    EXPECT_EQ(r.exit_status, 32) << c.what;
+    EXPECT_EQ(visible(r.err),
+              visible(diagnostic("065") + "quantomat festgeld: " + in_folder(c.words, dir.path()) + "\n"))
+        << c.what;
+    EXPECT_EQ(visible(dir.read("QUANTOMA.TXT").value()), visible(std::string(kOldBytes))) << c.what;
+
+    ASSERT_TRUE(set_file_attribute(kept, c.attribute, false)) << c.what;
+    const run_result next = run_program(kQuantomat, kFestgeld.arguments(), {.cwd = dir.path()});
+    EXPECT_EQ(next.exit_status, 0) << c.what << ": " << next.err;
+    EXPECT_TRUE(dir.read("QUANTOMA.TXT").value() == std::string(kOldBytes) + report) << c.what;
+    EXPECT_FALSE(dir.read("QUANTOMA.TXT-journal")) << c.what;
+  }
+}
+
+// The third write of the report fails (no space), and cutting the file back
+// fails too (as for an append-only file): the diagnostic 099 and the line
+// that names the path, both causes and the journal that stays, whether or
+// not an ending signal came in the held stretch and ended the program
+// first. The next run repairs the file.
+TEST(QuantomatTest, ReportThatCannotBeCutBackIsNamedWithItsCausesAlsoWhenASignalEndsIt) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  const std::vector<std::string> args = kRatenplan.arguments();
+  const std::string german = "LANG=C.UTF-8";
+  std::string report;
+  std::vector<traced_step> steps;
+  {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+    const run_result r = run_program(
+        kQuantomat, args,
+        {.cwd = dir.path(), .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM, "QUANTOMAT_TEST_TRACE_FD=2",
+                                    "QUANTOMAT_TEST_WRITE_PART=500", german}});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    report = dir.read("QUANTOMA.TXT").value().substr(kOldBytes.size());
+    steps = parse_trace(r.err);
+  }
+  ASSERT_GT(report.size(), 1000u);
+  ASSERT_LE(report.size(), 1500u);
+  const auto first = std::find_if(steps.begin(), steps.end(), [&](const traced_step& s) {
+    return s.name == "write" && s.detail == std::to_string(report.size());
+  });
+  ASSERT_LT(first + 3 - steps.begin(), std::ssize(steps));
+  ASSERT_EQ(first[2].name, "write");
+  ASSERT_EQ(first[3].name, "fsync");  // where the cut will be tried instead
+  const std::string third_write = std::to_string(first[2].number);
+  const std::string cut = std::to_string(first[2].number + 1);
+  const std::string words =
+      "quantomat ratenplan: das Anhängen an FOLDER/QUANTOMA.TXT ist fehlgeschlagen (kein Platz mehr auf dem "
+      "Gerät), und die Datei ließ sich nicht auf ihre alte Größe kürzen (Operation nicht erlaubt); "
+      "FOLDER/QUANTOMA.TXT-journal bleibt, damit der nächste Lauf sie kürzt: heben Sie auf, was das Kürzen "
+      "verhindert (etwa mit chattr -a FOLDER/QUANTOMA.TXT), und starten Sie dann erneut\n";
+
+  for (int signal_number : {0, SIGTERM, SIGINT, SIGHUP}) {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", std::string(kOldBytes));
+    std::vector<std::string> settings = {"QUANTOMAT_TEST_WRITE_PART=500",
+                                         "QUANTOMAT_TEST_FAIL_AT=" + third_write + ":28," + cut + ":1", german};
+    if (signal_number != 0) settings.push_back("QUANTOMAT_TEST_STOP_AT=" + std::to_string(first->number));
+    const run_result r = run_with_stop_library(kQuantomat, args, dir.path(), settings, signal_number);
+    const std::string what = signal_number == 0 ? "no signal" : "signal " + std::to_string(signal_number);
+    EXPECT_EQ(r.exit_status, 32) << what;
+    EXPECT_EQ(visible(r.err), visible(diagnostic("099") + in_folder(words, dir.path()))) << what;
+    EXPECT_EQ(visible(dir.read("QUANTOMA.TXT").value()), visible(std::string(kOldBytes) + report.substr(0, 1000)))
+        << what;
+    EXPECT_EQ(dir.read("QUANTOMA.TXT-journal").value_or("none"), std::to_string(kOldBytes.size()) + "\n") << what;
+    const run_result next = run_program(kQuantomat, args, {.cwd = dir.path()});
+    EXPECT_EQ(next.exit_status, 0) << what << ": " << next.err;
+    EXPECT_TRUE(dir.read("QUANTOMA.TXT").value() == std::string(kOldBytes) + report) << what;
   }
 }
 

@@ -166,16 +166,35 @@ int internal_fault(const report_command& command, const report_outcome& outcome)
   return kInternalFaultStatus;
 }
 
+// The line that names a channel failure, for the command with the prefix;
+// what_happened follows unless the file could not be cut back, whose words
+// say what stays.
+std::string channel_failure_line(const std::string& prefix, error_number error, report_mode mode,
+                                 const target_failure& failure, const text& what_happened) {
+  return prefix + channel_failure_words(error, mode, failure) +
+         (failure.cut_back_error != 0 ? std::string() : say(what_happened));
+}
+
 int channel_failure(const report_command& command, error_number error, report_mode mode,
                     const target_failure& failure, const text& what_happened) {
   std::cerr << std::flush;
   write_channel_failure_diagnostic(STDERR_FILENO, error);
   try {
-    print_error(command.prefix() + channel_failure_words(error, mode, failure) + say(what_happened));
+    print_error(channel_failure_line(command.prefix(), error, mode, failure, what_happened));
   } catch (const std::bad_alloc&) {
     say_without_heap({"quantomat ", command.name, ": ", heapless(phrases::out_of_memory_words)});
   }
   return kChannelFailureStatus;
+}
+
+// The prefix of the command under way, for the words of an owed diagnostic.
+std::string g_owing_prefix;
+
+// The words of a report file that could not be cut back, for an ending
+// signal that comes before channel_failure prints them; escaped as
+// print_error does.
+std::string owed_words(error_number error, const target_failure& failure) {
+  return escaped(channel_failure_line(g_owing_prefix, error, report_mode::report_file, failure, {})) + "\n";
 }
 
 // Running out of memory before a report was under way: the input is too
@@ -652,6 +671,8 @@ int run_command(const report_command& command) {
   }
   install_signal_handling();
   try {
+    g_owing_prefix = command.prefix();
+    word_owed_diagnostic_with(owed_words);
     return command.csv_option->count() > 0 ? run_batch(command) : run_single(command);
   } catch (const std::bad_alloc&) {
     // A report under way meets it in the module, as the channel's 099.
@@ -667,8 +688,20 @@ std::string upper(std::string_view name) {
   return text;
 }
 
-void add_report_command(CLI::App& app, int& status, report_kind report,
-                        const command_parts& parts) {
+void add_report_command(CLI::App& app, chosen_command& chosen, report_kind report,
+                        const command_parts& parts, command_setup setup) {
+  static constexpr const language::phrase* descriptions[] = {
+      &phrases::describe_ratenplan, &phrases::describe_einmalplan, &phrases::describe_zielkapital,
+      &phrases::describe_zielrente, &phrases::describe_festgeld, &phrases::describe_sparplan,
+  };
+  const bool helped = setup != command_setup::running;
+  // A text that only the help shows.
+  const auto help_text = [helped](const text& t) { return helped ? say(t) : std::string(); };
+  const std::string description = help_text(text(*descriptions[static_cast<int>(report)]));
+  if (setup == command_setup::listed) {
+    app.add_subcommand(std::string(launcher::name_of(report)), description);
+    return;
+  }
   auto command = std::make_shared<report_command>();
   command->parts = &parts;
   command->report = report;
@@ -676,12 +709,7 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
   for (const option_info& info : launcher::options_of(report)) command->infos.push_back(&info);
   command->values.resize(command->infos.size());
 
-  static constexpr const language::phrase* descriptions[] = {
-      &phrases::describe_ratenplan, &phrases::describe_einmalplan, &phrases::describe_zielkapital,
-      &phrases::describe_zielrente, &phrases::describe_festgeld, &phrases::describe_sparplan,
-  };
-  CLI::App* sub =
-      app.add_subcommand(command->name, say(text(*descriptions[static_cast<int>(report)])));
+  CLI::App* sub = app.add_subcommand(command->name, description);
   // Written out only when the help is asked for.
   sub->footer([report] { return launcher::method_of(report, spoken()) + example_of(report); });
   // The help flag comes with the other options, after the required ones.
@@ -689,19 +717,23 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
 
   // The required inputs first, then the drawdown choice, then the rest.
   command->options.resize(command->infos.size());
+  // Named in every setup: an option without a group is hidden, also from
+  // the argument library's messages.
+  const std::string options_group = say(text(phrases::group_options));
+  const std::string required_group = say(text(phrases::group_required));
   CLI::Option* drawdown = nullptr;
   auto add = [&](std::size_t i) {
     const option_info& info = *command->infos[i];
     if (info.values == 0) {
       CLI::Option* flag = sub->add_flag("--" + std::string(info.name));
-      flag->description(say(text(info.help)));
-      flag->group(say(text(phrases::group_options)));
+      flag->description(help_text(text(info.help)));
+      flag->group(options_group);
       command->options[i] = flag;
       if (info.name == "rechenweg") command->rechenweg = flag;
       return;
     }
-    std::string help = say(text(info.help));
-    if (!info.example.empty() && info.default_value.empty()) {
+    std::string help = help_text(text(info.help));
+    if (helped && !info.example.empty() && info.default_value.empty()) {
       help = say(text(phrases::help_with_example, help, std::string(info.example)));
     }
     CLI::Option* option =
@@ -718,14 +750,13 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
     if (!info.default_value.empty()) option->default_str(std::string(info.default_value));
     // Required inputs are checked by the launcher, so that every missing one
     // is named at once, and so that a batch can give them as columns.
-    option->group(say(text(info.required ? phrases::group_required : phrases::group_options)));
+    option->group(info.required ? required_group : options_group);
     command->options[i] = option;
     if (info.name == kDrawdown) drawdown = option;
   };
   for (int pass = 0; pass < 3; ++pass) {
     if (pass == 2) {
-      sub->set_help_flag("-h,--help", say(text(phrases::help_flag)))
-          ->group(say(text(phrases::group_options)));
+      sub->set_help_flag("-h,--help", help_text(text(phrases::help_flag)))->group(options_group);
     }
     for (std::size_t i = 0; i < command->infos.size(); ++i) {
       const option_info& info = *command->infos[i];
@@ -736,19 +767,18 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
       const std::string one_of = say(text(phrases::group_one_of));
       drawdown->group(one_of);
       CLI::Option* without = sub->add_flag("--ohne-kapitalverzehr", command->without_drawdown,
-                                           say(text(phrases::help_without_drawdown)));
+                                           help_text(text(phrases::help_without_drawdown)));
       without->group(one_of);
       without->excludes(drawdown);
     }
   }
 
-  const std::string options_group = say(text(phrases::group_options));
-  const std::string file = say(text(phrases::file_placeholder));
+  const std::string file = help_text(text(phrases::file_placeholder));
   if (lists_parameters(report)) {
-    sub->add_flag("--parameter", command->list_parameters, say(text(phrases::help_parameter)))
+    sub->add_flag("--parameter", command->list_parameters, help_text(text(phrases::help_parameter)))
         ->group(options_group);
   }
-  command->csv_option = sub->add_option("--csv", command->csv, say(text(phrases::help_csv)));
+  command->csv_option = sub->add_option("--csv", command->csv, help_text(text(phrases::help_csv)));
   command->csv_option->type_name(file)->group(options_group);
   command->table_option =
       sub->add_option("--tabelle", command->table, say(text(phrases::help_tabelle)));
@@ -763,19 +793,19 @@ void add_report_command(CLI::App& app, int& status, report_kind report,
     const bool pages = wanted.option == "png" || wanted.option == "svg";
     wanted.given = sub->add_option(
         "--" + std::string(wanted.option), wanted.path,
-        say(text(pages ? phrases::help_draw_pages : phrases::help_draw, upper(wanted.option))));
+        help_text(text(pages ? phrases::help_draw_pages : phrases::help_draw, upper(wanted.option))));
     wanted.given->type_name(file)->group(options_group);
   }
 
-  sub->callback([command, &status] { status = run_command(*command); });
+  sub->callback([command, &chosen] { chosen = [command] { return run_command(*command); }; });
 }
 
 }  // namespace
 
-void add_report_commands(CLI::App& app, int& status, const command_parts& parts,
-                         std::string_view only) {
+void add_report_commands(CLI::App& app, chosen_command& chosen, const command_parts& parts,
+                         std::string_view only, command_setup setup) {
   for (report_kind report : launcher::all_reports()) {
-    if (only.empty() || launcher::name_of(report) == only) add_report_command(app, status, report, parts);
+    if (only.empty() || launcher::name_of(report) == only) add_report_command(app, chosen, report, parts, setup);
   }
 }
 

@@ -36,6 +36,8 @@ language::text cause_of(int error) {
     case EFBIG: return language::text(say::errno_file_too_big);
     case ENXIO: return language::text(say::errno_no_device);
     case EDQUOT: return language::text(say::errno_quota);
+    case EINTR: return language::text(say::errno_interrupted);
+    case ECANCELED: return language::text(say::errno_canceled);
     default: break;
   }
   return language::text(say::errno_other, std::string(std::strerror(error)));

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,19 +233,50 @@ pid_t start_detached(const std::string& program, const std::vector<std::string>&
   return pid;
 }
 
+// In the child: the stop library and its settings in the environment.
+void use_stop_library(const std::vector<std::string>& settings) {
+  ::setenv("LD_PRELOAD", QUANTOMAT_STOP_SHIM, 1);
+  for (const std::string& s : settings) {
+    const std::size_t eq = s.find('=');
+    ::setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
+  }
+}
+
 }  // namespace
 
 pid_t start_with_stop_library(const std::string& program, const std::vector<std::string>& args,
                               const std::string& cwd, const std::vector<std::string>& settings,
                               void (*prepare)()) {
   return start_detached(program, args, cwd, [&] {
-    ::setenv("LD_PRELOAD", QUANTOMAT_STOP_SHIM, 1);
-    for (const std::string& s : settings) {
-      const std::size_t eq = s.find('=');
-      ::setenv(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str(), 1);
-    }
+    use_stop_library(settings);
     if (prepare != nullptr) prepare();
   });
+}
+
+run_result run_with_stop_library(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& cwd, const std::vector<std::string>& settings,
+                                 int signal_number) {
+  int err[2];
+  if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = start_detached(program, args, cwd, [&] {
+    use_stop_library(settings);
+    ::dup2(err[1], STDERR_FILENO);
+  });
+  ::close(err[1]);
+  int status = 0;
+  if (signal_number != 0 && ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+    ::kill(pid, signal_number);
+    ::kill(pid, SIGCONT);
+  }
+  run_result result;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) != 0;) {
+    if (n > 0) result.err.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0 && errno != EINTR) break;
+  }
+  ::close(err[0]);
+  if (::waitpid(pid, &status, 0) == pid) result.exit_status = shell_status(status);
+  return result;
 }
 
 pid_t start_quietly(const std::string& program, const std::vector<std::string>& args,
@@ -253,6 +286,16 @@ pid_t start_quietly(const std::string& program, const std::vector<std::string>& 
 
 int shell_status(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+bool set_file_attribute(const std::string& path, int attribute, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int flags = 0;
+  bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | attribute : flags & ~attribute;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  return done;
 }
 
 void english_locale_for_programs() {

@@ -82,6 +82,15 @@ pid_t start_with_stop_library(const std::string& program, const std::vector<std:
                               const std::string& cwd, const std::vector<std::string>& settings,
                               void (*prepare)() = nullptr);
 
+// Runs the program with the stop library and the settings, standard input
+// and output on /dev/null and standard error captured. With a signal
+// number, waits until the library stops it (QUANTOMAT_TEST_STOP_AT), sends
+// the signal and lets it go on. The status is as a shell shows it, or -1
+// when the program ended before it was stopped.
+run_result run_with_stop_library(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& cwd, const std::vector<std::string>& settings,
+                                 int signal_number = 0);
+
 // Starts the program as it is, its standard streams on /dev/null and
 // SIGPIPE at its default (as from a shell), for a test that signals it.
 pid_t start_quietly(const std::string& program, const std::vector<std::string>& args,
@@ -109,5 +118,9 @@ std::vector<std::string> files_matching(const std::string& folder, const std::re
 
 // The status as a shell shows it: the exit status, or 128 + the signal.
 int shell_status(int wait_status);
+
+// Sets or clears an attribute (FS_APPEND_FL, FS_IMMUTABLE_FL) of a file or
+// a folder; false where the file system has none or the user may not.
+bool set_file_attribute(const std::string& path, int attribute, bool on);
 
 }  // namespace quantomat::testing

@@ -494,15 +494,7 @@ TEST(ReliabilityTest, SignalIgnoredAtTheStartStaysIgnored) {
 }
 
 // Sets or clears the append-only attribute; false where the file system has none.
-bool set_append_only(const std::string& path, bool on) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  int flags = 0;
-  bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
-  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  if (fd >= 0) ::close(fd);
-  return done;
-}
+bool set_append_only(const std::string& path, bool on) { return set_file_attribute(path, FS_APPEND_FL, on); }
 
 TEST(ReliabilityTest, AppendOnlyFileTakesWholeReportsOrKeepsItsJournal) {
   const program_case& p = program_cases()[0];
@@ -592,28 +584,13 @@ TEST(ReliabilityTest, SignalHeldWhileAFailedReportCannotBeCutBackStillGetsItsDia
     // write fails, and so does the cut back (an append-only file).
     const std::string third_write = std::to_string(first_write + 2);
     const std::string cut = std::to_string(first_write + 3);
-    int err_pipe[2];
-    ASSERT_EQ(::pipe(err_pipe), 0);
-    static int err_fd;
-    err_fd = err_pipe[1];
-    const pid_t pid = start_with_stop_library(
+    const run_result r = run_with_stop_library(
         program_path(p.name), p.arguments("4"), dir.path(),
         {"QUANTOMAT_TEST_WRITE_PART=500", "QUANTOMAT_TEST_STOP_AT=" + std::to_string(first_write),
          "QUANTOMAT_TEST_FAIL_AT=" + third_write + ":28," + cut + ":1"},
-        [] { ::dup2(err_fd, STDERR_FILENO); });
-    ::close(err_pipe[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-    ASSERT_TRUE(WIFSTOPPED(status));
-    ::kill(pid, signal_number);
-    ::kill(pid, SIGCONT);
-    std::string err;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(err_pipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
-    ::close(err_pipe[0]);
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(shell_status(status), kChannelFailureStatus) << "signal " << signal_number;
-    EXPECT_EQ(visible(err), visible(diagnostic("099"))) << "signal " << signal_number;
+        signal_number);
+    EXPECT_EQ(r.exit_status, kChannelFailureStatus) << "signal " << signal_number;
+    EXPECT_EQ(visible(r.err), visible(diagnostic("099"))) << "signal " << signal_number;
     EXPECT_EQ(visible(dir.read("QUANTOMA.TXT").value()), visible(kOld + report.substr(0, 1000)));
     EXPECT_EQ(dir.read(kJournal).value_or("none"), std::to_string(kOld.size()) + "\n");
     // The next run repairs the file.
