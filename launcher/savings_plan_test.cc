@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -316,7 +317,23 @@ TEST(SavingsPlanTest, SolvedFigureReachesTheGoalAndOneStepLessDoesNot) {
     }
   }
   EXPECT_GT(found, kRandomCases / 2);
-  EXPECT_GT(unreached, 0);
+  std::printf("random goals: %d found, %d out of reach\n", found, unreached);
+  // Out of reach by any rate of interest: 100,00 a month for a year at
+  // 99,999 % gives 1.200,00 + 100,00 × 0,99999 × 6,5 = 1.849,99 (rounded).
+  terms plan;
+  plan.rate = 10000;
+  plan.start = on(2026, 1, 1);
+  plan.months = 12;
+  const solution s = solve(plan, unknown::interest, 200000);
+  EXPECT_EQ(s.what, solution::outcome::unreached);
+  EXPECT_EQ(s.largest, 184999);
+  // Out of reach in 99 years 11 months at 0 %: 1.199 cents.
+  plan.rate = 1;
+  plan.interest = 0;
+  const solution longest = solve(plan, unknown::duration, 1200);
+  EXPECT_EQ(longest.what, solution::outcome::unreached);
+  EXPECT_EQ(longest.largest, 1199);
+  EXPECT_EQ(longest.tries, 1199);
 }
 
 // The worked figure: 5.000 EUR start, 2 % Dynamik, 3 %, 25 years from
