@@ -157,7 +157,9 @@ double rough_root(const rough_terms& terms, double end) {
       next = std::isfinite(lo) && std::isfinite(hi) ? (lo + hi) / 2 : std::isfinite(lo) ? lo + 1.0 / 365
                                                                                          : hi - 1.0 / 365;
     }
-    if (std::fabs(next - y) <= 1e-15 * std::fabs(y) + 1e-24) return next;
+    // Far finer than a hundredth of a percent needs, and well above the
+    // sum's rounding noise in double; the decision is taken in long double.
+    if (std::fabs(next - y) <= 1e-12 * std::fabs(y) + 1e-24) return next;
     y = next;
   }
   return y;

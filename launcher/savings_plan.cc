@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace quantomat::launcher::savings_plan {
 namespace {
@@ -100,6 +101,22 @@ class purchasing_power {
 
   std::int64_t of(std::int64_t capital, int w, int r) {
     if (inflation_ == 0 || capital == 0) return capital;
+    // In long double first: its error, a few 10^-5 of a cent at most, is
+    // far below the margin to a half kept here; only a quotient that near a
+    // half of a cent is worked out exactly.
+    const long double j = static_cast<long double>(inflation_) / 10000;
+    while (quick_years_ < w) {
+      quick_growth_ *= 1 + j;
+      ++quick_years_;
+    }
+    const long double quick = static_cast<long double>(capital) / (quick_growth_ * (1 + j * r / 12)) + 0.5L;
+    const long double whole = std::floor(quick);
+    if (quick - whole > 1e-3L && quick - whole < 1 - 1e-3L) return static_cast<std::int64_t>(whole);
+    return exactly(capital, w, r);
+  }
+
+ private:
+  std::int64_t exactly(std::int64_t capital, int w, int r) {
     while (years_ < w) {
       start_money_ *= 10000;
       later_money_ *= 10000 + inflation_;
@@ -111,8 +128,9 @@ class purchasing_power {
     return static_cast<std::int64_t>(rounded.get_si());
   }
 
- private:
   int inflation_;
+  int quick_years_ = 0;
+  long double quick_growth_ = 1;  // (1 + j)^w, a year at a time
   int years_ = 0;
   mpz_class start_money_ = 1, later_money_ = 1;  // 10000^w and (10000 + inflation)^w
 };

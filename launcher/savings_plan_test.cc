@@ -248,6 +248,39 @@ TEST(SavingsPlanTest, StartCapitalAloneOnAnniversariesEarnsTheRateEachYear) {
   }
 }
 
+// Every row's Kaufkraft against the exact quotient Kapital / ((1 + j)^w *
+// (1 + j r / 12)), rounded half up, on random plans: the quick way and the
+// exact one near a half must agree.
+TEST(SavingsPlanTest, PurchasingPowerIsTheExactQuotientRounded) {
+  std::mt19937_64 random(1952);
+  long rows = 0;
+  for (int n = 0; n < kRandomCases; ++n) {
+    terms plan;
+    plan.start_capital = static_cast<std::int64_t>(random() % 10'000'000'000ULL);
+    plan.rate = static_cast<std::int64_t>(random() % 1'000'000ULL);
+    plan.interest = static_cast<int>(random() % 10'000);
+    plan.credited = random() % 2 == 0 ? year_end : anniversary;
+    plan.start = on(1950 + static_cast<int>(random() % 100), 1 + static_cast<unsigned>(random() % 12), 1);
+    plan.months = 1 + static_cast<int>(random() % 600);
+    plan.inflation = static_cast<int>(random() % 10'000);
+    const table t = compute(plan, detail::rows);
+    if (t.outgrown) continue;
+    for (const row& r : t.rows) {
+      ++rows;
+      mpz_class up, down;
+      mpz_ui_pow_ui(up.get_mpz_t(), static_cast<unsigned long>(10000 + *plan.inflation),
+                    static_cast<unsigned long>(r.whole_years));
+      mpz_ui_pow_ui(down.get_mpz_t(), 10000, static_cast<unsigned long>(r.whole_years));
+      mpq_class factor(up * (120000 + static_cast<long>(*plan.inflation) * r.remaining_months), down * 120000);
+      factor.canonicalize();
+      const mpz_class expected = floor_of_half_up(of(r.capital) / factor);
+      ASSERT_EQ(mpz_class(static_cast<long>(r.purchasing_power.value_or(-1))), expected)
+          << "case " << n << ", " << figures::date_text(r.dated);
+    }
+  }
+  EXPECT_GT(rows, 0);
+}
+
 // A random plan of every kind, rates and amounts in reach of solving.
 terms random_plan(std::mt19937_64& random) {
   constexpr rhythm rhythms[] = {monthly, quarterly, half_yearly, yearly};
