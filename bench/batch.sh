@@ -3,9 +3,11 @@
 # checks every row, then streams the reports into QUANTOMA.TXT in blocks,
 # against bench/batch_in_memory.cc, which builds the whole batch in memory
 # and appends it in one write. Prints the time and the peak resident memory
-# of each, and their ratios. Needs GNU time and python3.
+# of each, and their ratios. With --sparplan the rows are 99-year monthly
+# savings plans with a Dynamik and inflation instead. Needs GNU time and
+# python3.
 #
-#   bench/batch.sh [ROWS...] [-- FOLDER]
+#   bench/batch.sh [--sparplan] [ROWS...] [-- FOLDER]
 #
 # ROWS default to 10000 100000; FOLDER (default: TMPDIR) is where the files
 # go: a batch of N rows writes about N * 8.5 KB, twice (once above 200000
@@ -15,8 +17,11 @@ cd "$(dirname "$0")/.."
 source bench/need.sh
 counts=()
 folder="${TMPDIR:-/tmp}"
+report=ratenplan
 while (($#)); do
-  if [[ "$1" == "--" ]]; then folder="$2"; shift 2; else counts+=("$1"); shift; fi
+  if [[ "$1" == "--" ]]; then folder="$2"; shift 2
+  elif [[ "$1" == "--sparplan" ]]; then report=sparplan; shift
+  else counts+=("$1"); shift; fi
 done
 ((${#counts[@]})) || counts=(10000 100000)
 need_gnu_time
@@ -39,15 +44,21 @@ measure() {
 }
 
 for rows in "${counts[@]}"; do
-  python3 - "$rows" >rows.csv <<'PY'
+  python3 - "$rows" "$report" >rows.csv <<'PY'
 import sys
-print("titel1,einzahlung,start,laufzeit,zins,agio")
-for i in range(int(sys.argv[1])):
-    print(f"Plan {i},{100 + i % 900},{1 + i % 12:02d}/1996,99,\"5 6,5 {7 + i % 3}\",{i % 5}")
+if sys.argv[2] == "sparplan":
+    print("titel1;anfangskapital;sparrate;beginn;jahre;zins;dynamik-prozent;inflation")
+    for i in range(int(sys.argv[1])):
+        print(f"Plan {i};{i % 10000},00;{25 + i % 500},50;01.{1 + i % 12:02d}.1926;99;{1 + i % 5},{i % 1000:03d};"
+              f"{i % 4},5;2")
+else:
+    print("titel1,einzahlung,start,laufzeit,zins,agio")
+    for i in range(int(sys.argv[1])):
+        print(f"Plan {i},{100 + i % 900},{1 + i % 12:02d}/1996,99,\"5 6,5 {7 + i % 3}\",{i % 5}")
 PY
   mkdir -p streamed whole
   rm -f streamed/QUANTOMA.TXT whole/QUANTOMA.TXT
-  read -r streamed_s streamed_kb < <(measure streamed "$launcher" ratenplan --csv ../rows.csv)
+  read -r streamed_s streamed_kb < <(measure streamed "$launcher" "$report" --csv ../rows.csv)
   if ((rows > 200000)); then
     # Whole in memory this would take about 12 KB a row.
     python3 -c "import sys; r, s, kb = sys.argv[1:]; print(f'{int(r):>8} rows: streamed {float(s):.2f} s, ' \
@@ -55,7 +66,7 @@ PY
     rm -f streamed/QUANTOMA.TXT
     continue
   fi
-  read -r whole_s whole_kb < <(measure whole "$in_memory" ratenplan ../rows.csv)
+  read -r whole_s whole_kb < <(measure whole "$in_memory" "$report" ../rows.csv)
   cmp -s streamed/QUANTOMA.TXT whole/QUANTOMA.TXT || { echo "the two batches differ"; exit 1; }
   bytes=$(stat -c %s streamed/QUANTOMA.TXT)
   python3 - "$rows" "$bytes" "$streamed_s" "$streamed_kb" "$whole_s" "$whole_kb" <<'PY'

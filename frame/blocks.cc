@@ -85,11 +85,17 @@ void report_writer::write_result_notes(result_notes kind) {
 }
 
 void report_writer::write_table_notes() {
+  const std::string_view taxes[] = {kTableNotes[4], kTableNotes[5]};
+  write_table_notes(taxes);
+}
+
+void report_writer::write_table_notes(std::span<const std::string_view> tax_lines) {
   write_rule_line();
   write_blank_lines(1);
   emphasis_on();
   write_text_line(kHinweise);
-  for (const cp437_text& note : kTableNotes) write_text_line(note);
+  for (std::size_t k = 0; k < 4; ++k) write_text_line(kTableNotes[k]);
+  for (const std::string_view line : tax_lines) write_text_line(line);
   emphasis_off();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "frame/channel.h"
@@ -54,6 +55,9 @@ class report_writer {
   // Writes the notes of the table reports: rule line, blank line, and
   // "Hinweise:" with its six lines in emphasis.
   void write_table_notes();
+  // The same with other lines (each at most 70 characters) in place of its
+  // last two, the sentence that taxes were left out.
+  void write_table_notes(std::span<const std::string_view> tax_lines);
 
  private:
   output_channel& channel_;

@@ -34,6 +34,21 @@ class digit_field {
     return f;
   }
 
+  // Returns digits(n, s) holding a whole number of its smallest units
+  // (cents for s = 2), zero-padded; a value of more than n digits keeps its
+  // n low-order digits and carries the overflow mark.
+  static constexpr digit_field of(unsigned long long units, int length, int scale) {
+    char digits[kMaxLength] = {};
+    const int n = length < 0 ? 0 : length > kMaxLength ? kMaxLength : length;
+    for (int i = n - 1; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + units % 10);
+      units /= 10;
+    }
+    digit_field f(std::string_view(digits, static_cast<std::size_t>(n)), scale);
+    if (units != 0) f.mark_overflow();
+    return f;
+  }
+
   constexpr std::string_view chars() const { return chars_.view(); }
   constexpr int length() const { return static_cast<int>(chars_.size()); }
   constexpr int scale() const { return scale_; }

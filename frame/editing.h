@@ -18,7 +18,7 @@ class edit_layout {
 
   // A layout of the reports, checked at compile time: Z positions, grouped
   // by "." in threes from the right or not grouped at all, the last one
-  // possibly a 9, then optionally ",99".
+  // possibly a 9, then optionally ",99" (or ",999" for a rate's thousandths).
   template <std::size_t N>
   consteval edit_layout(const char (&pattern)[N]) : pattern_(std::string_view(pattern, N - 1)) {  // NOLINT
     if (!has_report_shape(std::string_view(pattern, N - 1))) throw "not a layout of the reports";
@@ -36,7 +36,9 @@ class edit_layout {
   static constexpr bool has_report_shape(std::string_view p) {
     const std::size_t comma = p.find(',');
     const std::string_view integer = p.substr(0, comma);
-    if (comma != std::string_view::npos && p.substr(comma) != ",99") return false;
+    if (comma != std::string_view::npos && p.substr(comma) != ",99" && p.substr(comma) != ",999") {
+      return false;
+    }
     if (integer.empty()) return false;
     const bool grouped = integer.find('.') != std::string_view::npos;
     for (std::size_t i = 0; i < integer.size(); ++i) {

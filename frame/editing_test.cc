@@ -43,6 +43,9 @@ constexpr edit_case kEditCases[] = {
   // fields of spaces are copied, and a space ends suppression
   {"Z9,99",                   "    ",               2, "  ,  "},
   {"Z.ZZ9,99",                "    ",               0, " .   ,00"},
+  // a rate's thousandths
+  {"Z9,999",                  "03125",              3, " 3,125"},
+  {"Z9,999",                  "99999",              3, "99,999"},
   // other characters are copied where a digit would be
   {"ZZZ9",                    "0A1B",               0, " A1B"},
 };
@@ -62,6 +65,19 @@ TEST(EditDigitsTest, MarkedFieldPrintsTheOverflowMark) {
   field.mark_overflow();
   EXPECT_EQ(edit_digits(field, "ZZ.ZZZ.ZZ9,99").view(), "**.***.***,**");
   EXPECT_EQ(overflow_mark("ZZZ9").view(), "****");
+}
+
+// A whole number of smallest units as a field, and one too long for it.
+TEST(DigitFieldTest, OfAWholeNumber) {
+  const digit_field cents = digit_field::of(123456, 12, 2);
+  EXPECT_EQ(cents.chars(), "000000123456");
+  EXPECT_EQ(cents.scale(), 2);
+  EXPECT_FALSE(cents.overflowed());
+  EXPECT_EQ(edit_digits(cents, "Z.ZZZ.ZZZ.ZZ9,99").view(), "        1.234,56");
+  const digit_field outgrown = digit_field::of(1234567, 6, 2);
+  EXPECT_EQ(outgrown.chars(), "234567");
+  EXPECT_TRUE(outgrown.overflowed());
+  EXPECT_EQ(digit_field::of(0, 4, 0).chars(), "0000");
 }
 
 TEST(EditDigitsTest, ParseAcceptsOnlyLayoutCharacters) {

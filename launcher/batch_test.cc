@@ -244,5 +244,42 @@ TEST(BatchTest, BuiltReportsAreTheSingleReportsInOrder) {
   EXPECT_EQ(bytes, expected);
 }
 
+// sparplan in a batch: a column per option (the Dynamik's names with their
+// dash), a solved figure, each row the single report of its inputs, and a
+// row's fault named with its line and option.
+TEST(BatchTest, SavingsPlansByTheirOptions) {
+  const std::string csv =
+      "titel1;sparrate;beginn;jahre;monate;zins;dynamik-prozent;inflation;gesucht;endkapital;anfangskapital\n"
+      "Anna;100;01.01.2026;1;;3;;2;;;\n"
+      "Bernd;;01.01.2026;25;;3;2;;sparrate;100.000;5.000\n"
+      "Clara;250,50;15.03.1999;;18;4,125;;;;;\n";
+  const batch b = prepare_batch(report_kind::sparplan, csv);
+  ASSERT_TRUE(b.errors.empty()) << b.errors.front().option << ": " << b.errors.front().message;
+  ASSERT_EQ(b.reports.size(), 3u);
+  const std::vector<inputs> singles = {
+      {{"titel1", "Anna"}, {"sparrate", "100"}, {"beginn", "01.01.2026"}, {"jahre", "1"}, {"zins", "3"},
+       {"inflation", "2"}},
+      {{"titel1", "Bernd"}, {"beginn", "01.01.2026"}, {"jahre", "25"}, {"zins", "3"}, {"dynamik-prozent", "2"},
+       {"gesucht", "sparrate"}, {"endkapital", "100.000"}, {"anfangskapital", "5.000"}},
+      {{"titel1", "Clara"}, {"sparrate", "250,50"}, {"beginn", "15.03.1999"}, {"monate", "18"}, {"zins", "4,125"}},
+  };
+  for (std::size_t k = 0; k < singles.size(); ++k) {
+    const preparation p = prepare(report_kind::sparplan, singles[k]);
+    ASSERT_TRUE(p.report) << k;
+    EXPECT_EQ(build(b.reports[k]).bytes, build(*p.report).bytes) << "row " << k + 2;
+  }
+  EXPECT_EQ(b.reports[2].unit, currency::dm);  // a start before 2002
+
+  const batch faulty = prepare_batch(report_kind::sparplan,
+                                     "sparrate,beginn,jahre,zins,dynamik-betrag,dynamik-prozent\n"
+                                     "100,01.01.2026,1,3,,\n"
+                                     "100,01.01.2026,1,3,5,2\n");
+  ASSERT_EQ(faulty.errors.size(), 1u);
+  EXPECT_EQ(describe(faulty.errors[0], "plaene.csv"),
+            "plaene.csv:3: dynamik-betrag: und dynamik-prozent sind beide angegeben; die Sparrate steigt "
+            "entweder um einen Prozentsatz oder um einen Betrag: geben Sie eines davon an");
+  EXPECT_TRUE(faulty.reports.empty());
+}
+
 }  // namespace
 }  // namespace quantomat::launcher

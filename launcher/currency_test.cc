@@ -169,8 +169,9 @@ TEST(CurrencyTest, LabelsOfAmountsHoldInEitherCurrency) {
         EXPECT_EQ(label_of(o), o.label);
       }
     }
-    // One amount a person gives in each report.
-    EXPECT_EQ(amounts, 1) << name_of(report);
+    // One amount a person gives in each report; sparplan's start capital,
+    // rate, Dynamik by an amount and goal.
+    EXPECT_EQ(amounts, report == report_kind::sparplan ? 4 : 1) << name_of(report);
   }
   EXPECT_EQ(label_of(options_of(report_kind::festgeld)[2]), "Kapital (DM oder EUR)");
 }

@@ -102,8 +102,20 @@ void savings_figures(savings_goal& s, const table_oracle& tables) {
       proven(goal / s.q_n, savings_table::einmalplan, s.pension.capital, s.years, s.rate, tables);
 }
 
-// The date k months after the start, on the start's own day or the
-// month's last day.
+long days_between(date from, date to) { return (sys_days(to) - sys_days(from)).count(); }
+
+bool counts_by_30(day_count method) {
+  return method == day_count::german_30_360 || method == day_count::european_30_360;
+}
+
+mpq_class share_of(const std::vector<days_of_year>& parts, int rate) {
+  mpq_class sum = 0;
+  for (const days_of_year& p : parts) sum += ratio(p.days, p.year_length);
+  return interest(rate) * sum;
+}
+
+}  // namespace
+
 date months_after(date start, long k) {
   const std::chrono::year_month ym =
       std::chrono::year_month(start.year(), start.month()) + std::chrono::months(k);
@@ -112,9 +124,6 @@ date months_after(date start, long k) {
   return ym / (start.day() < last ? start.day() : last);
 }
 
-long days_between(date from, date to) { return (sys_days(to) - sys_days(from)).count(); }
-
-// The whole months from the start up to the end, counted forward.
 long whole_months(date from, date to) {
   long k = (static_cast<int>(to.year()) - static_cast<int>(from.year())) * 12L +
            (static_cast<long>(static_cast<unsigned>(to.month())) -
@@ -130,12 +139,7 @@ bool last_of_february(date d) {
                  .day();
 }
 
-bool counts_by_30(day_count method) {
-  return method == day_count::german_30_360 || method == day_count::european_30_360;
-}
-
-// The days of a stretch by the year length of each day.
-std::vector<days_of_year> by_year(date from, date to, long days, day_count method) {
+std::vector<days_of_year> days_by_year_length(date from, date to, long days, day_count method) {
   switch (method) {
     case day_count::german_30_360:
     case day_count::european_30_360:
@@ -155,14 +159,6 @@ std::vector<days_of_year> by_year(date from, date to, long days, day_count metho
   if (leap > 0) parts.push_back({366, leap});
   return parts;
 }
-
-mpq_class share_of(const std::vector<days_of_year>& parts, int rate) {
-  mpq_class sum = 0;
-  for (const days_of_year& p : parts) sum += ratio(p.days, p.year_length);
-  return interest(rate) * sum;
-}
-
-}  // namespace
 
 std::string date_text(date d) {
   const auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
@@ -210,16 +206,19 @@ savings_goal savings_goal_for_pension(const mpz_class& pension, int years, int r
   return s;
 }
 
+long day_place(date d, day_count method, bool february_end_as_30) {
+  if (!counts_by_30(method)) return sys_days(d).time_since_epoch().count();
+  long day = static_cast<unsigned>(d.day());
+  if (day == 31) day = 30;
+  if (method == day_count::german_30_360 && february_end_as_30 && last_of_february(d)) day = 30;
+  return 360L * static_cast<int>(d.year()) + 30L * static_cast<unsigned>(d.month()) + day;
+}
+
 long interest_days(date from, date to, day_count method) {
   if (!counts_by_30(method)) return days_between(from, to);
-  const long y1 = static_cast<int>(from.year()), y2 = static_cast<int>(to.year());
-  const long m1 = static_cast<unsigned>(from.month()), m2 = static_cast<unsigned>(to.month());
-  long d1 = static_cast<unsigned>(from.day()), d2 = static_cast<unsigned>(to.day());
-  const bool later_month = y2 * 12 + m2 > y1 * 12 + m1;
-  if (d1 == 31) d1 = 30;
-  if (d2 == 31) d2 = 30;
-  if (method == day_count::german_30_360 && last_of_february(from) && later_month) d1 = 30;
-  return 360 * (y2 - y1) + 30 * (m2 - m1) + (d2 - d1);
+  const long later_month = static_cast<int>(to.year()) * 12L + static_cast<unsigned>(to.month()) >
+                           static_cast<int>(from.year()) * 12L + static_cast<unsigned>(from.month());
+  return day_place(to, method) - day_place(from, method, later_month);
 }
 
 period period_of(date from, date to, day_count method) {
@@ -249,7 +248,7 @@ credit_schedule festgeld_schedule(const mpz_class& capital, int rate, date from,
     k.to = b;
     k.dated_days = interest_days(a, b, method);
     k.days = days.value_or(k.dated_days);
-    k.by_year = by_year(a, b, k.days, method);
+    k.by_year = days_by_year_length(a, b, k.days, method);
     k.share = share_of(k.by_year, rate);
     k.capital_before = c;
     k.interest = rounded(mpq_class(c) * k.share);
@@ -294,7 +293,7 @@ credit_schedule festgeld_schedule(const mpz_class& capital, int rate, date from,
       k.to = to;
       k.days = s.interest_days;
       k.dated_days = s.interest_days;
-      k.by_year = by_year(from, to, k.days, method);
+      k.by_year = days_by_year_length(from, to, k.days, method);
       k.share = share_of(k.by_year, rate);
       k.capital_before = capital;
       // K prod over the year lengths of ((10000 B + rate) / (10000 B))^d, in

@@ -126,6 +126,25 @@ std::string date_text(date d);
 // act counts calendar days.
 long interest_days(date from, date to, day_count method);
 
+// The place of a day on the method's count: the interest days from one day
+// to a later one are the difference of their places. Under 30/360 and
+// 30E/360 a 31st is the 30th, and under 30/360 the last day of February is
+// the 30th where february_end_as_30 says so (interest_days: at a start
+// whose period ends in a later month); act counts calendar days.
+long day_place(date d, day_count method, bool february_end_as_30 = false);
+
+// Whether the day is the last day of its year's February.
+bool last_of_february(date d);
+
+// The date k months after the start, on the start's own day or, where the
+// month is shorter, on its last day (months are always counted from the
+// start, never chained).
+date months_after(date start, long k);
+
+// The whole months from one date to a later one, counted forward from the
+// first by months_after.
+long whole_months(date from, date to);
+
 // The period line: years, months and days.
 struct period {
   long years = 0;
@@ -142,6 +161,11 @@ struct days_of_year {
   int year_length = 360;
   long days = 0;
 };
+
+// The interest days of a stretch by the year length B of each day: one part
+// (360 or 365) except under act/act, whose days of common and leap years
+// are two parts (365 first).
+std::vector<days_of_year> days_by_year_length(date from, date to, long days, day_count method);
 
 // One interest credit: the days from one date to another, and what they
 // earned on the capital before them.

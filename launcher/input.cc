@@ -243,10 +243,11 @@ parsed<std::int64_t> amount(std::string_view typed, int integer_digits, bool who
   return result::ok(cents);
 }
 
-parsed<int> rate(std::string_view typed) {
+parsed<int> rate(std::string_view typed, int decimals) {
   using result = parsed<int>;
   const std::string q = quoted(typed);
-  if (!typed.empty() && typed.front() == '-') return result::fail(text(say::rate_negative, q));
+  const std::string most = "99," + std::string(static_cast<std::size_t>(decimals), '9');
+  if (!typed.empty() && typed.front() == '-') return result::fail(text(say::rate_negative, q, most));
   std::string_view number = typed;
   if (number.ends_with('%')) number = without_trailing_space(number.substr(0, number.size() - 1));
   const std::size_t mark = number.find_first_of(",.");
@@ -254,18 +255,23 @@ parsed<int> rate(std::string_view typed) {
   const std::string_view fraction =
       mark == std::string_view::npos ? std::string_view{} : number.substr(mark + 1);
   if (!all_digits(whole) || (mark != std::string_view::npos && !all_digits(fraction))) {
-    return result::fail(text(say::rate_not, q));
+    return result::fail(text(say::rate_not, q, most));
   }
-  if (fraction.size() > 2) {
-    return result::fail(text(say::rate_decimals, q, std::to_string(fraction.size())));
+  if (fraction.size() > static_cast<std::size_t>(decimals)) {
+    return result::fail(text(say::rate_decimals, q, std::to_string(fraction.size()),
+                             std::to_string(decimals), decimals == 2 ? "6,25" : "6,125"));
   }
   const std::string_view significant = without_leading_zeros(whole);
-  if (significant.size() > 2) return result::fail(text(say::rate_hundred, q));
-  int hundredths = static_cast<int>(value_of(significant)) * 100;
-  if (!fraction.empty()) {
-    hundredths += static_cast<int>(value_of(fraction)) * (fraction.size() == 1 ? 10 : 1);
+  if (significant.size() > 2) return result::fail(text(say::rate_hundred, q, most));
+  int scale = 1;
+  for (int k = 0; k < decimals; ++k) scale *= 10;
+  int units = static_cast<int>(value_of(significant)) * scale;
+  int place = scale;
+  for (char c : fraction) {
+    place /= 10;
+    units += (c - '0') * place;
   }
-  return result::ok(hundredths);
+  return result::ok(units);
 }
 
 parsed<std::array<int, 3>> three_rates(std::string_view typed) {
@@ -366,17 +372,36 @@ parsed<int> year(std::string_view typed) {
   return result::ok(y);
 }
 
-parsed<int> years(std::string_view typed, int least) {
+namespace {
+
+// A whole number from least to most, with the faults of its unit.
+struct count_faults {
+  const language::phrase& negative;
+  const language::phrase& not_a_count;
+  const language::phrase& out_of_range;
+};
+parsed<int> count(std::string_view typed, int least, int most, const count_faults& faults) {
   using result = parsed<int>;
   const std::string from = std::to_string(least);
+  const std::string to = german(most, 0);
   if (!typed.empty() && typed.front() == '-') {
-    return result::fail(text(say::years_negative, quoted(typed), from));
+    return result::fail(text(faults.negative, quoted(typed), from, to));
   }
-  if (!all_digits(typed)) return result::fail(text(say::years_not, quoted(typed), from));
+  if (!all_digits(typed)) return result::fail(text(faults.not_a_count, quoted(typed), from, to));
   const std::string_view significant = without_leading_zeros(typed);
-  const int n = significant.size() > 2 ? 100 : static_cast<int>(value_of(significant));
-  if (n < least || n > 99) return result::fail(text(say::years_range, quoted(typed), from));
-  return result::ok(n);
+  const long n = significant.size() > 9 ? -1 : static_cast<long>(value_of(significant));
+  if (n < least || n > most) return result::fail(text(faults.out_of_range, quoted(typed), from, to));
+  return result::ok(static_cast<int>(n));
+}
+
+}  // namespace
+
+parsed<int> years(std::string_view typed, int least) {
+  return count(typed, least, 99, {say::years_negative, say::years_not, say::years_range});
+}
+
+parsed<int> months(std::string_view typed, int least, int most) {
+  return count(typed, least, most, {say::months_negative, say::months_not, say::months_range});
 }
 
 namespace {

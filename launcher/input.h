@@ -76,9 +76,11 @@ language::text unit_named(std::optional<currency> unit);
 parsed<std::int64_t> amount(std::string_view text, int integer_digits, bool whole,
                             std::optional<currency> unit);
 
-// A rate in percent, "6,5", "6,50" or "6.5", 0 to 99,99, in hundredths of a
-// percent (650); a "%" may follow, with or without a space ("6,5 %").
-parsed<int> rate(std::string_view text);
+// A rate in percent, "6,5", "6,50" or "6.5", below 100 with at most the
+// given decimals (0 to 99,99 for 2), in units of the last decimal (650 for
+// "6,5" with 2, 6500 with 3); a "%" may follow, with or without a space
+// ("6,5 %").
+parsed<int> rate(std::string_view text, int decimals = 2);
 
 // Exactly three rates separated by spaces: "5,5 6,5 7,5" (each may have its
 // "%": "5,5 % 6,5 % 7,5 %").
@@ -100,6 +102,9 @@ parsed<int> year(std::string_view text);
 
 // A duration in whole years, from least to 99.
 parsed<int> years(std::string_view text, int least);
+
+// A duration in whole months, from least to most.
+parsed<int> months(std::string_view text, int least, int most);
 
 // A title in UTF-8 as code page 437 bytes, at most 58 characters, not padded.
 // Typographic signs that code page 437 lacks are written as on a typewriter

@@ -201,6 +201,34 @@ TEST(RateTest, CommaOrPointAndTwoDecimals) {
             "von 0 bis 99,99");
 }
 
+// A rate with three decimals (sparplan's --zins) in thousandths of a
+// percent, and the messages that name its own limits.
+TEST(RateTest, ThreeDecimals) {
+  struct rate_case {
+    std::string_view text;
+    int thousandths;  // -1: refused
+  };
+  const rate_case cases[] = {
+      {"3", 3000},     {"3,5", 3500},  {"3,25", 3250}, {"3,125", 3125}, {"99,999", 99999},
+      {"0,001", 1},    {"0", 0},       {"6.125 %", 6125}, {"3,1250", -1}, {"100", -1},
+  };
+  for (const rate_case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    const parsed<int> r = rate(c.text, 3);
+    if (c.thousandths < 0) {
+      EXPECT_FALSE(r);
+    } else {
+      ASSERT_TRUE(r) << r.error;
+      EXPECT_EQ(*r.value, c.thousandths);
+    }
+  }
+  EXPECT_EQ(rate("3,1250", 3).error.german(),
+            "\"3,1250\" hat 4 Dezimalstellen; ein Prozentsatz hat höchstens 3, wie 6,125");
+  EXPECT_EQ(rate("100", 3).error.german(), "\"100\" ist 100 % oder mehr; Prozentsätze gehen von 0 bis 99,999");
+  EXPECT_EQ(rate("3,125").error.german(),
+            "\"3,125\" hat 3 Dezimalstellen; ein Prozentsatz hat höchstens 2, wie 6,25");
+}
+
 TEST(DateTest, GregorianCalendar) {
   struct date_case {
     std::string_view text;

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "launcher/input.h"
+#include "launcher/figures.h"
 #include "launcher/launcher.h"
+#include "launcher/plan_report.h"
 
 namespace quantomat::launcher {
 namespace {
@@ -24,6 +26,33 @@ std::string year(const prepared_report& report, std::size_t index) {
   return std::to_string(std::stoi(report.parameters.at(index)));
 }
 
+// sparplan's: the figure solved for, the end capital with its date, what
+// was paid in and what the interest brought, and the yearly return.
+std::vector<key_figure> plan_figures(const prepared_report& report) {
+  if (report.plan == nullptr) return {};
+  const sparplan::plan& v = report.plan->value;
+  const std::string unit = " " + std::string(unit_of(report.unit));
+  const auto cents = [&](std::int64_t c) { return input::german(c, 2) + unit; };
+  std::vector<key_figure> figures;
+  switch (v.berechnet) {
+    case sparplan::gesucht::nichts: break;
+    case sparplan::gesucht::sparrate: figures.push_back({"Sparrate (berechnet)", cents(v.sparrate)}); break;
+    case sparplan::gesucht::anfangskapital:
+      figures.push_back({"Anfangskapital (berechnet)", cents(v.anfangskapital)});
+      break;
+    case sparplan::gesucht::laufzeit:
+      figures.push_back({"Laufzeit (berechnet)", std::to_string(v.jahre) + " Jahre, " + std::to_string(v.monate) + " Monate"});
+      break;
+    case sparplan::gesucht::zins: figures.push_back({"Zinssatz (berechnet)", input::german(v.zins, 3) + " %"}); break;
+  }
+  const sparplan::datum end = v.zeilen.empty() ? v.beginn : v.zeilen.back().am;
+  figures.push_back({"Endkapital am " + figures::date_text(end), cents(v.endkapital)});
+  figures.push_back({"Summe der Einzahlungen", cents(v.summe_einzahlungen)});
+  figures.push_back({"Summe der Zinsen", cents(v.summe_zinsen)});
+  figures.push_back({"Rendite p.a.", v.rendite ? input::german(*v.rendite, 2) + " %" : "entfällt"});
+  return figures;
+}
+
 }  // namespace
 
 std::vector<key_figure> key_figures(const prepared_report& report) {
@@ -40,6 +69,7 @@ std::vector<key_figure> key_figures(const prepared_report& report) {
               {"Einmalige Einlage im Jahr " + year(report, 11), amount(report, 9, 0)}};
     case report_kind::ratenplan:
     case report_kind::einmalplan: return {};
+    case report_kind::sparplan: return plan_figures(report);
   }
   return {};
 }

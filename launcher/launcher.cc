@@ -12,6 +12,7 @@
 #include "frame/posix_target.h"
 #include "modules/einmalplan/einmalplan.h"
 #include "modules/festgeld/festgeld.h"
+#include "launcher/plan_report.h"
 #include "modules/ratenplan/ratenplan.h"
 #include "modules/sparziel/sparziel.h"
 
@@ -116,6 +117,9 @@ report_outcome run(const prepared_report& report, report_target& target) {
       return sparziel::run_report(sparziel::zielrente, list, target, report.unit);
     case report_kind::festgeld:
       return festgeld::run_report(list, target, report.unit);
+    case report_kind::sparplan:
+      if (report.plan == nullptr) return report_outcome::rejected(0, "sparplan without its plan");
+      return sparplan::run_report(report.plan->value, output_mode(report), target, report.unit);
   }
   return report_outcome::rejected(0, "unknown report");
 }

@@ -26,10 +26,11 @@ namespace quantomat::launcher {
 namespace figures {
 enum class day_count;  // figures.h
 }
+struct plan_report;  // plan_report.h
 
-enum class report_kind { ratenplan, einmalplan, zielkapital, zielrente, festgeld };
+enum class report_kind { ratenplan, einmalplan, zielkapital, zielrente, festgeld, sparplan };
 
-// The five reports in the order a person meets them.
+// The reports in the order a person meets them.
 std::span<const report_kind> all_reports();
 // The subcommand name of a report: "ratenplan", ..., "festgeld".
 std::string_view name_of(report_kind report);
@@ -51,6 +52,7 @@ struct option_info {
   bool amount = false;             // an amount in the report's currency
   std::span<const std::string_view> choices = {};  // the names it takes, if it is a choice
   std::string_view hint = {};      // a line a form shows under the field, if any
+  bool in_example = false;         // shown in the --help example though not required
 };
 // The label for a form: an amount's names the unit in a way that holds in
 // either currency, "Kapital (DM oder EUR)"; other labels as they stand
@@ -64,7 +66,7 @@ std::optional<currency> currency_named(std::string_view text);
 // The currency a report names unless waehrung says otherwise: DM for a plan
 // or span that starts before 01.01.2002, EUR from then on. A report goes by
 // its first day: ratenplan and einmalplan the month of start, zielkapital
-// and zielrente the year of sparjahr, festgeld von.
+// and zielrente the year of sparjahr, festgeld von, sparplan beginn.
 currency currency_on(std::chrono::year_month_day first_day);
 // The inputs of a report in the order a form shows them, the common ones
 // (titel1, titel2, waehrung, ausgabe) included.
@@ -123,7 +125,8 @@ struct built_report_of_list;
 struct prepared_report {
   report_kind report = report_kind::ratenplan;
   // The module's own list in its order, bytes as passed: titles converted to
-  // code page 437 and padded to 58 bytes, parameter 2 empty.
+  // code page 437 and padded to 58 bytes, parameter 2 empty. A report
+  // written from a value (sparplan) has the output mode byte alone.
   std::vector<std::string> parameters;
   // The currency the report names (waehrung, else by its first day:
   // currency_on); not part of the list.
@@ -136,6 +139,9 @@ struct prepared_report {
   // festgeld: the day count (zinsmethode), which the list does not carry;
   // the Rechenweg names it.
   figures::day_count day_count{};
+  // sparplan: the plan's terms, how its figure was found, and the module's
+  // value; the list holds only the output mode. Shared by copies.
+  std::shared_ptr<const plan_report> plan;
   // The line where its row starts in a batch file; 0 outside a batch.
   long line = 0;
   // The report as built while preparing it (for the notes on its table),

@@ -10,6 +10,8 @@
 
 #include "launcher/figures.h"
 #include "launcher/input.h"
+#include "launcher/plan_report.h"
+#include "launcher/savings_plan.h"
 #include "launcher/tables.h"
 
 namespace quantomat::launcher {
@@ -807,6 +809,227 @@ rechenweg_text festgeld_rechenweg(const prepared_report& report) {
   out.blocks.push_back(std::move(sums));
   return out;
 }
+// ---------------------------------------------------------------------------
+// sparplan
+
+std::string cents(std::int64_t c) { return german(mpz_class(static_cast<long>(c))); }
+
+// What a plan's words name: the rhythm, the timing and the crediting.
+std::string rhythm_words(savings_plan::rhythm r) {
+  switch (r) {
+    case savings_plan::rhythm::monthly: return "monatlich";
+    case savings_plan::rhythm::quarterly: return "vierteljährlich";
+    case savings_plan::rhythm::half_yearly: return "halbjährlich";
+    case savings_plan::rhythm::yearly: return "jährlich";
+  }
+  return {};
+}
+std::string crediting_words(savings_plan::crediting c) {
+  switch (c) {
+    case savings_plan::crediting::year_end: return "am Jahresende (am 01.01. für das Jahr davor)";
+    case savings_plan::crediting::anniversary: return "an jedem Jahrestag des Beginns";
+    case savings_plan::crediting::half_yearly: return "halbjährlich (am 01.07. und 01.01.)";
+    case savings_plan::crediting::quarterly: return "vierteljährlich (am Ersten nach jedem Quartalsende)";
+    case savings_plan::crediting::monthly: return "monatlich (am Ersten nach jedem Monatsende)";
+  }
+  return {};
+}
+
+// A duration as the report says it: "25 Jahre", "1 Jahr und 6 Monate",
+// "10 Monate".
+std::string duration_words(long months) {
+  if (months < 12) return count(months, "Monat", "Monate");
+  if (months % 12 == 0) return count(months / 12, "Jahr", "Jahre");
+  return count(months / 12, "Jahr", "Jahre") + " und " + count(months % 12, "Monat", "Monate");
+}
+
+// A plan's amount of thousandths of a percent: "3,000 %".
+std::string interest_text(int thousandths) { return input::german_digits(std::to_string(thousandths), 3) + " %"; }
+
+rechenweg_text plan_rechenweg(const prepared_report& report) {
+  rechenweg_text out;
+  out.heading = "So wurde gerechnet: Sparplan";
+  if (report.plan == nullptr) return out;
+  const plan_report& prepared = *report.plan;
+  const savings_plan::terms& plan = prepared.terms;
+  const std::string unit = " " + std::string(unit_of(report.unit));
+  const std::string cent = smallest_unit(report.unit);
+  // The same computation as the report's figures, keeping every step.
+  const savings_plan::table t = savings_plan::compute(plan, savings_plan::detail::steps);
+  const bool act_act = plan.method == figures::day_count::act_act;
+  const long year = plan.method == figures::day_count::act_365 ? 365 : 360;
+
+  rechenweg_block intro;
+  const bool in_advance = plan.paid == savings_plan::timing::in_advance;
+  append_wrapped(intro.lines,
+                 "Ein Sparkonto auf den " + cent + ": Anfangskapital " + cents(plan.start_capital) + unit +
+                     " am " + date_text(plan.start) + ", Sparrate " + cents(plan.rate) + unit + " " +
+                     rhythm_words(plan.every) + " " +
+                     (in_advance ? "vorschüssig (zu Beginn jeder Periode)" : "nachschüssig (an ihrem Ende)") +
+                     ", Zinssatz " + interest_text(plan.interest) + " im Jahr, Zinsgutschrift " +
+                     crediting_words(plan.credited) + "; der Plan endet mit dem " +
+                     date_text(figures::months_after(plan.start, plan.months)) + " (" +
+                     duration_words(plan.months) + ").");
+  append(intro.lines, method_lines(plan.method));
+  if (plan.method == figures::day_count::german_30_360) {
+    append_wrapped(intro.lines, "Im Plan zählt jeder Tag, der auf den letzten Februartag fällt, als 30., "
+                                "nur das Ende des Plans, wie es steht; so addieren sich die Zinstage "
+                                "der Abschnitte zu denen des ganzen Zeitraums.");
+  }
+  if (act_act) {
+    intro.lines.push_back("Zinsen eines Abschnitts = Kontostand × " + interest_text(plan.interest) +
+                          " × (Tage im Gemeinjahr / 365 + Tage im Schaltjahr / 366),");
+  } else {
+    intro.lines.push_back("Zinsen eines Abschnitts = Kontostand × " + interest_text(plan.interest) +
+                          " × Zinstage / " + std::to_string(year) + ",");
+  }
+  append_wrapped(intro.lines, "genau, von einer Zahlung oder Gutschrift zur nächsten; eine Gutschrift zahlt "
+                              "die Summe seit der vorigen, auf den " + cent + " gerundet (ab einem halben " +
+                              cent + " aufgerundet), der Rest entfällt. An einem Tag kommt zuerst die "
+                              "Gutschrift, dann die Zahlung.");
+  out.blocks.push_back(std::move(intro));
+
+  if (prepared.solved) {
+    const savings_plan::solution& s = prepared.solution;
+    const auto value_text = [&](std::int64_t v) -> std::string {
+      switch (*prepared.solved) {
+        case savings_plan::unknown::rate:
+        case savings_plan::unknown::start_capital: return cents(v) + unit;
+        case savings_plan::unknown::interest: return interest_text(static_cast<int>(v));
+        case savings_plan::unknown::duration: return duration_words(v * static_cast<int>(plan.every));
+      }
+      return {};
+    };
+    const char* name = "";
+    switch (*prepared.solved) {
+      case savings_plan::unknown::rate: name = "die Sparrate"; break;
+      case savings_plan::unknown::start_capital: name = "das Anfangskapital"; break;
+      case savings_plan::unknown::duration: name = "die Laufzeit"; break;
+      case savings_plan::unknown::interest: name = "der Zinssatz"; break;
+    }
+    rechenweg_block solving;
+    if (*prepared.solved == savings_plan::unknown::duration) {
+      append_wrapped(solving.lines, std::string("Gesucht war ") + name + ", deren Tabelle " +
+                                        cents(prepared.goal) + unit +
+                                        " erreicht: jede Zahl von Perioden der Reihe nach, von einer an; " +
+                                        std::to_string(s.tries) + " Versuche.");
+    } else {
+      append_wrapped(solving.lines,
+                     std::string("Gesucht war ") + name + ", deren Tabelle " + cents(prepared.goal) + unit +
+                         " erreicht, durch Halbieren des Bereichs von 0 bis " +
+                         value_text(savings_plan::largest_value(*prepared.solved, plan)) +
+                         ": die Mitte wird zur oberen Grenze, wo ihre Tabelle das Ziel erreicht, sonst zur "
+                         "unteren, bis beide einen Schritt auseinander liegen; " +
+                         std::to_string(s.tries) + " Versuche.");
+    }
+    solving.lines.push_back("Die letzten beiden Versuche:");
+    for (const savings_plan::trial& tried : s.last_tries) {
+      solving.lines.push_back("  " + value_text(tried.value) + " ergibt ein Endkapital von " +
+                              cents(tried.end_capital) + unit +
+                              (tried.reaches ? ": erreicht das Ziel" : ": reicht nicht"));
+    }
+    solving.lines.push_back("Gedruckt wird die Zahl, die das Ziel erreicht: " + value_text(s.value) + ".");
+    out.blocks.push_back(std::move(solving));
+  }
+
+  if (!t.rises.empty() && plan.rise.how != savings_plan::dynamics::kind::none) {
+    rechenweg_block rises;
+    const bool percent = plan.rise.how == savings_plan::dynamics::kind::percent;
+    const std::string by = percent ? german(mpz_class(static_cast<long>(plan.rise.by))) + " %"
+                                   : cents(plan.rise.by) + unit;
+    append_wrapped(rises.lines, "Dynamik: die Sparrate steigt für die Perioden ab jedem Jahrestag um " + by +
+                                    (percent ? ", jede Stufe auf den " + cent + " gerundet:" : ":"));
+    std::vector<std::vector<std::string>> rows;
+    for (const savings_plan::rise& r : t.rises) {
+      std::string how;
+      if (percent) {
+        mpq_class exact(mpz_class(static_cast<long>(r.before)) * (10000 + plan.rise.by), 10000 * 100);
+        exact.canonicalize();
+        how = cents(r.before) + " × (1 + " + by + ") = " + decimal(exact, 4) + unit;
+      } else {
+        how = cents(r.before) + " + " + by;
+      }
+      rows.push_back({date_text(r.from), how, cents(r.after) + unit});
+    }
+    append(rises.lines, table_lines({{"ab", "", true}, {"Rechnung", "", true}, {"Sparrate", ""}}, {rows}).front());
+    out.blocks.push_back(std::move(rises));
+  }
+
+  // Each credit: its stretches, their sum and the rounding.
+  for (const savings_plan::credit& k : t.credits) {
+    rechenweg_block credit;
+    credit.lines.push_back("Gutschrift zum " + date_text(k.dated) + ":");
+    std::vector<column> columns = {{"von", "", true}, {"bis", "", true}, {"Zins-", "tage"}};
+    if (act_act) columns.push_back({"davon im", "Schaltjahr"});
+    columns.push_back({"Kontostand", ""});
+    columns.push_back({"Zinsen", "genau"});
+    std::vector<std::vector<std::string>> rows;
+    for (const savings_plan::stretch& st : k.stretches) {
+      std::vector<std::string> row = {date_text(st.from), date_text(st.to), std::to_string(st.days)};
+      if (act_act) row.push_back(std::to_string(st.leap_days));
+      row.push_back(cents(st.balance));
+      row.push_back(decimal(st.interest / 100, 6));
+      rows.push_back(std::move(row));
+    }
+    if (!rows.empty()) append(credit.lines, table_lines(columns, {rows}).front());
+    std::string tail = "Summe " + decimal(k.accrued / 100, 6) + unit + ", gerundet " + cents(k.interest) + unit;
+    if (k.tax > 0) tail += ", davon Steuern " + cents(k.tax) + unit;
+    tail += "; Kontostand danach " + cents(k.balance_after) + unit;
+    std::int64_t paid_there = 0;
+    const long before_end = (std::chrono::sys_days(t.end) - std::chrono::sys_days(k.boundary)).count();
+    for (const rendite::flow& pay : t.payments) {
+      if (pay.days == before_end) paid_there += pay.cents;
+    }
+    if (paid_there > 0) {
+      tail += ", mit der Zahlung von " + cents(paid_there) + unit + " am selben Tag " +
+              cents(k.balance_after + paid_there) + unit;
+    }
+    tail += ".";
+    append_wrapped(credit.lines, tail);
+    out.blocks.push_back(std::move(credit));
+  }
+
+  if (plan.inflation) {
+    rechenweg_block power;
+    const std::string j = german(mpz_class(static_cast<long>(*plan.inflation))) + " %";
+    append_wrapped(power.lines, "Kaufkraft: das Kapital im Geld des Beginns, Kapital / ((1 + " + j +
+                                    ")^w × (1 + " + j + " × r / 12)), w die ganzen Jahre und r die Monate "
+                                    "vom Beginn bis zum Ende der Zeile, auf den " + cent + " gerundet:");
+    std::vector<std::vector<std::string>> rows;
+    for (const savings_plan::row& r : t.rows) {
+      mpz_class num, den;
+      mpz_ui_pow_ui(num.get_mpz_t(), static_cast<unsigned long>(10000 + *plan.inflation),
+                    static_cast<unsigned long>(r.whole_years));
+      mpz_ui_pow_ui(den.get_mpz_t(), 10000, static_cast<unsigned long>(r.whole_years));
+      mpq_class factor(num * (120000 + static_cast<long>(*plan.inflation) * r.remaining_months), den * 120000);
+      factor.canonicalize();
+      rows.push_back({date_text(r.dated), std::to_string(r.whole_years), std::to_string(r.remaining_months),
+                      decimal(factor, 8), cents(r.capital), cents(r.purchasing_power.value_or(r.capital))});
+    }
+    append(power.lines, table_lines({{"Zeile", "", true}, {"w", ""}, {"r", ""}, {"Faktor", ""},
+                                     {"Kapital", ""}, {"Kaufkraft", ""}},
+                                    {rows}).front());
+    out.blocks.push_back(std::move(power));
+  }
+
+  rechenweg_block sums;
+  append(sums.lines, equation({"Endkapital", "Einzahlungen " + cents(t.total_payments) + " + Zinsen " +
+                                                 cents(t.total_interest) +
+                                                 (t.total_taxes > 0 ? " − Steuern " + cents(t.total_taxes) : ""),
+                               cents(t.end_capital) + unit}));
+  const std::optional<long> rate = savings_plan::annual_rate(t);
+  if (rate) {
+    append_wrapped(sums.lines, "Rendite p.a.: der Zinssatz r, bei dem jede Zahlung, mit (1 + r) hoch "
+                               "(Kalendertage bis zum " + date_text(t.end) + " / 365) aufgezinst, zusammen das "
+                               "Endkapital ergibt (wie XINTZINSFUSS), auf zwei Stellen gerundet: " +
+                               german(mpz_class(*rate)) + " %.");
+  } else {
+    sums.lines.push_back("Rendite p.a.: entfällt, vor dem Ende des Plans wird nichts eingezahlt.");
+  }
+  out.blocks.push_back(std::move(sums));
+  return out;
+}
+
 }  // namespace
 
 rechenweg_text rechenweg(const prepared_report& report) {
@@ -816,6 +1039,7 @@ rechenweg_text rechenweg(const prepared_report& report) {
     case report_kind::zielkapital:
     case report_kind::zielrente: return savings_goal_rechenweg(report);
     case report_kind::festgeld: return festgeld_rechenweg(report);
+    case report_kind::sparplan: return plan_rechenweg(report);
   }
   return {};
 }

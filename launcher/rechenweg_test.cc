@@ -861,5 +861,67 @@ TEST(RechenwegTest, WantedByTheRechenwegInput) {
   EXPECT_EQ(p.errors[0].message.german(), "\"vielleicht\" ist weder ja noch nein; geben Sie ja oder nein an");
 }
 
+// sparplan: each credit with its stretches (balance, days, exact interest),
+// their sum and its rounding, each Dynamik step, each row's inflation
+// factor, and the last two tries of a solve; the figures worked by hand
+// (the tries' end capitals from launcher/savings_plan_test_expected.py).
+TEST(SparplanRechenwegTest, CreditsDynamikInflationAndTheLastTries) {
+  struct plan_case {
+    const char* name;
+    inputs given;
+    std::vector<std::string> holds;  // key lines, as flowing text
+  };
+  const plan_case cases[] = {
+      {"QuarterlyInArrears",
+       {{"sparrate", "100"}, {"rhythmus", "vierteljaehrlich"}, {"zahlung", "nachschuessig"},
+        {"beginn", "01.07.2026"}, {"jahre", "1"}, {"zins", "4"}},
+       {"Zinsen eines Abschnitts = Kontostand × 4,000 % × Zinstage / 360,",
+        "Gutschrift zum 31.12.2026:",
+        "01.10.2026 01.01.2027 90 100,00 1,000000",
+        "Summe 1,000000 EUR, gerundet 1,00 EUR; Kontostand danach 101,00 EUR, mit der Zahlung von "
+        "100,00 EUR am selben Tag 201,00 EUR.",
+        "Gutschrift zum 30.06.2027:",
+        "01.01.2027 01.04.2027 90 201,00 2,010000 01.04.2027 01.07.2027 90 301,00 3,010000",
+        "Summe 5,020000 EUR, gerundet 5,02 EUR; Kontostand danach 306,02 EUR, mit der Zahlung von "
+        "100,00 EUR am selben Tag 406,02 EUR.",
+        "Endkapital = Einzahlungen 400,00 + Zinsen 6,02 = 406,02 EUR",
+        "auf zwei Stellen gerundet: 4,07 %."}},
+      {"DynamikAndInflation",
+       {{"sparrate", "100"}, {"beginn", "01.01.2026"}, {"jahre", "2"}, {"zins", "3"},
+        {"dynamik-prozent", "10"}, {"inflation", "2"}},
+       {"Dynamik: die Sparrate steigt für die Perioden ab jedem Jahrestag um 10,00 %, jede Stufe auf "
+        "den Cent gerundet:",
+        "01.01.2027 100,00 × (1 + 10,00 %) = 110,0000 EUR 110,00 EUR",
+        "Summe 19,500000 EUR, gerundet 19,50 EUR; Kontostand danach 1.219,50 EUR, mit der Zahlung von "
+        "110,00 EUR am selben Tag 1.329,50 EUR.",
+        "Summe 58,035000 EUR, gerundet 58,04 EUR; Kontostand danach 2.597,54 EUR.",
+        "31.12.2026 1 0 1,02000000 1.219,50 1.195,59",
+        "31.12.2027 2 0 1,04040000 2.597,54 2.496,67"}},
+      {"SolvedRate",
+       {{"anfangskapital", "5.000"}, {"dynamik-prozent", "2"}, {"beginn", "01.01.2026"}, {"jahre", "25"},
+        {"zins", "3"}, {"endkapital", "100.000"}, {"gesucht", "sparrate"}},
+       {"Gesucht war die Sparrate, deren Tabelle 100.000,00 EUR erreicht, durch Halbieren des Bereichs "
+        "von 0 bis 99.999.999,99 EUR",
+        "162,00 EUR ergibt ein Endkapital von 99.999,03 EUR: reicht nicht",
+        "162,01 EUR ergibt ein Endkapital von 100.008,00 EUR: erreicht das Ziel",
+        "Gedruckt wird die Zahl, die das Ziel erreicht: 162,01 EUR."}},
+      {"SolvedDuration",
+       {{"sparrate", "100"}, {"beginn", "01.01.2026"}, {"zins", "0"}, {"endkapital", "1.000"},
+        {"gesucht", "laufzeit"}},
+       {"jede Zahl von Perioden der Reihe nach, von einer an; 10 Versuche.",
+        "Die letzten beiden Versuche: 9 Monate ergibt ein Endkapital von 900,00 EUR: reicht nicht "
+        "10 Monate ergibt ein Endkapital von 1.000,00 EUR: erreicht das Ziel",
+        "der Plan endet mit dem 01.11.2026 (10 Monate)."}},
+  };
+  for (const plan_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const prepared_report p = prepared(report_kind::sparplan, c.given);
+    const std::vector<std::string> lines = lines_of(rechenweg(p));
+    expect_plain_lines(lines);
+    const std::string all = flowing(lines);
+    for (const std::string& h : c.holds) EXPECT_NE(all.find(h), std::string::npos) << h << "\n" << all;
+  }
+}
+
 }  // namespace
 }  // namespace quantomat::launcher

@@ -6,6 +6,7 @@
 
 #include <gmpxx.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -30,5 +31,15 @@ struct payment {
 //   over the 366 days from 01.01.2028 it is 399 (3,99 %).
 std::optional<long> annual_rate(std::span<const payment> payments, figures::date end,
                                 const mpz_class& end_value);
+
+// A payment given by its calendar days before the end (0 or less: at the
+// end) and its cents in 64 bits, as a table keeps them without making a
+// number of each.
+struct flow {
+  long days = 0;
+  std::int64_t cents = 0;
+};
+// The same rate for such payments.
+std::optional<long> annual_rate(std::span<const flow> flows, const mpz_class& end_value);
 
 }  // namespace quantomat::launcher::rendite

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace quantomat::launcher::rendite {
@@ -54,6 +57,42 @@ TEST(RenditeTest, NoRateWithoutTimeOrWithoutAnEndValue) {
   EXPECT_EQ(annual_rate({}, on(2026, 1, 1), 10400), std::nullopt);
   const std::vector<payment> before = {{on(2025, 1, 1), 10000}};
   EXPECT_EQ(annual_rate(before, on(2026, 1, 1), 0), std::nullopt);
+}
+
+// Random flows against a plain bisection on the rate in long double (a
+// root this near a half of a hundredth is as good as never met at random).
+TEST(RenditeTest, RandomFlowsAgreeWithABisection) {
+  std::mt19937_64 random(365);
+  for (int n = 0; n < 120; ++n) {
+    const figures::date end = on(2000 + static_cast<int>(random() % 50), 1 + static_cast<unsigned>(random() % 12), 1);
+    std::vector<payment> flows;
+    const int count = 1 + static_cast<int>(random() % 150);
+    long double paid = 0;
+    for (int k = 0; k < count; ++k) {
+      const long days = 1 + static_cast<long>(random() % 20000);
+      const long cents = 1 + static_cast<long>(random() % 10'000'000);
+      flows.push_back({figures::date{std::chrono::sys_days(end) - std::chrono::days(days)}, cents});
+      paid += static_cast<long double>(cents);
+    }
+    const long double growth = 0.5L + static_cast<long double>(random() % 10000) / 1000;
+    const mpz_class end_value(static_cast<long>(paid * growth));
+    const auto sum_at = [&](long double r) {
+      long double sum = 0;
+      for (const payment& p : flows) {
+        const long double days = static_cast<long double>(
+            (std::chrono::sys_days(end) - std::chrono::sys_days(p.when)).count());
+        sum += static_cast<long double>(p.cents.get_d()) * std::pow(1 + r, days / 365);
+      }
+      return sum;
+    };
+    long double lo = -0.99L, hi = 10;
+    for (int step = 0; step < 90; ++step) {
+      const long double mid = (lo + hi) / 2;
+      (sum_at(mid) < static_cast<long double>(end_value.get_d()) ? lo : hi) = mid;
+    }
+    const long expected = static_cast<long>(std::floor(lo * 10000 + 0.5L));
+    EXPECT_EQ(annual_rate(flows, end, end_value), std::optional<long>(expected)) << "case " << n;
+  }
 }
 
 }  // namespace

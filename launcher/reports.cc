@@ -11,6 +11,8 @@
 #include "launcher/input.h"
 #include "launcher/launcher.h"
 #include "launcher/phrases.h"
+#include "launcher/plan_report.h"
+#include "launcher/savings_plan.h"
 #include "launcher/tables.h"
 
 namespace quantomat::launcher {
@@ -56,6 +58,13 @@ constexpr option_info kWaehrungVon{
     {"Die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --von vor dem "
      "01.01.2002 liegt, sonst EUR; die Zahlen sind dieselben",
      "The currency the report names: DM or EUR; when not given, DM if --von is before "
+     "01.01.2002, else EUR; the figures are the same numbers"},
+    "EUR", "", false, 1, false, kCurrencyNames, kByDate};
+constexpr option_info kWaehrungBeginn{
+    "waehrung", "Währung",
+    {"Die Währung, die der Bericht nennt: DM oder EUR; ohne Angabe DM, wenn --beginn vor dem "
+     "01.01.2002 liegt, sonst EUR; die Zahlen sind dieselben",
+     "The currency the report names: DM or EUR; when not given, DM if --beginn is before "
      "01.01.2002, else EUR; the figures are the same numbers"},
     "EUR", "", false, 1, false, kCurrencyNames, kByDate};
 constexpr option_info kAusgabe{"ausgabe", "Ausgabe",
@@ -181,9 +190,96 @@ constexpr option_info kFestgeld[] = {
      "30/360", "30/360", false, 1, false, kDayCountNames},
     kWaehrungVon, kAusgabe, kRechenweg};
 
+// sparplan's choices, as typed (either case); the spellings with umlauts
+// that people type are read as the same.
+constexpr std::string_view kRhythmNames[] = {"monatlich", "vierteljaehrlich", "halbjaehrlich", "jaehrlich"};
+constexpr std::string_view kTimingNames[] = {"vorschuessig", "nachschuessig"};
+constexpr std::string_view kCreditNames[] = {"jahresende", "jahrestag", "halbjaehrlich",
+                                             "vierteljaehrlich", "monatlich"};
+constexpr std::string_view kUnknownNames[] = {"sparrate", "anfangskapital", "laufzeit", "zins"};
+
+constexpr option_info kSparplan[] = {
+    kTitel1, kTitel2,
+    {"anfangskapital", "Anfangskapital",
+     {"Am ersten Tag eingezahlt, in DM oder EUR mit bis zu zwei Dezimalstellen, bis 99.999.999,99",
+      "Paid in on the first day, in DM or EUR with up to two decimals, up to 99.999.999,99"},
+     "5.000,00", "0", false, 1, true},
+    {"sparrate", "Sparrate",
+     {"In jeder Periode gezahlt (--rhythmus), bis 99.999.999,99",
+      "Paid each period (--rhythmus), up to 99.999.999,99"},
+     "150,50", "0", false, 1, true, {}, {}, true},
+    {"rhythmus", "Rhythmus der Sparrate",
+     {"Periode der Sparrate: monatlich, vierteljaehrlich, halbjaehrlich oder jaehrlich",
+      "Period of the rate: monatlich, vierteljaehrlich, halbjaehrlich or jaehrlich"},
+     "monatlich", "monatlich", false, 1, false, kRhythmNames},
+    {"zahlung", "Zahlung",
+     {"Zahlungsweise: vorschuessig (zu Beginn jeder Periode) oder nachschuessig (an ihrem Ende)",
+      "Timing: vorschuessig (at the start of each period) or nachschuessig (at its end)"},
+     "vorschuessig", "vorschuessig", false, 1, false, kTimingNames},
+    {"beginn", "Beginn (TT.MM.JJJJ)",
+     {"Erster Tag des Plans, TT.MM.JJJJ (oder JJJJ-MM-TT; MM/JJJJ ist der 1. des Monats)",
+      "First day of the plan, TT.MM.JJJJ (or JJJJ-MM-TT; MM/JJJJ is the 1st of the month)"},
+     "01.01.2026", "", true, 1},
+    {"jahre", "Laufzeit (Jahre)",
+     {"Laufzeit in ganzen Jahren, 0 bis 99; mit --monate zusammen, wie --jahre 20 --monate 6",
+      "Duration in whole years, 0 to 99; together with --monate, as in --jahre 20 --monate 6"},
+     "25", "", false, 1, false, {}, {}, true},
+    {"monate", "Laufzeit (Monate)",
+     {"Laufzeit in Monaten, allein oder zu --jahre hinzu; in allem 1 bis 1.199 Monate, eine "
+      "ganze Zahl von Perioden",
+      "Duration in months, alone or added to --jahre; 1 to 1.199 months in all, a whole number "
+      "of periods"},
+     "6", "", false, 1},
+    {"dynamik-prozent", "Dynamik (%)",
+     {"Die Sparrate steigt an jedem Jahrestag des Beginns um diesen Prozentsatz (auf den Cent "
+      "gerundet), bis 99,99",
+      "The rate rises on each anniversary of the start by this percentage (rounded to the "
+      "cent), up to 99,99"},
+     "2", "", false, 1},
+    {"dynamik-betrag", "Dynamik (Betrag)",
+     {"Die Sparrate steigt an jedem Jahrestag des Beginns um diesen Betrag",
+      "The rate rises on each anniversary of the start by this amount"},
+     "10,00", "", false, 1, true},
+    {"zins", "Zinssatz (% p.a.)",
+     {"Nominaler Jahreszins in Prozent, 0 bis 99,999, bis zu drei Dezimalstellen (erforderlich, "
+      "außer mit --gesucht zins)",
+      "Nominal yearly rate in percent, 0 to 99,999, up to three decimals (required, except with "
+      "--gesucht zins)"},
+     "3", "", false, 1, false, {}, {}, true},
+    {"gutschrift", "Zinsgutschrift",
+     {"Wann die Zinsen gutgeschrieben werden: jahresende, jahrestag, halbjaehrlich, "
+      "vierteljaehrlich oder monatlich",
+      "When interest is credited: jahresende, jahrestag, halbjaehrlich, vierteljaehrlich or "
+      "monatlich"},
+     "jahresende", "jahresende", false, 1, false, kCreditNames},
+    {"zinsmethode", "Zinsmethode",
+     {"Zählweise der Zinstage: 30/360 (deutsche Zinsmethode), 30E/360 (europäische "
+      "Zinsmethode), act/360 (Euro-Zinsmethode), act/365 (englische Zinsmethode) oder act/act "
+      "(effektive Zinsmethode: ein Tag eines Schaltjahres zählt 1/366 Jahr, jeder andere 1/365); "
+      "auch mit ihren Namen, wie deutsch, europaeisch, euro, englisch oder effektiv",
+      "Day count: 30/360 (deutsche Zinsmethode), 30E/360 (europäische Zinsmethode), act/360 "
+      "(Euro-Zinsmethode), act/365 (englische Zinsmethode) or act/act (effektive Zinsmethode: a "
+      "day of a leap year counts 1/366 of a year, any other 1/365); also by their names, as "
+      "deutsch, europaeisch, euro, englisch or effektiv"},
+     "30/360", "30/360", false, 1, false, kDayCountNames},
+    {"inflation", "Inflation (% p.a.)",
+     {"Jährliche Inflation in Prozent, 0 bis 99,99, für die Spalte Kaufkraft",
+      "Yearly inflation in percent, 0 to 99,99, for the column Kaufkraft"},
+     "2", "", false, 1},
+    {"endkapital", "Gewünschtes Endkapital",
+     {"Das Endkapital, das mit --gesucht erreicht werden soll, bis 99.999.999,99",
+      "The end capital to reach with --gesucht, up to 99.999.999,99"},
+     "100.000,00", "", false, 1, true},
+    {"gesucht", "Gesucht",
+     {"Die Zahl, die das Endkapital erreichen soll: sparrate, anfangskapital, laufzeit oder zins",
+      "The figure that is to reach the end capital: sparrate, anfangskapital, laufzeit or zins"},
+     "sparrate", "", false, 1, false, kUnknownNames},
+    kWaehrungBeginn,
+    kAusgabe, kRechenweg};
+
 constexpr report_kind kReports[] = {report_kind::ratenplan, report_kind::einmalplan,
                                     report_kind::zielkapital, report_kind::zielrente,
-                                    report_kind::festgeld};
+                                    report_kind::festgeld, report_kind::sparplan};
 
 constexpr auto kCompoundingChoices = [] {
   std::array<choice, std::size(figures::kCompoundings)> choices{};
@@ -202,6 +298,23 @@ constexpr auto kDayCountChoices = [] {
 // No choice is the currency by the report's date.
 constexpr choice kCurrencies[] = {
     {"", "nach Datum (DM vor 2002)"}, {"DM", "DM"}, {"EUR", "EUR"}};
+constexpr choice kRhythms[] = {{"monatlich", "monatlich"},
+                               {"vierteljaehrlich", "vierteljährlich"},
+                               {"halbjaehrlich", "halbjährlich"},
+                               {"jaehrlich", "jährlich"}};
+constexpr choice kTimings[] = {{"vorschuessig", "vorschüssig (zu Beginn jeder Periode)"},
+                               {"nachschuessig", "nachschüssig (am Ende jeder Periode)"}};
+constexpr choice kCreditings[] = {{"jahresende", "am Jahresende"},
+                                  {"jahrestag", "am Jahrestag des Beginns"},
+                                  {"halbjaehrlich", "halbjährlich (30.06. und 31.12.)"},
+                                  {"vierteljaehrlich", "vierteljährlich (Quartalsende)"},
+                                  {"monatlich", "monatlich (Monatsende)"}};
+constexpr choice kUnknowns[] = {{"", "nichts (alle Zahlen gegeben)"},
+                                {"sparrate", "die Sparrate"},
+                                {"anfangskapital", "das Anfangskapital"},
+                                {"laufzeit", "die Laufzeit"},
+                                {"zins", "den Zinssatz"}};
+
 
 // How the savings reports count: the rule of ratenplan's table, which the
 // savings goals share; for --help, in both languages.
@@ -313,6 +426,41 @@ constexpr language::phrase kFestgeldMethod{
     "405,56 DM.\n"
 };
 
+constexpr language::phrase kSparplanMethod{
+    "\nWie der Sparplan rechnet:\n"
+    "Wie ein Sparkonto der Bank, auf den Cent: das Anfangskapital am ersten Tag, die\n"
+    "Sparrate in jeder Periode (vorschüssig an ihrem Beginn, nachschüssig an ihrem\n"
+    "Ende), die Zinsen zwischen zwei Zahlungen auf den Kontostand nach der\n"
+    "Zinsmethode, an jeder Zinsgutschrift auf den Cent gerundet (ab einem halben Cent\n"
+    "aufgerundet) und danach mitverzinst. Die Dynamik erhöht die Sparrate an jedem\n"
+    "Jahrestag des Beginns. Eine Zeile je Jahr: zum 31.12. (bei jahrestag zu jedem\n"
+    "Jahrestag) und zum Ende. Die Rendite p.a. ist der interne Zinsfuß der Zahlungen\n"
+    "über Kalendertage, wie XINTZINSFUSS einer Tabellenkalkulation.\n"
+    "Beispiel: 100 EUR im Monat ab 01.01.2026 zu 3 % für ein Jahr (30/360, Gutschrift\n"
+    "am Jahresende): Zahlung m bringt (13 - m)/12 der Jahreszinsen, zusammen\n"
+    "100 * 3 % * 6,5 = 19,50 EUR; Endkapital 1.219,50 EUR, Rendite 3,00 %.\n"
+    "Mit --endkapital und --gesucht wird eine Zahl gesucht: die Laufzeit als kleinste\n"
+    "Zahl von Perioden, deren Tabelle das Endkapital erreicht; Sparrate und\n"
+    "Anfangskapital (auf den Cent) und Zinssatz (auf 0,001 %) durch Halbieren des\n"
+    "ganzen Bereichs: die Tabelle der Zahl erreicht das Endkapital, die eines\n"
+    "Schritts weniger nicht.\n",
+    "\nHow the savings plan counts:\n"
+    "As a bank's savings account, to the cent: the start capital on the first day,\n"
+    "the rate each period (vorschuessig at its start, nachschuessig at its end),\n"
+    "interest between two payments on the balance by the day count, credited at each\n"
+    "credit rounded half up to the cent and compounded from then on. The Dynamik\n"
+    "raises the rate on each anniversary of the start. One row a year: at each 31.12.\n"
+    "(with jahrestag at each anniversary) and at the end. The yearly return is the\n"
+    "internal rate of the payments over calendar days, as spreadsheets' XIRR.\n"
+    "Worked case: 100 EUR a month from 01.01.2026 at 3 % for a year (30/360, credit\n"
+    "at the year's end): payment m earns (13 - m)/12 of a year's interest, together\n"
+    "100 * 3 % * 6,5 = 19,50 EUR; end capital 1.219,50 EUR, return 3,00 %.\n"
+    "With --endkapital and --gesucht one figure is solved for: the duration as the\n"
+    "smallest number of periods whose table reaches the end capital; the rate and\n"
+    "the start capital (to the cent) and the rate of interest (to 0,001 %) by halving\n"
+    "the whole range: the figure's table reaches the end capital, one step less does\n"
+    "not.\n"};
+
 constexpr language::phrase kHowTheTableCounts{"\nWie die Tabelle rechnet:\n",
                                               "\nHow the table counts:\n"};
 constexpr language::phrase kHowTheFiguresCapital{
@@ -392,6 +540,13 @@ class reader {
     return value.empty() ? info(name).default_value : value;
   }
 
+  // Whether the person gave the input: a value other than spaces, whatever
+  // its default.
+  bool given(std::string_view name) const {
+    const auto it = given_.find(name);
+    return it != given_.end() && !input::trimmed(it->second).empty();
+  }
+
   void fail(std::string_view option, text message) {
     errors.push_back({std::string(option), std::move(message)});
   }
@@ -428,6 +583,20 @@ class reader {
   const inputs& given_;
 };
 
+// The first day of the plan: TT.MM.JJJJ or JJJJ-MM-TT, or MM/JJJJ (also
+// MM.JJJJ) for the first of that month.
+input::parsed<figures::date> plan_start(std::string_view typed) {
+  using result = input::parsed<figures::date>;
+  const bool month_only = typed.find('/') != std::string_view::npos ||
+                          (std::count(typed.begin(), typed.end(), '.') == 1 &&
+                           typed.find('-') == std::string_view::npos);
+  if (!month_only) return input::date(typed);
+  const input::parsed<input::month_and_year> month = input::month_year(typed);
+  if (!month) return result::fail(month.error);
+  return result::ok(std::chrono::year{month.value->year} /
+                    std::chrono::month{static_cast<unsigned>(month.value->month)} / 1);
+}
+
 // The first day of the report's plan or span as typed (the first of its
 // month or year where it gives no day), which its currency goes by when
 // none is given; nothing while that input is missing or faulty, which its
@@ -451,6 +620,11 @@ std::optional<std::chrono::year_month_day> first_day(report_kind report, const r
       const input::parsed<year_month_day> from = input::date(r.peek("von"));
       if (!from) return std::nullopt;
       return *from.value;
+    }
+    case report_kind::sparplan: {
+      const input::parsed<year_month_day> start = plan_start(r.peek("beginn"));
+      if (!start) return std::nullopt;
+      return *start.value;
     }
   }
   return std::nullopt;
@@ -581,7 +755,7 @@ preparation table_report(report_kind report, const inputs& given, preparing what
   });
   const auto start = r.parse<input::month_and_year>("start", input::month_year);
   const auto years = r.parse<int>("laufzeit", table_years);
-  const auto agio = r.parse<int>("agio", input::rate);
+  const auto agio = r.parse<int>("agio", [](std::string_view t) { return input::rate(t); });
   const auto rates = r.parse<std::array<int, 3>>("zins", input::three_rates);
   read_output(r, c);
   if (start && years && start->year + *years > 9999) {
@@ -628,7 +802,7 @@ preparation savings_goal(report_kind report, const inputs& given) {
   });
   const auto years =
       r.parse<int>("laufzeit", [](std::string_view t) { return input::years(t, 0); });
-  const auto rate = r.parse<int>("rendite", input::rate);
+  const auto rate = r.parse<int>("rendite", [](std::string_view t) { return input::rate(t); });
   const auto first_year = r.parse<int>("sparjahr", input::year);
   std::optional<std::optional<int>> drawdown_years;
   if (r.typed("kapitalverzehr")) {
@@ -687,7 +861,7 @@ preparation festgeld(const inputs& given) {
   common c = read_titles(r, report_kind::festgeld);
   const auto capital = r.parse<std::int64_t>(
       "kapital", [&](std::string_view t) { return input::amount(t, 10, false, c.unit); });
-  const auto rate = r.parse<int>("zinssatz", input::rate);
+  const auto rate = r.parse<int>("zinssatz", [](std::string_view t) { return input::rate(t); });
   const auto from = r.parse<figures::date>("von", input::date);
   const auto to = r.parse<figures::date>("bis", input::date);
   const auto code = r.parse<figures::compounding>("verzinsung", input::compounding);
@@ -735,6 +909,393 @@ preparation festgeld(const inputs& given) {
   return p;
 }
 
+// ---------------------------------------------------------------------------
+// sparplan
+
+// The text with ä, ö and ü as ae, oe and ue, as the choices' names spell them.
+std::string without_umlauts(std::string_view typed) {
+  constexpr std::pair<std::string_view, std::string_view> kSpelled[] = {
+      {"\xC3\xA4", "ae"}, {"\xC3\xB6", "oe"}, {"\xC3\xBC", "ue"},
+      {"\xC3\x84", "Ae"}, {"\xC3\x96", "Oe"}, {"\xC3\x9C", "Ue"}};
+  std::string out;
+  while (!typed.empty()) {
+    bool spelled = false;
+    for (const auto& [umlaut, letters] : kSpelled) {
+      if (typed.starts_with(umlaut)) {
+        out += letters;
+        typed.remove_prefix(umlaut.size());
+        spelled = true;
+        break;
+      }
+    }
+    if (!spelled) {
+      out += typed.front();
+      typed.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+// One of sparplan's choices, by its names in either case.
+template <class T, std::size_t N>
+input::parsed<T> named(std::string_view typed, const std::string_view (&names)[N], const T (&values)[N],
+                       const language::phrase& short_fault, const language::phrase& listed_fault) {
+  using result = input::parsed<T>;
+  if (const auto k = input::choice(without_umlauts(typed), names, true)) return result::ok(values[*k]);
+  return result::fail(input::not_a_choice(typed, names, short_fault, listed_fault));
+}
+
+using savings_plan::crediting;
+using savings_plan::rhythm;
+using savings_plan::timing;
+using savings_plan::unknown;
+
+constexpr rhythm kRhythmsOf[] = {rhythm::monthly, rhythm::quarterly, rhythm::half_yearly, rhythm::yearly};
+constexpr timing kTimingsOf[] = {timing::in_advance, timing::in_arrears};
+constexpr crediting kCreditingsOf[] = {crediting::year_end, crediting::anniversary, crediting::half_yearly,
+                                       crediting::quarterly, crediting::monthly};
+constexpr unknown kUnknownsOf[] = {unknown::rate, unknown::start_capital, unknown::duration,
+                                   unknown::interest};
+
+std::string_view rhythm_name(rhythm r) {
+  const auto at = std::find(std::begin(kRhythmsOf), std::end(kRhythmsOf), r);
+  return kRhythmNames[static_cast<std::size_t>(at - std::begin(kRhythmsOf))];
+}
+
+// What each unknown is called in the messages.
+struct unknown_words {
+  const language::phrase& least;
+  const language::phrase& none;
+  const language::phrase& most;
+  std::string_view option;  // where the figure is given when it is not solved for
+};
+unknown_words words_of(unknown which) {
+  switch (which) {
+    case unknown::rate: return {say::least_rate, say::none_rate, say::most_rate, "sparrate"};
+    case unknown::start_capital:
+      return {say::least_start_capital, say::none_start_capital, say::most_start_capital, "anfangskapital"};
+    case unknown::duration: return {say::least_duration, say::none_duration, say::most_duration, "jahre"};
+    case unknown::interest: return {say::least_interest, say::none_interest, say::most_interest, "zins"};
+  }
+  return {say::least_rate, say::none_rate, say::most_rate, "sparrate"};
+}
+
+std::string cents_text(std::int64_t cents) { return input::german(cents, 2); }
+
+// A value of an unknown as a person reads it: an amount, a rate, or a
+// duration of years and months.
+std::string unknown_value_text(unknown which, std::int64_t value, const savings_plan::terms& plan,
+                               std::string_view unit) {
+  switch (which) {
+    case unknown::rate:
+    case unknown::start_capital: return cents_text(value) + " " + std::string(unit);
+    case unknown::interest: return input::german(value, 3) + " %";
+    case unknown::duration: {
+      const long months = value * static_cast<int>(plan.every);
+      return std::to_string(months / 12) + " Jahre " + std::to_string(months % 12) + " Monate";
+    }
+  }
+  return {};
+}
+
+sparplan::rhythmus rhythmus_of(rhythm r) {
+  switch (r) {
+    case rhythm::monthly: return sparplan::rhythmus::monatlich;
+    case rhythm::quarterly: return sparplan::rhythmus::vierteljaehrlich;
+    case rhythm::half_yearly: return sparplan::rhythmus::halbjaehrlich;
+    case rhythm::yearly: return sparplan::rhythmus::jaehrlich;
+  }
+  return sparplan::rhythmus::monatlich;
+}
+sparplan::gutschrift gutschrift_of(crediting c) {
+  switch (c) {
+    case crediting::year_end: return sparplan::gutschrift::jahresende;
+    case crediting::anniversary: return sparplan::gutschrift::jahrestag;
+    case crediting::half_yearly: return sparplan::gutschrift::halbjaehrlich;
+    case crediting::quarterly: return sparplan::gutschrift::vierteljaehrlich;
+    case crediting::monthly: return sparplan::gutschrift::monatlich;
+  }
+  return sparplan::gutschrift::jahresende;
+}
+sparplan::zinsmethode zinsmethode_of(figures::day_count m) {
+  switch (m) {
+    case figures::day_count::german_30_360: return sparplan::zinsmethode::deutsch;
+    case figures::day_count::european_30_360: return sparplan::zinsmethode::europaeisch;
+    case figures::day_count::act_360: return sparplan::zinsmethode::act_360;
+    case figures::day_count::act_365: return sparplan::zinsmethode::act_365;
+    case figures::day_count::act_act: return sparplan::zinsmethode::act_act;
+  }
+  return sparplan::zinsmethode::deutsch;
+}
+sparplan::gesucht gesucht_of(std::optional<unknown> which) {
+  if (!which) return sparplan::gesucht::nichts;
+  switch (*which) {
+    case unknown::rate: return sparplan::gesucht::sparrate;
+    case unknown::start_capital: return sparplan::gesucht::anfangskapital;
+    case unknown::duration: return sparplan::gesucht::laufzeit;
+    case unknown::interest: return sparplan::gesucht::zins;
+  }
+  return sparplan::gesucht::nichts;
+}
+
+// The date a row or an end is printed with.
+figures::date printed_end(const savings_plan::terms& plan) {
+  const figures::date end = figures::months_after(plan.start, plan.months);
+  if (plan.credited == crediting::anniversary) return end;
+  return figures::date{std::chrono::sys_days(end) - std::chrono::days(1)};
+}
+
+// The module's value from the terms and the table.
+sparplan::plan value_of(const common& c, const savings_plan::terms& t, const savings_plan::table& table,
+                        std::optional<unknown> solved, std::int64_t goal) {
+  sparplan::plan v;
+  v.titel1 = *c.titel1;
+  v.titel2 = *c.titel2;
+  v.anfangskapital = t.start_capital;
+  v.sparrate = t.rate;
+  v.takt = rhythmus_of(t.every);
+  v.zeitpunkt = t.paid == timing::in_advance ? sparplan::zahlung::vorschuessig : sparplan::zahlung::nachschuessig;
+  switch (t.rise.how) {
+    case savings_plan::dynamics::kind::none: v.dynamik_art = sparplan::plan::dynamik::keine; break;
+    case savings_plan::dynamics::kind::percent: v.dynamik_art = sparplan::plan::dynamik::prozent; break;
+    case savings_plan::dynamics::kind::amount: v.dynamik_art = sparplan::plan::dynamik::betrag; break;
+  }
+  v.dynamik_wert = t.rise.by;
+  v.zins = t.interest;
+  v.zinsgutschrift = gutschrift_of(t.credited);
+  v.methode = zinsmethode_of(t.method);
+  v.beginn = t.start;
+  v.jahre = t.months / 12;
+  v.monate = t.months % 12;
+  v.inflation = t.inflation;
+  v.berechnet = gesucht_of(solved);
+  v.zielkapital = goal;
+  for (const savings_plan::row& r : table.rows) {
+    v.zeilen.push_back({r.dated, r.payments, r.interest, r.taxes, r.capital, r.purchasing_power});
+  }
+  v.summe_einzahlungen = table.total_payments;
+  v.summe_zinsen = table.total_interest;
+  v.summe_steuern = table.total_taxes;
+  v.endkapital = table.end_capital;
+  v.rendite = savings_plan::annual_rate(table);
+  return v;
+}
+
+preparation sparplan_report(const inputs& given, preparing what) {
+  reader r(report_kind::sparplan, given);
+  // The currency: the one given, else that of the start (while the start
+  // does not parse, an amount may name either; its fault is the start's).
+  common c = read_titles(r, report_kind::sparplan);
+  const auto money = [&](std::string_view t) { return input::amount(t, 8, false, c.unit); };
+  const auto amount_of = [&](std::string_view name) { return r.parse<std::int64_t>(name, money); };
+
+  // The unknown decides what is read; its own faults come in its place.
+  std::optional<unknown> solved;
+  if (const auto k = input::choice(without_umlauts(r.peek("gesucht")), kUnknownNames, true)) {
+    solved = kUnknownsOf[*k];
+  }
+  // A figure that is solved for must not be given as well.
+  const auto solved_for = [&](unknown which, std::string_view name) {
+    if (solved != which) return false;
+    if (r.given(name)) {
+      r.fail(name, text(say::unknown_also_given, std::string(kUnknownNames[static_cast<int>(which)])));
+    }
+    return true;
+  };
+
+  savings_plan::terms plan;
+  bool sound = true;
+  const auto take = [&](auto&& value, auto& into) {
+    if (value) {
+      into = *value;
+    } else {
+      sound = false;
+    }
+  };
+  if (!solved_for(unknown::start_capital, "anfangskapital")) take(amount_of("anfangskapital"), plan.start_capital);
+  if (!solved_for(unknown::rate, "sparrate")) take(amount_of("sparrate"), plan.rate);
+  const auto rhythm_named = [](std::string_view t) {
+    return named(t, kRhythmNames, kRhythmsOf, say::rhythm_not, say::rhythm_choices);
+  };
+  take(r.parse<rhythm>("rhythmus", rhythm_named), plan.every);
+  const auto timing_named = [](std::string_view t) {
+    return named(t, kTimingNames, kTimingsOf, say::timing_not, say::timing_choices);
+  };
+  take(r.parse<timing>("zahlung", timing_named), plan.paid);
+  take(r.parse<figures::date>("beginn", plan_start), plan.start);
+
+  // The duration: years, months or both.
+  std::optional<int> years, months;
+  const bool duration_solved = solved_for(unknown::duration, "jahre");
+  solved_for(unknown::duration, "monate");
+  if (!duration_solved) {
+    if (r.given("jahre")) {
+      years = r.parse<int>("jahre", [](std::string_view t) { return input::years(t, 0); });
+      sound = sound && years;
+    }
+    if (r.given("monate")) {
+      months = r.parse<int>("monate", [](std::string_view t) {
+        return input::months(t, 0, savings_plan::kMostMonths);
+      });
+      sound = sound && months;
+    }
+    if (!r.given("jahre") && !r.given("monate")) {
+      r.fail("jahre", text(say::duration_missing));
+      sound = false;
+    }
+  }
+
+  // The Dynamik: a percentage or an amount, not both.
+  const bool by_percent = r.given("dynamik-prozent");
+  const bool by_amount = r.given("dynamik-betrag");
+  if (by_percent) {
+    const auto p = r.parse<int>("dynamik-prozent", [](std::string_view t) { return input::rate(t); });
+    if (p) plan.rise = {savings_plan::dynamics::kind::percent, *p}; else sound = false;
+  }
+  if (by_amount) {
+    if (by_percent) {
+      r.fail("dynamik-betrag", text(say::both_dynamics));
+      sound = false;
+    } else {
+      const auto b = amount_of("dynamik-betrag");
+      if (b) plan.rise = {savings_plan::dynamics::kind::amount, *b}; else sound = false;
+    }
+  }
+
+  if (!solved_for(unknown::interest, "zins")) {
+    if (!r.given("zins")) {
+      r.fail("zins", text(say::missing_value, std::string("3,5")));
+      sound = false;
+    } else {
+      take(r.parse<int>("zins", [](std::string_view t) { return input::rate(t, 3); }), plan.interest);
+    }
+  }
+  const auto crediting_named = [](std::string_view t) {
+    return named(t, kCreditNames, kCreditingsOf, say::crediting_not, say::crediting_choices);
+  };
+  take(r.parse<crediting>("gutschrift", crediting_named), plan.credited);
+  take(r.parse<figures::day_count>("zinsmethode", input::day_count), plan.method);
+  if (r.given("inflation")) {
+    const auto j = r.parse<int>("inflation", [](std::string_view t) { return input::rate(t); });
+    if (j) plan.inflation = *j; else sound = false;
+  }
+
+  // The goal and its unknown.
+  std::int64_t goal = 0;
+  const bool goal_given = r.given("endkapital");
+  if (goal_given) take(amount_of("endkapital"), goal);
+  if (r.given("gesucht")) {
+    const auto unknown_named = [](std::string_view t) {
+      return named(t, kUnknownNames, kUnknownsOf, say::unknown_not, say::unknown_choices);
+    };
+    if (r.parse<unknown>("gesucht", unknown_named) && !goal_given) {
+      r.fail("gesucht", text(say::unknown_without_goal, input::quoted(r.peek("gesucht"))));
+    }
+  } else if (goal_given) {
+    r.fail("endkapital", text(say::goal_without_unknown));
+  }
+  read_output(r, c);
+
+  // The figures that depend on several inputs, once those are sound.
+  const int step = static_cast<int>(plan.every);
+  if (sound && !duration_solved) {
+    const int total = 12 * years.value_or(0) + months.value_or(0);
+    const std::string_view under = months ? "monate" : "jahre";
+    const std::string typed = input::quoted(r.peek(under));
+    if (total == 0) {
+      r.fail(under, text(say::duration_zero, typed));
+    } else if (total > savings_plan::kMostMonths) {
+      r.fail(under, text(say::duration_too_long, typed, input::german(total, 0)));
+    } else if (total % step != 0) {
+      const int below = total / step * step;
+      const std::string example = below > 0 ? std::to_string(below) : std::to_string(step);
+      r.fail(under, text(say::duration_not_periods, typed, input::german(total, 0),
+                         std::string(rhythm_name(plan.every)),
+                         std::to_string(step), example));
+    }
+    plan.months = total;
+  }
+  // Nothing saved: both amounts 0, unless one is solved for.
+  const bool amount_solved = solved == unknown::rate || solved == unknown::start_capital;
+  if (sound && !amount_solved && plan.start_capital == 0 && plan.rate == 0) {
+    r.fail("sparrate", text(say::nothing_saved));
+  }
+  if (!r.ok() || !sound) return {std::nullopt, std::move(r.errors)};
+
+  const std::string unit_text(unit_of(c.unit.value_or(currency::dm)));
+  savings_plan::solution solution;
+  if (solved) {
+    if (*solved == unknown::duration) plan.months = step;  // the search sets it
+    solution = savings_plan::solve(plan, *solved, goal);
+    const unknown_words w = words_of(*solved);
+    const std::int64_t largest = savings_plan::largest_value(*solved, plan);
+    switch (solution.what) {
+      case savings_plan::solution::outcome::unreached:
+        r.fail("endkapital", text(say::goal_unreached, cents_text(goal), unit_text, text(w.none),
+                                  unknown_value_text(*solved, largest, plan, unit_text), text(w.most),
+                                  cents_text(solution.largest)));
+        return {std::nullopt, std::move(r.errors)};
+      case savings_plan::solution::outcome::outgrown: {
+        const savings_plan::table t =
+            savings_plan::compute(savings_plan::with_value(plan, *solved, solution.value), savings_plan::detail::end_only);
+        r.fail("endkapital",
+               text(say::solved_outgrows_column, text(w.least),
+                    unknown_value_text(*solved, solution.value, plan, unit_text),
+                    figures::date_text(t.outgrown ? t.outgrown->dated : printed_end(plan)),
+                    cents_text(savings_plan::kLargestFigure), unit_text));
+        return {std::nullopt, std::move(r.errors)};
+      }
+      case savings_plan::solution::outcome::found: break;
+    }
+    plan = savings_plan::with_value(plan, *solved, solution.value);
+    // A goal that needs no saving at all (0) has no plan to show.
+    if (plan.start_capital == 0 && plan.rate == 0) {
+      r.fail("endkapital", text(say::goal_without_saving, input::quoted(r.peek("endkapital"))));
+      return {std::nullopt, std::move(r.errors)};
+    }
+  }
+  if (static_cast<int>(printed_end(plan).year()) > 9999) {
+    r.fail(solved == unknown::duration ? "endkapital" : "beginn",
+           text(say::plan_after_9999, figures::date_text(printed_end(plan))));
+    return {std::nullopt, std::move(r.errors)};
+  }
+  const savings_plan::table table = savings_plan::compute(
+      plan, what == preparing::faults_only ? savings_plan::detail::end_only : savings_plan::detail::rows);
+  if (table.outgrown) {
+    std::string_view under = "zins";
+    if (plan.rise.how == savings_plan::dynamics::kind::percent) {
+      under = "dynamik-prozent";
+    } else if (plan.rise.how == savings_plan::dynamics::kind::amount) {
+      under = "dynamik-betrag";
+    } else if (plan.start_capital + static_cast<std::int64_t>(savings_plan::periods(plan)) * plan.rate >
+               savings_plan::kLargestFigure) {
+      under = "sparrate";
+    }
+    r.fail(under, text(say::outgrows_column, input::quoted(r.peek(under)), figures::date_text(table.outgrown->dated),
+                       cents_text(savings_plan::kLargestFigure), unit_text));
+    return {std::nullopt, std::move(r.errors)};
+  }
+  preparation p = finished(r, report_kind::sparplan, c, {});
+  if (!p.report) return p;
+  // The value's list is the mode byte alone.
+  p.report->parameters = {p.report->parameters.back()};
+  auto prepared = std::make_shared<plan_report>();
+  prepared->terms = plan;
+  prepared->solved = solved;
+  prepared->goal = goal;
+  prepared->solution = solution;
+  if (what == preparing::faults_only) {
+    // Enough to tell the table's columns: which were asked for.
+    prepared->value.inflation = plan.inflation;
+    p.report->plan = std::move(prepared);
+    return p;
+  }
+  prepared->value = value_of(c, plan, table, solved, goal);
+  if (!prepared->value.rendite) p.report->notes.push_back(text(say::no_return_before_end));
+  p.report->plan = std::move(prepared);
+  return p;
+}
+
 }  // namespace
 
 std::span<const report_kind> all_reports() { return kReports; }
@@ -743,6 +1304,10 @@ std::span<const choice> choices_of(std::string_view option) {
   if (option == "verzinsung") return kCompoundingChoices;
   if (option == "zinsmethode") return kDayCountChoices;
   if (option == "waehrung") return kCurrencies;
+  if (option == "rhythmus") return kRhythms;
+  if (option == "zahlung") return kTimings;
+  if (option == "gutschrift") return kCreditings;
+  if (option == "gesucht") return kUnknowns;
   return {};
 }
 
@@ -761,6 +1326,7 @@ std::string method_of(report_kind report, language::spoken in) {
       return words(kHowTheFigures) + words(kZielrenteCapital) + words(kRuleOfRatenplan) + rule +
              words(kSavingsFigures);
     case report_kind::festgeld: return words(kFestgeldMethod);
+    case report_kind::sparplan: return words(kSparplanMethod);
   }
   return {};
 }
@@ -772,6 +1338,7 @@ std::string_view name_of(report_kind report) {
     case report_kind::zielkapital: return "zielkapital";
     case report_kind::zielrente: return "zielrente";
     case report_kind::festgeld: return "festgeld";
+    case report_kind::sparplan: return "sparplan";
   }
   return {};
 }
@@ -790,6 +1357,7 @@ std::span<const option_info> options_of(report_kind report) {
     case report_kind::zielkapital: return kZielkapital;
     case report_kind::zielrente: return kZielrente;
     case report_kind::festgeld: return kFestgeld;
+    case report_kind::sparplan: return kSparplan;
   }
   return {};
 }
@@ -832,6 +1400,7 @@ preparation prepare(report_kind report, const inputs& given, preparing what) {
     case report_kind::zielkapital:
     case report_kind::zielrente: return savings_goal(report, given);
     case report_kind::festgeld: return festgeld(given);
+    case report_kind::sparplan: return sparplan_report(given, what);
   }
   return {};
 }

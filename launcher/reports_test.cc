@@ -35,6 +35,8 @@ const inputs kZielrente = {{"rente", "1.000"}, {"laufzeit", "20"}, {"rendite", "
                            {"sparjahr", "2000"}, {"kapitalverzehr", "20"}};
 const inputs kFestgeld = {{"kapital", "10.000,00"}, {"zinssatz", "5,5"}, {"von", "01.01.1996"},
                           {"bis", "31.12.1997"}, {"verzinsung", "J"}};
+const inputs kSparplan = {{"anfangskapital", "1.000,00"}, {"sparrate", "100"}, {"beginn", "01.01.2026"},
+                          {"jahre", "3"}, {"zins", "3,125"}};
 
 TEST(ParameterListTest, EachReportInItsModulesOrderAndWidths) {
   struct list_case {
@@ -555,6 +557,22 @@ TEST(OptionsTest, EveryReportsExamplesMakeAReport) {
       EXPECT_FALSE(o.help.english.empty());
       examples[std::string(o.name)] = o.example;
     }
+    if (report == report_kind::sparplan) {
+      // The Dynamik by an amount excludes the one by a percentage, and the
+      // unknown with its goal excludes the figure it stands for: each is
+      // made a report of its own.
+      for (const inputs& apart : {inputs{{"dynamik-betrag", ""}, {"gesucht", ""}, {"endkapital", ""}},
+                                  inputs{{"dynamik-prozent", ""}, {"gesucht", ""}, {"endkapital", ""}},
+                                  inputs{{"dynamik-betrag", ""}, {"sparrate", ""}}}) {
+        inputs one = examples;
+        for (const auto& [name, value] : apart) one.erase(name);
+        const preparation p = prepare(report, one);
+        for (const input_error& e : p.errors) ADD_FAILURE() << e.option << ": " << e.message;
+        ASSERT_TRUE(p.report);
+      }
+      examples.erase("dynamik-betrag");
+      examples.erase("sparrate");
+    }
     const preparation p = prepare(report, examples);
     for (const input_error& e : p.errors) ADD_FAILURE() << e.option << ": " << e.message;
     ASSERT_TRUE(p.report);
@@ -593,7 +611,8 @@ TEST(OptionsTest, AbsentInputsTakeTheirDefaults) {
 TEST(BadInputTest, ArbitraryBytesGivePrintableFaultsOrAReport) {
   std::mt19937 random(20261221);
   const std::string alphabet = std::string("0123456789.,/- NnJjMTKx") + "\x1b\n\r\t\"\xC3\xA4\xFF";
-  const std::vector<inputs> bases = {kRatenplan, kEinmalplan, kZielkapital, kZielrente, kFestgeld};
+  const std::vector<inputs> bases = {kRatenplan, kEinmalplan, kZielkapital, kZielrente, kFestgeld,
+                                     kSparplan};
   int reports = 0, faults = 0;
   for (std::size_t r = 0; r < all_reports().size(); ++r) {
     const report_kind report = all_reports()[r];

@@ -8,6 +8,7 @@
 
 #include "launcher/figures.h"
 #include "launcher/input.h"
+#include "launcher/plan_report.h"
 #include "launcher/tables.h"
 
 namespace quantomat::launcher::sheets {
@@ -114,6 +115,29 @@ constexpr goal_column kSavingsGoal[] = {
 };
 // clang-format on
 
+// ---------------------------------------------------------------------------
+// sparplan: the year table as the report prints it, a row a year; Steuern
+// and Kaufkraft where they were asked for.
+
+bool plan_taxes(const prepared_report& r) { return r.plan != nullptr && r.plan->value.mit_steuern; }
+bool plan_inflation(const prepared_report& r) { return r.plan != nullptr && r.plan->value.inflation.has_value(); }
+
+struct plan_column {
+  const char* name;
+  cell (*of)(const sparplan::zeile& z);
+  bool (*shown)(const prepared_report& r) = nullptr;
+};
+// clang-format off
+constexpr plan_column kPlanTable[] = {
+    {"Datum",        [](const sparplan::zeile& z) -> cell { return z.am; }},
+    {"Einzahlungen", [](const sparplan::zeile& z) -> cell { return amount{z.einzahlungen}; }},
+    {"Zinsen",       [](const sparplan::zeile& z) -> cell { return amount{z.zinsen}; }},
+    {"Steuern",      [](const sparplan::zeile& z) -> cell { return amount{z.steuern}; }, plan_taxes},
+    {"Kapital",      [](const sparplan::zeile& z) -> cell { return amount{z.kapital}; }},
+    {"Kaufkraft",    [](const sparplan::zeile& z) -> cell {
+       return z.kaufkraft ? cell(amount{*z.kaufkraft}) : cell(empty{}); }, plan_inflation},
+};
+// clang-format on
 
 }  // namespace
 
@@ -132,6 +156,13 @@ std::vector<std::string> columns_of(const prepared_report& report) {
     case report_kind::zielrente: {
       std::vector<std::string> names;
       for (const goal_column& c : kSavingsGoal) names.emplace_back(c.name);
+      return names;
+    }
+    case report_kind::sparplan: {
+      std::vector<std::string> names;
+      for (const plan_column& c : kPlanTable) {
+        if (c.shown == nullptr || c.shown(report)) names.emplace_back(c.name);
+      }
       return names;
     }
   }
@@ -159,6 +190,16 @@ spreadsheet::table table_of(const prepared_report& report) {
       t.rows.push_back(std::move(r));
       break;
     }
+    case report_kind::sparplan:
+      if (report.plan == nullptr) break;
+      for (const sparplan::zeile& z : report.plan->value.zeilen) {
+        spreadsheet::row r;
+        for (const plan_column& c : kPlanTable) {
+          if (c.shown == nullptr || c.shown(report)) r.push_back(c.of(z));
+        }
+        t.rows.push_back(std::move(r));
+      }
+      break;
   }
   return t;
 }

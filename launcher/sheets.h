@@ -14,6 +14,9 @@
 //   zielkapital, zielrente Endkapital;Laufzeit;Rendite;Kapitalverzehr;Monatsrente;
 //                          Sparrate;Einlage;Sparjahr;Ergebnisjahr
 //       one row; Kapitalverzehr the years, or "ohne"
+//   sparplan               Datum;Einzahlungen;Zinsen;Steuern;Kapital;Kaufkraft
+//       one row a year, as the report prints it; Steuern where taxes were
+//       withheld and Kaufkraft where an inflation was given, else left out
 #pragma once
 
 #include <string>

@@ -91,6 +91,21 @@ TEST(SheetsTest, EachReportsTableHoldsItsOwnFigures) {
        "Endkapital;Laufzeit;Rendite;Kapitalverzehr;Monatsrente;Sparrate;Einlage;Sparjahr;"
        "Ergebnisjahr\r\n"
        "382231,00;25;6,50;ohne;2000,00;523,00;79175,00;2001;2026\r\n"},
+      // The figures of launcher/savings_plan_test_expected.py.
+      {"sparplan with inflation: the Kaufkraft last",
+       report_kind::sparplan,
+       {{"sparrate", "100"}, {"beginn", "01.01.2026"}, {"jahre", "2"}, {"zins", "3"}, {"inflation", "2"}},
+       "Datum;Einzahlungen;Zinsen;Kapital;Kaufkraft\r\n"
+       "31.12.2026;1200,00;19,50;1219,50;1195,59\r\n"
+       "31.12.2027;1200,00;56,09;2475,59;2379,46\r\n"},
+      {"sparplan on anniversaries, without inflation: no Kaufkraft",
+       report_kind::sparplan,
+       {{"sparrate", "150"}, {"rhythmus", "vierteljaehrlich"}, {"zahlung", "nachschuessig"},
+        {"gutschrift", "jahrestag"}, {"zinsmethode", "act/act"}, {"beginn", "31.01.2024"}, {"jahre", "2"},
+        {"zins", "2,875"}},
+       "Datum;Einzahlungen;Zinsen;Kapital\r\n"
+       "31.01.2025;600,00;6,51;606,51\r\n"
+       "31.01.2026;600,00;23,96;1230,47\r\n"},
   };
   for (const sheet_case& c : cases) {
     SCOPED_TRACE(c.what);

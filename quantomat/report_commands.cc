@@ -96,12 +96,16 @@ std::string shell_word(std::string_view text) {
   return quoted + "\"";
 }
 
+// Whether the report's module takes a parameter list (--parameter prints
+// it); sparplan is written from a value.
+bool lists_parameters(report_kind report) { return report != report_kind::sparplan; }
+
 // The example of a subcommand's --help: every required input with a
 // plausible value.
 std::string example_of(report_kind report) {
   std::string command = "quantomat " + std::string(launcher::name_of(report));
   for (const option_info& info : launcher::options_of(report)) {
-    if (!info.required && info.name != kDrawdown) continue;
+    if (!info.required && !info.in_example && info.name != kDrawdown) continue;
     command += " --" + std::string(info.name);
     if (info.values > 1) {
       command += " " + std::string(info.example);
@@ -109,7 +113,8 @@ std::string example_of(report_kind report) {
       command += " " + shell_word(info.example);
     }
   }
-  return say(text(phrases::example_footer, command));
+  return say(text(lists_parameters(report) ? phrases::example_footer : phrases::example_footer_of_value,
+                  command));
 }
 
 // The person's inputs as the command line gave them.
@@ -687,7 +692,7 @@ void add_report_command(CLI::App& app, chosen_command& chosen, report_kind repor
                         const command_parts& parts, command_setup setup) {
   static constexpr const language::phrase* descriptions[] = {
       &phrases::describe_ratenplan, &phrases::describe_einmalplan, &phrases::describe_zielkapital,
-      &phrases::describe_zielrente, &phrases::describe_festgeld,
+      &phrases::describe_zielrente, &phrases::describe_festgeld, &phrases::describe_sparplan,
   };
   const bool helped = setup != command_setup::running;
   // A text that only the help shows.
@@ -769,8 +774,10 @@ void add_report_command(CLI::App& app, chosen_command& chosen, report_kind repor
   }
 
   const std::string file = help_text(text(phrases::file_placeholder));
-  sub->add_flag("--parameter", command->list_parameters, help_text(text(phrases::help_parameter)))
-      ->group(options_group);
+  if (lists_parameters(report)) {
+    sub->add_flag("--parameter", command->list_parameters, help_text(text(phrases::help_parameter)))
+        ->group(options_group);
+  }
   command->csv_option = sub->add_option("--csv", command->csv, help_text(text(phrases::help_csv)));
   command->csv_option->type_name(file)->group(options_group);
   command->table_option =

@@ -342,7 +342,8 @@ TEST(QuantomatTableBatchTest, BatchThatFailsLeavesNoTable) {
        2,
        "plaene.csv:4: --tabelle: this report's table has the column \"Kapital zu 8,00 %\" where "
        "that of line 2 has \"Kapital zu 7,00 %\"; a batch writes one table with one header: give "
-       "every row the same rates, or write the tables one at a time"},
+       "every row the same rates (in a savings plan an inflation to every row or to none), or write "
+       "the tables one at a time"},
       {"the batch file as the table", kBatch, "plaene.csv", false, 2,
        "quantomat ratenplan: --tabelle: will not write the table into plaene.csv: it is the batch "
        "file the reports come from; give another file"},

@@ -133,6 +133,7 @@ row_kind read_row(const columns& c, table_chart::row& out) {
   }
   if (trimmed(year).empty()) return row_kind::not_a_row;
   const std::size_t ends[3] = {34, 53, 72};
+  out.capital.assign(3, 0);
   for (int i = 0; i < 3; ++i) {
     const std::string field = std::string(trimmed(c.at(ends[i] - 18, ends[i])));
     if (field.find('*') != std::string::npos) {
@@ -146,6 +147,48 @@ row_kind read_row(const columns& c, table_chart::row& out) {
   }
   out.year = year_value;
   return overflow ? row_kind::overflow : row_kind::row;
+}
+
+// sparplan's table heading: "Datum" from column 6, "Einzahlungen",
+// "Zinsen" and "Kapital" ending in columns 34, 53 and 72.
+bool is_plan_heading(const columns& c) {
+  return c.length() == 72 && c.at(6, 10) == "Datum" && trimmed(c.at(11, 22)).empty() &&
+         c.at(23, 34) == "Einzahlungen" && trimmed(c.at(35, 47)).empty() && c.at(48, 53) == "Zinsen" &&
+         trimmed(c.at(54, 65)).empty() && c.at(66, 72) == "Kapital";
+}
+
+// Its second heading line, where the Steuern and the Kaufkraft are asked
+// for: which of them it names.
+struct plan_second_line {
+  bool steuern = false;
+  bool kaufkraft = false;
+};
+std::optional<plan_second_line> plan_second_heading(const columns& c) {
+  if (c.too_long() || c.length() == 0 || !trimmed(c.at(1, 46)).empty()) return std::nullopt;
+  plan_second_line s;
+  s.steuern = c.at(47, 53) == "Steuern";
+  s.kaufkraft = c.at(64, 72) == "Kaufkraft";
+  const bool rest_blank = trimmed(c.at(54, s.kaufkraft ? 63 : 72)).empty() && c.length() <= 72;
+  if (!(s.steuern || s.kaufkraft) || !rest_blank) return std::nullopt;
+  if (!s.steuern && !trimmed(c.at(47, 53)).empty()) return std::nullopt;
+  return s;
+}
+
+// A day "TT.MM.JJJJ" as a place on the year axis: its year and the share
+// of that year up to the day's end (31.12.2026 is 2027).
+std::optional<double> day_on_axis(std::string_view text) {
+  if (text.size() != 10 || text[2] != '.' || text[5] != '.') return std::nullopt;
+  for (std::size_t k : {0, 1, 3, 4, 6, 7, 8, 9}) {
+    if (!is_digit(text[k])) return std::nullopt;
+  }
+  const int day = (text[0] - '0') * 10 + (text[1] - '0');
+  const int month = (text[3] - '0') * 10 + (text[4] - '0');
+  const int year = std::stoi(std::string(text.substr(6)));
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int kBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const int ordinal = kBefore[month - 1] + day + (leap && month > 2 ? 1 : 0);
+  return year + static_cast<double>(ordinal) / (leap ? 366 : 365);
 }
 
 bool is_blank_or_rule(const columns& c) {
@@ -207,6 +250,85 @@ double nice_step(double range, int most) {
   return step * 10;
 }
 
+// The unit of the amount lines a few lines above a table's heading.
+template <class Lines, class At>
+std::string unit_above(const Lines& lines, const At& at, std::size_t heading, std::size_t report_start,
+                       std::size_t within) {
+  (void)lines;
+  for (std::size_t k = heading; k > report_start && heading - k < within; --k) {
+    if (const auto unit = amount_unit(at(k - 1))) return *unit;
+  }
+  return "DM";
+}
+
+// sparplan's table from its heading at line i: its rows (a date and three
+// amounts, and a second line with the Steuern and the Kaufkraft where the
+// heading names them) up to the rule before the totals; next is set to the
+// first line after the report's notes.
+template <class Lines, class At>
+std::optional<table_chart> read_plan_table(const Lines& lines, const At& at, std::size_t i,
+                                           std::size_t report_start, std::size_t& next) {
+  table_chart table;
+  table.savings_plan = true;
+  table.payments_known = true;
+  // The amount lines stand above the heading: the whole input block.
+  constexpr std::size_t kAmountLinesAbove = 24;
+  table.unit = unit_above(lines, at, i, report_start, kAmountLinesAbove);
+  table.after_page = lines[i].page;
+  std::size_t j = i + 1;
+  plan_second_line second;
+  if (j < lines.size()) {
+    if (const auto s = plan_second_heading(at(j))) {
+      second = *s;
+      ++j;
+    }
+  }
+  table.labels = {"Kapital"};
+  if (second.kaufkraft) table.labels.push_back("Kaufkraft");
+  double paid = 0;
+  for (; j < lines.size(); ++j) {
+    const columns c = at(j);
+    if (is_blank_or_rule(c)) continue;
+    if (c.too_long() || c.length() < 15) break;
+    const std::optional<double> x = day_on_axis(c.at(6, 15));
+    if (!x || !trimmed(c.at(1, 5)).empty()) break;
+    const auto payments = german_value(c.at(17, 34), 2);
+    const auto capital = german_value(c.at(55, 72), 2);
+    if (!payments || !capital || !german_value(c.at(36, 53), 2)) break;
+    table_chart::row row;
+    row.year = *x;
+    paid += *payments;
+    row.paid = paid;
+    row.capital.push_back(*capital);
+    table.after_page = lines[j].page;
+    if (second.steuern || second.kaufkraft) {
+      if (j + 1 >= lines.size()) break;
+      const columns below = at(j + 1);
+      if (second.kaufkraft) {
+        const auto power = german_value(below.at(55, 72), 2);
+        if (!power) break;
+        row.capital.push_back(*power);
+      }
+      ++j;
+      table.after_page = lines[j].page;
+    }
+    table.rows.push_back(std::move(row));
+  }
+  // The totals, the result block and the notes ("Hinweise:" and six lines)
+  // end the report.
+  for (std::size_t k = j; k < lines.size() && k < j + 20; ++k) {
+    if (is_notes_heading(at(k))) {
+      const std::size_t last = std::min(lines.size() - 1, k + 6);
+      for (std::size_t m = k; m <= last; ++m) table.after_page = lines[m].page;
+      j = last + 1;
+      break;
+    }
+  }
+  next = j;
+  if (table.rows.empty()) return std::nullopt;
+  return table;
+}
+
 }  // namespace
 
 std::string german_number(double value, int decimals) {
@@ -243,13 +365,21 @@ std::vector<table_chart> find_tables(const document& doc) {
   std::size_t i = 0;
   std::size_t report_start = 0;  // the first line after the last table
   while (i < lines.size()) {
+    if (is_plan_heading(at(i))) {
+      std::size_t j = i + 1;
+      std::optional<table_chart> plan = read_plan_table(lines, at, i, report_start, j);
+      if (plan) tables.push_back(std::move(*plan));
+      i = j;
+      report_start = j;
+      continue;
+    }
     const auto labels = heading_rates(at(i));
     if (!labels) {
       ++i;
       continue;
     }
     table_chart table;
-    table.labels = *labels;
+    table.labels.assign(labels->begin(), labels->end());
     // The amount lines stand a few lines above the heading.
     constexpr std::size_t kAmountLinesAbove = 8;
     for (std::size_t k = i; k > report_start && i - k < kAmountLinesAbove; --k) {
@@ -298,12 +428,13 @@ chart_layout layout_chart(const table_chart& table) {
   plot.width = kPageWidth - plot.left - 110;
   plot.height = 520;
 
-  int first = table.rows.front().year, last = first;
+  double first = table.rows.front().year, last = first;
   double highest = 0;
   for (const auto& row : table.rows) {
     first = std::min(first, row.year);
     last = std::max(last, row.year);
     for (double c : row.capital) highest = std::max(highest, c);
+    if (table.payments_known) highest = std::max(highest, row.paid);
   }
   plot.year_first = first;
   plot.year_last = last > first ? last : first + 1;
@@ -323,21 +454,25 @@ chart_layout layout_chart(const table_chart& table) {
     out.capital_ticks.push_back({plot.y(c), german_number(c, capital_decimals)});
   }
 
-  for (int i = 0; i < 3; ++i) {
+  out.lines.resize(table.labels.size());
+  std::vector<chart_layout::series*> labelled;
+  for (std::size_t i = 0; i < table.labels.size(); ++i) {
     auto& series = out.lines[i];
     series.label = table.labels[i];
     for (const auto& row : table.rows) series.points.push_back({plot.x(row.year), plot.y(row.capital[i])});
     series.label_x = plot.left + plot.width + 8;
     series.label_y = series.points.back()[1];
+    labelled.push_back(&series);
   }
-  std::vector<chart_layout::series*> labelled = {&out.lines[0], &out.lines[1], &out.lines[2]};
   if (table.payments_known) {
     out.payments.label = "Einzahlungen";
     for (const auto& row : table.rows) out.payments.points.push_back({plot.x(row.year), plot.y(row.paid)});
     out.payments.label_x = plot.left + plot.width + 8;
     out.payments.label_y = out.payments.points.back()[1];
     labelled.push_back(&out.payments);
-    out.legend = "Grau: die Einzahlungen bisher; der Abstand zur Linie eines Zinssatzes sind die Zinsen.";
+    out.legend = table.savings_plan
+                     ? "Grau: die Einzahlungen bisher; der Abstand zur Linie Kapital sind die Zinsen."
+                     : "Grau: die Einzahlungen bisher; der Abstand zur Linie eines Zinssatzes sind die Zinsen.";
   }
   // Labels at the ends of the lines, kept apart by at least a line of text.
   std::stable_sort(labelled.begin(), labelled.end(),

@@ -1,6 +1,7 @@
-// The charts of the two table reports (ratenplan, einmalplan): their rows
-// found in a read document by the table layout, and the plot of the capital
-// at the end of each year at the three rates.
+// The charts of the table reports (ratenplan, einmalplan and sparplan):
+// their rows found in a read document by the table layout, and the plot of
+// the capital at the end of each year, at each of the three rates or, for
+// sparplan, with its purchasing power.
 #pragma once
 
 #include <array>
@@ -16,24 +17,30 @@ namespace quantomat::render {
 struct table_chart {
   // The index of the page the chart follows: the report's last page.
   std::size_t after_page = 0;
-  // The three rates as printed in the table heading, as labels ("5,00 %").
-  std::array<std::string, 3> labels;
+  // What each line shows, as labels: the three rates as printed in the
+  // table heading ("5,00 %"), or sparplan's "Kapital" and "Kaufkraft".
+  std::vector<std::string> labels;
   // The unit of the report's amount lines above the table: "DM" or "EUR".
   std::string unit = "DM";
   struct row {
-    int year = 0;
-    std::array<double, 3> capital{};
+    double year = 0;  // where the row stands on the year axis (its end)
+    std::vector<double> capital;  // one per label
     double paid = 0;  // the payments made up to this row's date, after the premium
   };
   // The rows without overflow marks, in table order.
   std::vector<row> rows;
-  // Whether the report names the amount invested (after the premium), so
-  // that the rows know their payments.
+  // Whether the report names what was paid in (the amount invested after
+  // the premium, or sparplan's Einzahlungen), so that the rows know their
+  // payments.
   bool payments_known = false;
+  // A savings plan's table (one capital, Kaufkraft where asked), not one of
+  // three rates.
+  bool savings_plan = false;
 };
 
 // Finds every table report of the document by its heading ("Monat/Jahr"
-// and three rates) and its rows, and the unit by the amount lines above the
+// and three rates, or sparplan's "Datum", "Einzahlungen", "Zinsen",
+// "Kapital") and its rows, and the unit by the amount lines above the
 // heading (the unit from column 71). A table without a plottable row gets
 // no chart.
 std::vector<table_chart> find_tables(const document& doc);
@@ -67,7 +74,7 @@ struct chart_layout {
     std::vector<std::array<double, 2>> points;  // x, y
     double label_x = 0, label_y = 0;  // where the label's left middle stands
   };
-  std::array<series, 3> lines;
+  std::vector<series> lines;  // one per label of the table
   // The payments made so far ("Einzahlungen"); no points when the report
   // does not name them. The gap up to a rate's line is its interest.
   series payments;

@@ -11,6 +11,7 @@
 
 #include "modules/einmalplan/einmalplan.h"
 #include "modules/ratenplan/ratenplan.h"
+#include "modules/sparplan/sparplan.h"
 #include "render/chart.h"
 #include "render/draw.h"
 #include "render/reader.h"
@@ -65,7 +66,7 @@ TEST(ChartTest, FindsRowsAndRatesOfATableLeavingOutOverflow) {
   const std::vector<table_chart> tables = find_tables(doc);
   ASSERT_EQ(tables.size(), 1u);
   const table_chart& t = tables[0];
-  EXPECT_EQ(t.labels, (std::array<std::string, 3>{"5,00 %", "6,00 %", "7,50 %"}));
+  EXPECT_EQ(t.labels, (std::vector<std::string>{"5,00 %", "6,00 %", "7,50 %"}));
   ASSERT_EQ(t.rows.size(), std::size(kKnownRows));
   for (std::size_t i = 0; i < t.rows.size(); ++i) {
     EXPECT_EQ(t.rows[i].year, kKnownRows[i].year);
@@ -87,7 +88,7 @@ TEST(ChartTest, RealTablesOfBothModules) {
   EXPECT_DOUBLE_EQ(tables[0].rows.front().capital[0], 1170.88);
   EXPECT_DOUBLE_EQ(tables[0].rows.front().capital[1], 1180.14);
   EXPECT_DOUBLE_EQ(tables[0].rows.front().capital[2], 1189.40);
-  EXPECT_EQ(tables[0].labels, (std::array<std::string, 3>{"5,00 %", "6,50 %", "8,00 %"}));
+  EXPECT_EQ(tables[0].labels, (std::vector<std::string>{"5,00 %", "6,50 %", "8,00 %"}));
   EXPECT_EQ(tables[0].after_page, 2u);  // the notes end on page 3
   ASSERT_EQ(tables[1].rows.size(), 1u);
   EXPECT_EQ(tables[1].rows[0].year, 1996);
@@ -377,6 +378,75 @@ TEST(ChartTest, PaymentsLineStandsAtThePaymentsSoFar) {
   // A table without the invested amount above it has no payments line.
   EXPECT_FALSE(find_tables(read_report(known_table())).at(0).payments_known);
   EXPECT_TRUE(layout_chart(find_tables(read_report(known_table())).at(0)).payments.points.empty());
+}
+
+// A sparplan report's table: a date and three amounts a row, and below
+// them the Kaufkraft and the Steuern where asked. The chart draws the
+// Kapital and the Kaufkraft, and grey the Einzahlungen summed row by row;
+// a row stands at the end of its day on the year axis.
+TEST(ChartTest, SavingsPlanTableWithItsPurchasingPowerAndPayments) {
+  sparplan::plan p;
+  p.titel1 = "Sparplan";
+  p.sparrate = 15050;
+  p.beginn = std::chrono::year{2026} / 3 / 15;
+  p.jahre = 2;
+  p.monate = 6;
+  p.zins = 3250;
+  p.inflation = 210;
+  const auto on = [](int y, unsigned m, unsigned d) {
+    return std::chrono::year{y} / std::chrono::month{m} / std::chrono::day{d};
+  };
+  p.zeilen = {{on(2026, 12, 31), 650500, 15364, 0, 665864, 655539},
+              {on(2027, 12, 31), 183610, 25185, 0, 874659, 843386},
+              {on(2028, 9, 14), 124650, 22021, 0, 1021330, 969568}};
+  for (const bool taxes : {false, true}) {
+    SCOPED_TRACE(taxes ? "with taxes" : "without");
+    p.mit_steuern = taxes;
+    memory_target target;
+    ASSERT_EQ(sparplan::run_report(p, report_mode::epson_emphasized, target, currency::eur).what,
+              report_outcome::kind::completed);
+    const document doc = read_report(target.printer);
+    const std::vector<table_chart> tables = find_tables(doc);
+    ASSERT_EQ(tables.size(), 1u);
+    const table_chart& t = tables[0];
+    EXPECT_TRUE(t.savings_plan);
+    EXPECT_EQ(t.unit, "EUR");
+    EXPECT_EQ(t.labels, (std::vector<std::string>{"Kapital", "Kaufkraft"}));
+    ASSERT_EQ(t.rows.size(), 3u);
+    // 31.12. ends its year; 14.09.2028 is day 258 of 366.
+    const double years[] = {2027.0, 2028.0, 2028 + 258.0 / 366};
+    const double capital[] = {6658.64, 8746.59, 10213.30};
+    const double power[] = {6555.39, 8433.86, 9695.68};
+    const double paid[] = {6505.00, 8341.10, 9587.60};
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(t.rows[k].year, years[k], 1e-9) << k;
+      ASSERT_EQ(t.rows[k].capital.size(), 2u);
+      EXPECT_DOUBLE_EQ(t.rows[k].capital[0], capital[k]);
+      EXPECT_DOUBLE_EQ(t.rows[k].capital[1], power[k]);
+      EXPECT_NEAR(t.rows[k].paid, paid[k], 1e-9);
+    }
+    EXPECT_EQ(t.after_page, doc.pages.size() - 1);
+    const chart_layout chart = layout_chart(t);
+    EXPECT_EQ(chart.title, "Kapital am Ende jedes Jahres in EUR");
+    ASSERT_EQ(chart.lines.size(), 2u);
+    EXPECT_EQ(chart.payments.points.size(), 3u);
+    EXPECT_NE(chart.legend.find("Linie Kapital"), std::string::npos);
+    const std::string html = html_fragment(doc);
+    EXPECT_NE(html.find(">Kaufkraft</text>"), std::string::npos);
+    EXPECT_NE(html.find(">Einzahlungen</text>"), std::string::npos);
+  }
+  // Without the inflation the chart draws the Kapital alone.
+  p.inflation.reset();
+  for (sparplan::zeile& z : p.zeilen) z.kaufkraft.reset();
+  p.mit_steuern = false;
+  memory_target target;
+  ASSERT_EQ(sparplan::run_report(p, report_mode::report_file, target, currency::eur).what,
+            report_outcome::kind::completed);
+  const std::vector<table_chart> plain = find_tables(read_report(target.file));
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].labels, (std::vector<std::string>{"Kapital"}));
+  ASSERT_EQ(plain[0].rows.size(), 3u);
+  EXPECT_DOUBLE_EQ(plain[0].rows[2].capital[0], 10213.30);
 }
 
 }  // namespace

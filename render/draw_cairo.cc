@@ -153,10 +153,10 @@ void paint_chart(cairo_t* cr, const chart_layout& chart) {
     show_text(cr, chart.payments.label, chart.payments.label_x, chart.payments.label_y - 6, 9, true);
   }
 
-  // The three lines, each with its label at its end.
-  for (int i = 0; i < 3; ++i) {
+  // The lines, each with its label at its end.
+  for (std::size_t i = 0; i < chart.lines.size(); ++i) {
     const auto& series = chart.lines[i];
-    const pen& p = kPens[i];
+    const pen& p = kPens[i % std::size(kPens)];
     cairo_set_source_rgb(cr, p.r, p.g, p.b);
     cairo_set_line_width(cr, 1.6);
     if (p.dash > 0) {

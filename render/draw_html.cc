@@ -97,8 +97,9 @@ std::string chart_svg(const chart_layout& chart) {
     out += text_element(chart.payments.label_x, chart.payments.label_y + 3, chart.payments.label, "start",
                         " font-size=\"11.5\" font-weight=\"bold\" fill=\"#737373\"");
   }
-  for (int i = 0; i < 3; ++i) {
-    const auto& series = chart.lines[i];
+  for (std::size_t n = 0; n < chart.lines.size(); ++n) {
+    const auto& series = chart.lines[n];
+    const std::size_t i = n % std::size(kColours);
     std::string points;
     for (const auto& p : series.points) {
       if (!points.empty()) points += ' ';

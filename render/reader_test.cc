@@ -404,6 +404,13 @@ TEST(ReaderTest, NoReportHasABlankPage) {
       case report_kind::festgeld:
         return {{"kapital", "10.000,00"}, {"zinssatz", "5,5"}, {"von", "01.01.1900"},
                 {"bis", "01.01." + std::to_string(1900 + years)}, {"verzinsung", "J"}};
+      case report_kind::sparplan:
+        // Odd durations with the Kaufkraft, whose rows take two lines.
+        if (years % 2 == 1) {
+          return {{"sparrate", "100"}, {"beginn", "01.03.1900"}, {"jahre", n}, {"zins", "3"},
+                  {"inflation", "2"}};
+        }
+        return {{"sparrate", "100"}, {"beginn", "01.03.1900"}, {"jahre", n}, {"zins", "3"}};
     }
     return {};
   };
@@ -430,7 +437,7 @@ TEST(ReaderTest, NoReportHasABlankPage) {
       }
     }
   }
-  EXPECT_EQ(reports, 5 * 99 * 4);
+  EXPECT_EQ(reports, static_cast<int>(launcher::all_reports().size()) * 99 * 4);
 }
 
 }  // namespace

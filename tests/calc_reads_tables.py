@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The tables of --tabelle as a spreadsheet reads them: LibreOffice Calc.
 
-Writes the table of each of the five reports with quantomat, converts all of
+Writes the table of each report (sparplan twice) with quantomat, converts all of
 them to ODS in one headless soffice run with the CSV import a German user
 gets (separator ";", UTF-8, the German locale, special numbers such as dates
 detected), and checks each cell of content.xml: its type (float, date or
@@ -76,6 +76,20 @@ CASES = {
         [[s(n) for n in ["Endkapital", "Laufzeit", "Rendite", "Kapitalverzehr", "Monatsrente",
                          "Sparrate", "Einlage", "Sparjahr", "Ergebnisjahr"]],
          [f(382231), f(25), f(6.5), s("ohne"), f(2000), f(523), f(79175), f(2001), f(2026)]]),
+    # Worked by launcher/savings_plan_test_expected.py.
+    "sparplan": (
+        ["sparplan", "--sparrate", "100", "--beginn", "01.01.2026", "--jahre", "2", "--zins", "3",
+         "--inflation", "2"],
+        [[s("Datum"), s("Einzahlungen"), s("Zinsen"), s("Kapital"), s("Kaufkraft")],
+         [d("2026-12-31"), f(1200.00), f(19.50), f(1219.50), f(1195.59)],
+         [d("2027-12-31"), f(1200.00), f(56.09), f(2475.59), f(2379.46)]]),
+    "sparplan-jahrestag": (
+        ["sparplan", "--sparrate", "150", "--rhythmus", "vierteljaehrlich", "--zahlung",
+         "nachschuessig", "--gutschrift", "jahrestag", "--zinsmethode", "act/act", "--beginn",
+         "31.01.2024", "--jahre", "2", "--zins", "2,875"],
+        [[s("Datum"), s("Einzahlungen"), s("Zinsen"), s("Kapital")],
+         [d("2025-01-31"), f(600.00), f(6.51), f(606.51)],
+         [d("2026-01-31"), f(600.00), f(23.96), f(1230.47)]]),
 }
 
 # A text that would run as a formula, as the writer writes it

@@ -48,15 +48,34 @@ std::string signal_name(int n) {
   return n == SIGRTMIN ? "SIGRTMIN" : n == SIGRTMAX ? "SIGRTMAX" : "signal " + std::to_string(n);
 }
 
-// Starts the program in mode "4" in dir with the stop library and the
-// settings.
-pid_t start_with_shim(const program_case& p, const std::string& dir,
+// A program under the signals: how to start it appending its report to
+// QUANTOMA.TXT, and that report.
+struct dying_program {
+  std::string path;
+  std::vector<std::string> arguments;
+  std::string report;
+};
+
+// A module's own program (ratenplan) in mode 4.
+dying_program module_program() {
+  const program_case& p = program_cases()[0];
+  return {program_path(p.name), p.arguments("4"), in_memory_report(p, "4")};
+}
+
+// quantomat sparplan, whose report is written from its value in process.
+dying_program sparplan_program() {
+  const launcher_case& c = sparplan_case();
+  return {c.path, c.arguments, c.report};
+}
+
+// Starts the program in dir with the stop library and the settings.
+pid_t start_with_shim(const dying_program& p, const std::string& dir,
                       const std::vector<std::string>& settings) {
-  return start_with_stop_library(program_path(p.name), p.arguments("4"), dir, settings);
+  return start_with_stop_library(p.path, p.arguments, dir, settings);
 }
 
 // The steps of an undisturbed run from the state the setup leaves.
-std::vector<traced_step> steps_of(const program_case& p, const std::function<void(scratch_dir&)>& setup,
+std::vector<traced_step> steps_of(const dying_program& p, const std::function<void(scratch_dir&)>& setup,
                                   int write_part) {
   scratch_dir dir;
   setup(dir);
@@ -64,7 +83,7 @@ std::vector<traced_step> steps_of(const program_case& p, const std::function<voi
                       .env = {std::string("LD_PRELOAD=") + QUANTOMAT_STOP_SHIM,
                               "QUANTOMAT_TEST_TRACE_FD=2",
                               "QUANTOMAT_TEST_WRITE_PART=" + std::to_string(write_part)}};
-  const run_result r = run_program(program_path(p.name), p.arguments("4"), options);
+  const run_result r = run_program(p.path, p.arguments, options);
   EXPECT_EQ(r.exit_status, 0) << r.err;
   return parse_trace(r.err);
 }
@@ -98,16 +117,13 @@ std::vector<start_state> start_states() {
   };
 }
 
-class DyingProgramTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(DyingProgramTest, SignalAtEveryStepOfTheFileReport) {
-#ifdef QUANTOMAT_SANITIZED
-  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
-#endif
-  const int signal_number = GetParam();
-  const program_case& p = program_cases()[0];
-  const std::string report = in_memory_report(p, "4");
-  constexpr int kWritePart = 700;  // the report goes in three writes
+// Stops the program before each step of its file report, sends it the
+// signal, and checks that the next run finds the old bytes and whole
+// reports only, and that the status told whether the report is in.
+void die_at_every_step(const dying_program& p, int signal_number) {
+  const std::string& report = p.report;
+  ASSERT_FALSE(report.empty());
+  constexpr int kWritePart = 700;  // the report goes in several writes
   for (const start_state& start : start_states()) {
     const std::vector<traced_step> steps = steps_of(p, start.setup, kWritePart);
     // The journal is made (after the one read for the repair), and removed.
@@ -130,7 +146,7 @@ TEST_P(DyingProgramTest, SignalAtEveryStepOfTheFileReport) {
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
       const int died = shell_status(status);
 
-      const run_result next = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()});
+      const run_result next = run_program(p.path, p.arguments, {.cwd = dir.path()});
       const std::string where = start.what + ", " + signal_name(signal_number) + " before step " +
                                 std::to_string(at.number) + " (" + at.name + " " + at.detail + ")";
       ASSERT_EQ(next.exit_status, 0) << where << ": " << next.err;
@@ -154,11 +170,34 @@ TEST_P(DyingProgramTest, SignalAtEveryStepOfTheFileReport) {
   }
 }
 
+class DyingProgramTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(DyingProgramTest, SignalAtEveryStepOfTheFileReport) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  die_at_every_step(module_program(), GetParam());
+}
+
+// The same for quantomat sparplan, through the launcher's own signal
+// handling around the frame's journaled append.
+class DyingSparplanTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(DyingSparplanTest, SignalAtEveryStepOfTheFileReport) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  die_at_every_step(sparplan_program(), GetParam());
+}
+
+std::string signal_test_name(const ::testing::TestParamInfo<int>& info) {
+  std::string name = signal_name(info.param);
+  return name.substr(0, 3) == "SIG" ? name.substr(3) : name;
+}
 INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, DyingProgramTest, ::testing::ValuesIn(ending_signals()),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = signal_name(info.param);
-                           return name.substr(0, 3) == "SIG" ? name.substr(3) : name;
-                         });
+                         signal_test_name);
+INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, DyingSparplanTest, ::testing::ValuesIn(ending_signals()),
+                         signal_test_name);
 
 // The bytes at offset and after that the next run's repair leaves: the
 // file cut to the journal's size.
@@ -183,15 +222,17 @@ long long nanoseconds_now() {
       .count();
 }
 
-// QUANTOMAT_RANDOM_SIGNAL_RUNS sets the number of runs (default 1000).
-TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuses) {
-#ifdef QUANTOMAT_SANITIZED
-  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
-#endif
+// The runs of the random signal tests: QUANTOMAT_RANDOM_SIGNAL_RUNS, or the
+// default.
+int random_signal_runs(int default_runs) {
   const char* wanted = std::getenv("QUANTOMAT_RANDOM_SIGNAL_RUNS");
-  const int runs = wanted != nullptr ? std::atoi(wanted) : 1000;
-  const program_case& p = program_cases()[0];
-  const std::string report = in_memory_report(p, "4");
+  return wanted != nullptr ? std::atoi(wanted) : default_runs;
+}
+
+// Signals at random moments of runs that append to one file: it keeps
+// whole reports only, and each status tells whether its report is in.
+void signals_at_random_moments(const dying_program& p, int runs) {
+  const std::string& report = p.report;
   const std::vector<int> signals = ending_signals();
   std::mt19937_64 random(nanoseconds_now());
 
@@ -250,7 +291,7 @@ TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuse
     if (journal_left) outcome += ", journal left for the next run";
     ++outcomes[outcome];
   }
-  const run_result last = run_program(program_path(p.name), p.arguments("4"), {.cwd = dir.path()});
+  const run_result last = run_program(p.path, p.arguments, {.cwd = dir.path()});
   ASSERT_EQ(last.exit_status, 0);
   std::string expected;
   for (std::size_t i = 0; i <= reports; ++i) expected += report;
@@ -259,6 +300,23 @@ TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuse
   std::printf("random signals: %d runs, %zu signals, undisturbed run %.2f ms (small writes %.2f ms)\n",
               runs, signals.size(), plain_ns / 1e6, small_ns / 1e6);
   for (const auto& [outcome, count] : outcomes) std::printf("  %6d  %s\n", count, outcome.c_str());
+}
+
+// QUANTOMAT_RANDOM_SIGNAL_RUNS sets the number of runs (default 1000).
+TEST(RandomSignalTest, SignalsAtRandomMomentsLeaveWholeReportsAndTruthfulStatuses) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  signals_at_random_moments(module_program(), random_signal_runs(1000));
+}
+
+// quantomat sparplan the same way (default 250 runs: each starts the
+// launcher, a few times slower than a module's program).
+TEST(RandomSignalTest, SparplanAtRandomMomentsLeavesWholeReportsAndTruthfulStatuses) {
+#ifdef QUANTOMAT_SANITIZED
+  GTEST_SKIP() << "the stop library cannot be preloaded before the sanitizer runtime";
+#endif
+  signals_at_random_moments(sparplan_program(), random_signal_runs(250));
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ const std::vector<memory_case>& memory_cases() {
         "--bis", "31.12.1997", "--verzinsung", "J"},
        "QUANTOMA.TXT"},
       {"a batch", {"ratenplan", "--csv", "rows.csv"}, "QUANTOMA.TXT"},
+      {"a solved savings plan",
+       {"sparplan", "--anfangskapital", "5.000", "--dynamik-prozent", "2", "--zins", "3", "--beginn",
+        "01.01.2026", "--jahre", "5", "--inflation", "2", "--endkapital", "20.000", "--gesucht", "sparrate"},
+       "QUANTOMA.TXT"},
       {"a drawn batch", {"ratenplan", "--csv", "rows.csv", "--html", "out.html"}, "out.html"},
       {"render", {"render", "in.txt", "-o", "out.html"}, "out.html"},
   };

@@ -1,5 +1,8 @@
 #include "tests/program_cases.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "modules/einmalplan/einmalplan.h"
 #include "modules/festgeld/festgeld.h"
 #include "modules/ratenplan/ratenplan.h"
@@ -49,6 +52,19 @@ std::string in_memory_report(const program_case& p, const std::string& mode) {
   memory_target target;
   if (p.run_into(views, target).what != report_outcome::kind::completed) return {};
   return mode == "4" ? target.file : target.printer;
+}
+
+const launcher_case& sparplan_case() {
+  static const launcher_case c = [] {
+    std::ifstream in(std::string(QUANTOMAT_EXPECTED_DIR) + "/sparplan_worked_mode4.txt", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return launcher_case{QUANTOMAT_LAUNCHER,
+                         {"sparplan", "--titel1", "Titel eins", "--titel2", "Titel zwei", "--sparrate", "100",
+                          "--beginn", "01.01.2026", "--jahre", "1", "--zins", "3", "--inflation", "2"},
+                         bytes.str()};
+  }();
+  return c;
 }
 
 }  // namespace quantomat::testing

@@ -25,4 +25,14 @@ const std::vector<program_case>& program_cases();
 // The report the module builds in memory for the case and mode.
 std::string in_memory_report(const program_case& p, const std::string& mode);
 
+// quantomat sparplan, whose report has no program of its own: the launcher
+// and its arguments for one plan (appending to QUANTOMA.TXT), and the report
+// it appends, from tests/expected/.
+struct launcher_case {
+  std::string path;
+  std::vector<std::string> arguments;
+  std::string report;
+};
+const launcher_case& sparplan_case();
+
 }  // namespace quantomat::testing

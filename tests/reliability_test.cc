@@ -684,5 +684,84 @@ TEST(ReliabilityTest, OutOfMemoryAtAnyPointIs099AndLeavesTheFile) {
   }
 }
 
+// quantomat sparplan among the module programs at once: every report that
+// says it is in stands whole in the file; the others were refused with 065
+// (the launcher's diagnostic line comes after the module's).
+TEST(ReliabilityTest, SparplanAmongOtherProgramsAppendsWholeOrRefusesWith065) {
+  const launcher_case& plan = sparplan_case();
+  const program_case& module = program_cases()[0];
+  const std::string module_report = in_memory_report(module, "4");
+  int completed = 0, locked_out = 0;
+  for (int round = 0; round < 3; ++round) {
+    scratch_dir dir;
+    constexpr int kProcesses = 24;
+    std::vector<run_result> results(kProcesses);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kProcesses; ++i) {
+      threads.emplace_back([&, i] {
+        results[static_cast<std::size_t>(i)] =
+            i % 2 == 0 ? run_program(plan.path, plan.arguments, {.cwd = dir.path()})
+                       : run_program(program_path(module.name), module.arguments("4"), {.cwd = dir.path()});
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    std::multimap<std::string, int> expected;
+    for (int i = 0; i < kProcesses; ++i) {
+      const run_result& r = results[static_cast<std::size_t>(i)];
+      if (r.exit_status == 0) {
+        expected.emplace(i % 2 == 0 ? plan.report : module_report, i);
+        ++completed;
+      } else {
+        EXPECT_EQ(r.exit_status, kChannelFailureStatus) << r.err;
+        EXPECT_TRUE(r.err.starts_with(diagnostic("065"))) << visible(r.err);
+        ++locked_out;
+      }
+    }
+    EXPECT_EQ(unmatched_bytes(dir.read("QUANTOMA.TXT").value_or(""), expected), 0u)
+        << "a report is torn, interleaved or lost in round " << round;
+    EXPECT_FALSE(dir.read(kJournal));
+  }
+  std::printf("sparplan among ratenplan: %d appended, %d refused with 065\n", completed, locked_out);
+  EXPECT_GT(completed, 0);
+}
+
+// quantomat sparplan's channel failures: a file that may grow no further,
+// a lock held by another process, a full disk; each with its number, and
+// the file keeps its bytes.
+TEST(ReliabilityTest, SparplanChannelFailuresKeepTheFile) {
+  const launcher_case& plan = sparplan_case();
+  {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", kOld);
+    const run_result r = run_program(plan.path, plan.arguments, {.cwd = dir.path(), .file_size_limit = kOld.size() + 500});
+    EXPECT_EQ(r.exit_status, kChannelFailureStatus);
+    EXPECT_TRUE(r.err.starts_with(diagnostic("007"))) << visible(r.err);
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOld);
+  }
+  {
+    scratch_dir dir;
+    dir.write("QUANTOMA.TXT", kOld);
+    const int fd = ::open(dir.file("QUANTOMA.TXT").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const run_result r = run_program(plan.path, plan.arguments, {.cwd = dir.path()});
+    EXPECT_EQ(r.exit_status, kChannelFailureStatus);
+    EXPECT_TRUE(r.err.starts_with(diagnostic("065"))) << visible(r.err);
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOld);
+    ::close(fd);
+    EXPECT_EQ(run_program(plan.path, plan.arguments, {.cwd = dir.path()}).exit_status, 0);
+    EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOld + plan.report);
+  }
+  scratch_dir dir;
+  small_disk disk(dir.path());
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  dir.write("QUANTOMA.TXT", kOld);
+  fill(dir.file("filler"));
+  const run_result r = run_program(plan.path, plan.arguments, {.cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, kChannelFailureStatus);
+  EXPECT_TRUE(r.err.starts_with(diagnostic("007"))) << visible(r.err);
+  EXPECT_EQ(dir.read("QUANTOMA.TXT").value(), kOld);
+  EXPECT_FALSE(dir.read(kJournal));
+}
+
 }  // namespace
 }  // namespace quantomat

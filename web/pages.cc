@@ -43,6 +43,10 @@ report_text text_of(report_kind report) {
     case report_kind::festgeld:
       return {"Zinsen nach Tagen",
               "Die Zinsen auf ein Kapital zwischen zwei Tagen, nach Zinsmethode und Verzinsung."};
+    case report_kind::sparplan:
+      return {"Sparplan",
+              "Anfangskapital und Sparrate mit Dynamik, auf den Cent verzinst wie ein Sparkonto, "
+              "mit Kaufkraft und Rendite; oder die Sparrate, die ein Endkapital erreicht."};
   }
   return {};
 }

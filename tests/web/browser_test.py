@@ -41,6 +41,10 @@ FORMS = {
                   "zinssatz": "5,5", "von": "05.01.1996", "bis": "31.12.1997",
                   "verzinsung": "J", "zinsmethode": "30/360"},
                  ["Z I N S E N", "11.122,19", "1.122,19"]),
+    "sparplan": ({"titel1": "Sparplan", "sparrate": "100", "beginn": "01.01.2026", "jahre": "1",
+                  "zins": "3", "inflation": "2"},
+                 ["Sparplan", "19,50", "1.219,50", "1.195,59", "Kapital am Ende jedes Jahres in EUR",
+                  "Gutschrift zum 31.12.2026"]),
 }
 
 

@@ -671,5 +671,56 @@ TEST(PagesTest, AnOrderTravelsAsAMessageWhole) {
   for (const worker::message& m : broken) EXPECT_FALSE(order_of(m)) << m.size();
 }
 
+// sparplan's page: the choices with their German names (the unknown with
+// "nichts" first), the result in the currency of its start with its
+// downloads, its table and its Rechenweg, a bad value at its field.
+TEST(PagesTest, SparplanFormResultAndFaults) {
+  const response empty = respond("GET", "/sparplan");
+  ASSERT_EQ(empty.status, 200);
+  EXPECT_TRUE(contains(field_of(empty.body, "gesucht"),
+                       "<option value=\"\" selected>nichts (alle Zahlen gegeben)</option>"));
+  EXPECT_FALSE(contains(field_of(empty.body, "gesucht"), "bitte wählen"));
+  EXPECT_TRUE(contains(field_of(empty.body, "zahlung"),
+                       "<option value=\"vorschuessig\" selected>vorschüssig (zu Beginn jeder Periode)</option>"));
+  EXPECT_TRUE(contains(field_of(empty.body, "waehrung"), "<option value=\"\" selected>nach Datum (DM vor 2002)</option>"));
+
+  const std::string plan = "sparrate=100&beginn=01.01.2026&jahre=1&zins=3&inflation=2";
+  const response result = respond("GET", "/sparplan?" + plan);
+  ASSERT_EQ(result.status, 200) << result.body;
+  EXPECT_TRUE(contains(field_of(result.body, "sparrate"), ">Sparrate (DM oder EUR)</label>"));
+  for (const char* figure : {"1.219,50", "1.195,59", "19,50", "3,00 %", "Kapital am Ende jedes Jahres in EUR",
+                             "So wurde gerechnet", "Gutschrift zum 31.12.2026:"}) {
+    EXPECT_TRUE(contains(result.body, figure)) << figure;
+  }
+  EXPECT_TRUE(contains(result.body, "href=\"/sparplan.txt?"));
+  EXPECT_TRUE(contains(result.body, "href=\"/sparplan.pdf?"));
+  const response txt = respond("GET", "/sparplan.txt?" + plan);
+  EXPECT_EQ(txt.status, 200);
+  EXPECT_TRUE(contains(txt.body, testing::cp437("Sparrate monatlich vorschüssig:")));
+  EXPECT_TRUE(txt.body.ends_with("\r\f"));
+  const response pdf = respond("GET", "/sparplan.pdf?" + plan);
+  EXPECT_EQ(pdf.status, 200);
+  EXPECT_TRUE(pdf.body.starts_with("%PDF"));
+  EXPECT_TRUE(contains(result.body, "href=\"/sparplan.csv?"));
+  const response csv = respond("GET", "/sparplan.csv?" + plan);
+  EXPECT_EQ(csv.status, 200);
+  EXPECT_EQ(csv.body, "\xEF\xBB\xBF" "Datum;Einzahlungen;Zinsen;Kapital;Kaufkraft\r\n"
+                      "31.12.2026;1200,00;19,50;1219,50;1195,59\r\n");
+  // The key figures above the report, for a phone's width.
+  EXPECT_TRUE(contains(result.body, "Endkapital am 31.12.2026"));
+
+  // A start before 2002 names DM.
+  const response dm = respond("GET", "/sparplan?sparrate=100&beginn=01.01.1999&jahre=1&zins=3");
+  EXPECT_TRUE(contains(dm.body, "Kapital am Ende jedes Jahres in DM"));
+
+  const response bad = respond("GET", "/sparplan?sparrate=100&beginn=01.01.2026&monate=7&rhythmus=vierteljaehrlich&zins=3");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_TRUE(contains(field_of(bad.body, "monate"), "keine ganze Zahl von Perioden der Sparrate"))
+      << field_of(bad.body, "monate");
+  const response bad_txt = respond("GET", "/sparplan.txt?sparrate=100&beginn=01.01.2026&zins=3");
+  EXPECT_EQ(bad_txt.status, 400);
+  EXPECT_TRUE(contains(bad_txt.body, "jahre: fehlt"));
+}
+
 }  // namespace
 }  // namespace quantomat::web
